@@ -1,0 +1,280 @@
+// Building the frame's draw list and dispatching UI clicks.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+
+namespace {
+
+struct WorldItem {
+  int k1, k2;
+  uint32_t seq;
+  DrawCmd cmd;
+};
+
+std::vector<WorldItem>& WorldItems() {
+  static std::vector<WorldItem> v = [] {
+    std::vector<WorldItem> r;
+    r.reserve(512);
+    return r;
+  }();
+  return v;
+}
+
+void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_t& seq) {
+  if (!n->ActiveSelf()) return;
+  if (auto* canvas = n->GetComponent<Canvas>(); canvas && canvas->enabled()) return;
+  if (auto* g = n->GetComponent<SortingGroup>(); g && g->enabled()) group = g;
+  for (size_t i = 0; i < n->ComponentCount(); ++i) {
+    Component* c = n->ComponentAt(i);
+    if (!c->enabled()) continue;
+    if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+      const SpriteDef* def = Sprites::Get(sr->sprite);
+      if (!def || sr->color.a <= 0) continue;
+      Vec3 p = cam.WorldToScreenPoint(n->WorldPosition());
+      Vec3 s = n->WorldScale();
+      float ppu = cam.PixelsPerUnit();
+      DrawCmd d;
+      d.kind = DrawCmd::Sprite;
+      d.sprite = sr->sprite;
+      d.dst = {p.x, p.y, def->width / def->pixelsPerUnit * s.x * ppu,
+               def->height / def->pixelsPerUnit * s.y * ppu};
+      d.color = sr->color;
+      WorldItems().push_back({group ? group->sortingOrder : sr->sortingOrder,
+                              group ? sr->sortingOrder : 0, seq++, d});
+    } else if (auto* wt = dynamic_cast<WorldText*>(c)) {
+      if (wt->text.empty() || wt->color.a <= 0) continue;
+      Vec3 p = cam.WorldToScreenPoint(n->WorldPosition());
+      Vec3 s = n->WorldScale();
+      float ppu = cam.PixelsPerUnit();
+      DrawCmd d;
+      d.kind = DrawCmd::Text;
+      d.text = &wt->text;
+      d.fontPx = wt->fontSize * s.y * ppu;
+      d.dst = {p.x, p.y, wt->boxWidth * s.x * ppu, d.fontPx * 1.4f};
+      d.fit = wt->boxWidth > 0;
+      d.align = wt->align;
+      d.color = wt->color;
+      WorldItems().push_back({group ? group->sortingOrder : wt->sortingOrder,
+                              group ? wt->sortingOrder : 0, seq++, d});
+    }
+  }
+  for (size_t i = 0; i < n->ChildCount(); ++i) CollectWorld(n->Child(i), cam, group, seq);
+}
+
+struct UiFrame {
+  Rect rect;
+  Vec2 scale;
+};
+
+UiFrame ChildFrame(const UiFrame& parent, const Node* n) {
+  float ax = parent.rect.cx - parent.rect.w / 2 + n->ui.anchor.x * parent.rect.w;
+  float ay = parent.rect.cy - parent.rect.h / 2 + n->ui.anchor.y * parent.rect.h;
+  UiFrame f;
+  f.scale = {parent.scale.x * n->localScale.x, parent.scale.y * n->localScale.y};
+  f.rect = {ax + n->localPosition.x * parent.scale.x, ay + n->localPosition.y * parent.scale.y,
+            n->ui.size.x * f.scale.x, n->ui.size.y * f.scale.y};
+  return f;
+}
+
+UiFrame CanvasFrame() {
+  float s = Canvas::ScaleFactor();
+  return {Canvas::ScreenRect(), {s, s}};
+}
+
+// Hit candidates of the UI, in draw order.
+struct UiHit {
+  Rect rect;
+  Handle<Selectable> control;
+};
+
+void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<DrawCmd>* out,
+            std::vector<UiHit>* hits, Selectable* control) {
+  if (!n->ActiveSelf()) return;
+  if (auto* g = n->GetComponent<CanvasGroup>(); g && g->enabled()) {
+    alpha *= g->alpha;
+    if (hits && !g->blocksRaycasts) hits = nullptr;
+  }
+  if (auto* sel = n->GetComponent<Selectable>(); sel && sel->enabled()) {
+    control = sel;
+    if (sel->pressed && sel->interactable) shade *= 0.82f;
+  }
+  for (size_t i = 0; i < n->ComponentCount(); ++i) {
+    Component* c = n->ComponentAt(i);
+    if (!c->enabled()) continue;
+    if (auto* img = dynamic_cast<Image*>(c)) {
+      if (out && img->color.a * alpha > 0 && img->fillAmount > 0) {
+        DrawCmd d;
+        d.kind = DrawCmd::Sprite;
+        d.ui = true;
+        d.sprite = img->sprite;
+        d.dst = f.rect;
+        d.color = {img->color.r * shade, img->color.g * shade, img->color.b * shade,
+                   img->color.a * alpha};
+        d.fill = img->fillAmount;
+        out->push_back(d);
+      }
+      if (hits && img->raycastTarget) hits->push_back({f.rect, Handle<Selectable>(control)});
+    } else if (auto* t = dynamic_cast<Text*>(c)) {
+      if (out && !t->text.empty() && t->color.a * alpha > 0) {
+        DrawCmd d;
+        d.kind = DrawCmd::Text;
+        d.ui = true;
+        d.text = &t->text;
+        d.dst = f.rect;
+        d.fontPx = t->fontSize * f.scale.y;
+        d.fit = t->bestFit;
+        d.align = t->align;
+        d.color = {t->color.r * shade, t->color.g * shade, t->color.b * shade, t->color.a * alpha};
+        out->push_back(d);
+      }
+      if (hits && t->raycastTarget) hits->push_back({f.rect, Handle<Selectable>(control)});
+    } else if (hits && c == control && !n->GetComponent<Image>()) {
+      hits->push_back({f.rect, Handle<Selectable>(control)});
+    }
+  }
+  for (size_t i = 0; i < n->ChildCount(); ++i) {
+    Node* ch = n->Child(i);
+    WalkUi(ch, ChildFrame(f, ch), alpha, shade, out, hits, control);
+  }
+}
+
+void CollectCanvases(Node* n, std::vector<Canvas*>& out) {
+  if (!n->ActiveSelf()) return;
+  if (auto* c = n->GetComponent<Canvas>(); c && c->enabled()) {
+    out.push_back(c);
+    return;
+  }
+  for (size_t i = 0; i < n->ChildCount(); ++i) CollectCanvases(n->Child(i), out);
+}
+
+std::vector<Canvas*>& SortedCanvases(Node* root) {
+  static std::vector<Canvas*> canvases;
+  canvases.clear();
+  CollectCanvases(root, canvases);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return canvases;
+}
+
+inline void HashBytes(uint64_t& h, const void* p, size_t n) {
+  auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) {
+    h ^= b[i];
+    h *= 1099511628211ull;
+  }
+}
+
+inline void HashFloat(uint64_t& h, float f) {
+  int32_t q = static_cast<int32_t>(f * 16.f);  // 1/16 pixel is below what anyone sees
+  HashBytes(h, &q, sizeof q);
+}
+
+}  // namespace
+
+Rect UiScreenRect(const Node* node) {
+  std::vector<const Node*> chain;
+  const Node* canvas = nullptr;
+  for (const Node* n = node; n; n = n->Parent()) {
+    if (n->GetComponent<Canvas>()) {
+      canvas = n;
+      break;
+    }
+    chain.push_back(n);
+  }
+  if (!canvas) return {};
+  UiFrame f = CanvasFrame();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) f = ChildFrame(f, *it);
+  return f.rect;
+}
+
+const std::vector<DrawCmd>& Engine::BuildDrawList() {
+  draw_.clear();
+  auto& items = WorldItems();
+  items.clear();
+  uint32_t seq = 0;
+  CollectWorld(root_.get(), camera, nullptr, seq);
+  std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
+    return a.k1 != b.k1 ? a.k1 < b.k1 : a.k2 < b.k2;
+  });
+  for (auto& it : items) draw_.push_back(it.cmd);
+  for (auto& seg : Lines::Current()) {
+    Vec3 a = camera.WorldToScreenPoint(seg.a), b = camera.WorldToScreenPoint(seg.b);
+    DrawCmd d;
+    d.kind = DrawCmd::Line;
+    d.dst = {a.x, a.y, 0, 0};
+    d.x2 = b.x;
+    d.y2 = b.y;
+    d.color = seg.color;
+    draw_.push_back(d);
+  }
+  for (Canvas* c : SortedCanvases(root_.get()))
+    WalkUi(c->node(), CanvasFrame(), 1, 1, &draw_, nullptr, nullptr);
+
+  uint64_t h = 1469598103934665603ull;
+  HashFloat(h, camera.pixelWidth);
+  HashFloat(h, camera.pixelHeight);
+  for (auto& d : draw_) {
+    HashBytes(h, &d.kind, 1);
+    HashBytes(h, &d.sprite, sizeof d.sprite);
+    HashFloat(h, d.dst.cx);
+    HashFloat(h, d.dst.cy);
+    HashFloat(h, d.dst.w);
+    HashFloat(h, d.dst.h);
+    HashFloat(h, d.color.r * 64);
+    HashFloat(h, d.color.g * 64);
+    HashFloat(h, d.color.b * 64);
+    HashFloat(h, d.color.a * 64);
+    HashFloat(h, d.fill * 256);
+    HashFloat(h, d.fontPx);
+    HashFloat(h, d.x2);
+    HashFloat(h, d.y2);
+    if (d.text) HashBytes(h, d.text->data(), d.text->size());
+  }
+  drawHash_ = h;
+  Lines::Clear();
+  return draw_;
+}
+
+void Engine::DispatchUi() {
+  bool down = Input::GetPointerDown(), up = Input::GetPointerUp(), held = Input::GetPointer();
+  if (!down && !up && !held) {
+    Input::SetOverUI(false);
+    return;
+  }
+  static std::vector<UiHit> hits;
+  hits.clear();
+  for (Canvas* c : SortedCanvases(root_.get()))
+    WalkUi(c->node(), CanvasFrame(), 1, 1, nullptr, &hits, nullptr);
+  Vec2 p = Input::PointerPosition();
+  const UiHit* top = nullptr;
+  for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+    if (it->rect.Contains(p)) {
+      top = &*it;
+      break;
+    }
+  Input::SetOverUI(top != nullptr);
+  Selectable* under = top ? top->control.get() : nullptr;
+  if (down) {
+    static Handle<InputField> focused;
+    if (auto* f = focused.get(); f && f != under) f->focused = false;
+    if (Selectable* old = static_cast<Selectable*>(pressedControl_.get())) old->pressed = false;
+    pressedControl_.reset();
+    if (under && under->interactable && under->IsActiveAndEnabled()) {
+      pressedControl_ = Handle<Component>(under);
+      under->pressed = true;
+      if (auto* f = dynamic_cast<InputField*>(under)) focused = Handle<InputField>(f);
+    }
+  }
+  if (up) {
+    auto* pressed = static_cast<Selectable*>(pressedControl_.get());
+    pressedControl_.reset();
+    if (pressed) {
+      pressed->pressed = false;
+      if (pressed == under && pressed->interactable && pressed->IsActiveAndEnabled())
+        pressed->Click();
+    }
+  }
+}

@@ -1,0 +1,277 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
+
+namespace {
+Engine* g_engine = nullptr;
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+// ---- Routine awaitables -----------------------------------------------------------------
+
+void NextFrame::await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
+  auto& p = h.promise();
+  p.wait = RoutinePromise::Wait::NextFrame;
+  p.waitFrame = Engine::Get().frameCount;
+}
+
+void Seconds::await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
+  auto& p = h.promise();
+  p.wait = RoutinePromise::Wait::Seconds;
+  p.waitFrame = Engine::Get().frameCount;
+  p.wakeTime = Engine::Get().time + static_cast<double>(seconds);
+}
+
+// ---- Engine ----------------------------------------------------------------------------
+
+Engine::Engine() {
+  g_engine = this;
+  root_ = std::make_unique<Node>();
+  root_->name = "<root>";
+  draw_.reserve(512);
+  walk_.reserve(512);
+}
+
+Engine::~Engine() {
+  NotifyDestroy(root_.get());
+  for (auto& r : routines_)
+    if (r.h) r.h.destroy();
+  routines_.clear();
+  root_.reset();
+  tweens.Clear();
+  if (g_engine == this) g_engine = nullptr;
+}
+
+Engine& Engine::Get() { return *g_engine; }
+bool Engine::Exists() { return g_engine != nullptr; }
+
+void Engine::CollectComponents(Node* n, std::vector<Handle<Component>>& out) {
+  if (!n->activeSelf_) return;
+  for (auto& c : n->components_)
+    if (c->live_) out.emplace_back(c.get());
+  for (auto& ch : n->children_) CollectComponents(ch.get(), out);
+}
+
+void Engine::Step(float dt) {
+  if (dt < 0) dt = 0;
+  deltaTime = std::min(dt, kMaxDelta);
+  time += deltaTime;
+  ++frameCount;
+
+  DispatchUi();
+
+  walk_.clear();
+  CollectComponents(root_.get(), walk_);
+  for (auto& h : walk_) {
+    Component* c = h.get();
+    if (c && !c->started_ && c->live_ && !c->IsDestroying()) {
+      c->started_ = true;
+      c->Start();
+    }
+  }
+  for (auto& h : walk_) {
+    Component* c = h.get();
+    if (c && c->started_ && c->live_ && !c->IsDestroying()) c->Update();
+  }
+  walk_.clear();
+
+  RunRoutines();
+  tweens.Advance(deltaTime, frameCount);
+  FlushDestroys();
+  if (!pendingScene_.empty()) {
+    std::string name;
+    name.swap(pendingScene_);
+    DoLoadScene(name);
+  }
+  if (PrefStore* prefs = PrefStore::Current()) prefs->Tick(time);
+  Input::EndFrame();
+}
+
+// ---- Routines ----------------------------------------------------------------------------
+
+void Engine::AddRoutine(Component* owner, Routine::Handle_t h) {
+  routines_.push_back({h, Handle<Component>(owner), owner, false});
+  // Run at once up to the first wait, as a routine started in the middle of a frame.
+  // Finished and cancelled ones are dropped by the next routine phase.
+  ResumeRoutine(routines_.size() - 1);
+}
+
+void Engine::ResumeRoutine(size_t index) {
+  Routine::Handle_t h = routines_[index].h;
+  h.promise().wait = RoutinePromise::Wait::None;
+  h.resume();  // may append to routines_
+  auto& p = h.promise();
+  if (p.error) {
+    try {
+      std::rethrow_exception(p.error);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("A routine stopped with an error: ") + e.what());
+    } catch (...) {
+      Log::Error("A routine stopped with an unknown error");
+    }
+    p.error = nullptr;
+    routines_[index].cancelled = true;
+  }
+}
+
+void Engine::StopRoutines(const Component* owner) {
+  for (auto& r : routines_)
+    if (r.ownerRaw == owner) r.cancelled = true;
+  if (!runningRoutines_) {
+    for (auto it = routines_.begin(); it != routines_.end();) {
+      if (it->cancelled && it->ownerRaw == owner) {
+        // A routine may stop its own owner while it runs; it is then cleaned up after.
+        if (!it->h.done() && it->h.promise().wait == RoutinePromise::Wait::None) {
+          ++it;
+          continue;
+        }
+        it->h.destroy();
+        it = routines_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void Engine::RunRoutines() {
+  runningRoutines_ = true;
+  size_t count = routines_.size();
+  for (size_t i = 0; i < count; ++i) {
+    auto& r = routines_[i];
+    if (r.cancelled || !r.owner || r.h.done()) continue;
+    auto& p = r.h.promise();
+    if (p.waitFrame >= frameCount) continue;  // began waiting this frame
+    bool due = false;
+    if (p.wait == RoutinePromise::Wait::NextFrame) due = true;
+    if (p.wait == RoutinePromise::Wait::Seconds) due = time + kTimeEpsilon >= p.wakeTime;
+    if (due) ResumeRoutine(i);
+  }
+  runningRoutines_ = false;
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                 [](RoutineEntry& r) {
+                                   bool dead = r.cancelled || !r.owner || r.h.done();
+                                   if (dead) r.h.destroy();
+                                   return dead;
+                                 }),
+                  routines_.end());
+}
+
+// ---- Destroying ------------------------------------------------------------------------
+
+void Engine::Destroy(Object* obj) {
+  if (!obj || obj->destroying_) return;
+  obj->destroying_ = true;
+  pendingDestroy_.emplace_back(obj);
+}
+
+void Engine::NotifyDestroy(Node* n) {
+  n->destroying_ = true;
+  for (auto& c : n->components_) {
+    c->destroying_ = true;
+    StopRoutines(c.get());
+    if (c->live_) {
+      c->live_ = false;
+      c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+  }
+  std::vector<Handle<Node>> kids;
+  for (auto& ch : n->children_) kids.emplace_back(ch.get());
+  for (auto& k : kids)
+    if (k) NotifyDestroy(k.get());
+}
+
+void Engine::DestroyNow(Node* n) {
+  Handle<Node> h(n);
+  NotifyDestroy(n);
+  if (!h) return;
+  auto self = n->DetachFromParent();
+  self.reset();
+}
+
+void Engine::FlushDestroys() {
+  while (!pendingDestroy_.empty()) {
+    auto pending = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (auto& h : pending) {
+      Object* obj = h.get();
+      if (!obj) continue;
+      if (auto* n = dynamic_cast<Node*>(obj)) {
+        DestroyNow(n);
+      } else if (auto* c = dynamic_cast<Component*>(obj)) {
+        Node* owner = c->node_;
+        StopRoutines(c);
+        if (c->live_) {
+          c->live_ = false;
+          c->OnDisable();
+        }
+        if (c->awoken_) c->OnDestroy();
+        auto& list = owner->components_;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
+                   list.end());
+      }
+    }
+  }
+}
+
+// ---- Scenes ------------------------------------------------------------------------------
+
+void Engine::RegisterScene(const std::string& name, std::function<void()> build) {
+  scenes_[name] = std::move(build);
+}
+
+void Engine::LoadScene(const std::string& name) {
+  if (!HasScene(name)) {
+    Log::Error("Scene '" + name + "' couldn't be loaded: it is not in the game");
+    return;
+  }
+  pendingScene_ = name;
+}
+
+void Engine::LoadSceneNow(const std::string& name) {
+  if (!HasScene(name)) {
+    Log::Error("Scene '" + name + "' couldn't be loaded: it is not in the game");
+    return;
+  }
+  DoLoadScene(name);
+}
+
+void Engine::DoLoadScene(const std::string& name) {
+  FlushDestroys();
+  std::vector<Handle<Node>> roots;
+  for (auto& ch : root_->children_)
+    if (!ch->persistent_) roots.emplace_back(ch.get());
+  for (auto& r : roots)
+    if (r) DestroyNow(r.get());
+  FlushDestroys();
+  pressedControl_.reset();
+  activeScene_ = name;
+  scenes_[name]();
+}
+
+// ---- Application events -----------------------------------------------------------------
+
+void Engine::NotifyApplicationPause(bool paused) {
+  std::vector<Handle<Component>> all;
+  CollectComponents(root_.get(), all);
+  for (auto& h : all)
+    if (h) h->OnApplicationPause(paused);
+  if (paused)
+    if (PrefStore* prefs = PrefStore::Current()) prefs->Flush();
+}
+
+void Engine::NotifyApplicationQuit() {
+  std::vector<Handle<Component>> all;
+  CollectComponents(root_.get(), all);
+  for (auto& h : all)
+    if (h) h->OnApplicationQuit();
+  if (PrefStore* prefs = PrefStore::Current()) prefs->Flush();
+}

@@ -1,0 +1,189 @@
+#include "platform/graphics.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+
+// ---- Sprites ---------------------------------------------------------------------------
+
+namespace {
+std::vector<SpriteDef>& SpriteTable() {
+  static std::vector<SpriteDef> t;
+  return t;
+}
+std::vector<Lines::Segment>& SegmentTable() {
+  static std::vector<Lines::Segment> t = [] {
+    std::vector<Lines::Segment> v;
+    v.reserve(1024);
+    return v;
+  }();
+  return t;
+}
+}  // namespace
+
+SpriteId Sprites::Add(SpriteDef def) {
+  auto& t = SpriteTable();
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t[i].name == def.name) {
+      t[i] = std::move(def);
+      return static_cast<SpriteId>(i);
+    }
+  t.push_back(std::move(def));
+  return static_cast<SpriteId>(t.size() - 1);
+}
+
+const SpriteDef* Sprites::Get(SpriteId id) {
+  auto& t = SpriteTable();
+  if (id < 0 || static_cast<size_t>(id) >= t.size()) return nullptr;
+  return &t[id];
+}
+
+SpriteId Sprites::Find(const std::string& name) {
+  auto& t = SpriteTable();
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t[i].name == name) return static_cast<SpriteId>(i);
+  return kNoSprite;
+}
+
+size_t Sprites::Count() { return SpriteTable().size(); }
+void Sprites::Clear() { SpriteTable().clear(); }
+
+// ---- Colliders ----------------------------------------------------------------------------
+
+bool CircleCollider2D::OverlapPoint(Vec2 world) const {
+  Vec3 c = node()->WorldPosition();
+  Vec3 s = node()->WorldScale();
+  float r = radius * std::max(std::abs(s.x), std::abs(s.y));
+  float dx = world.x - (c.x + offset.x * s.x), dy = world.y - (c.y + offset.y * s.y);
+  return dx * dx + dy * dy <= r * r;
+}
+
+bool PolygonCollider2D::OverlapPoint(Vec2 world) const {
+  if (points.size() < 3) return false;
+  Vec3 c = node()->WorldPosition();
+  Vec3 s = node()->WorldScale();
+  // Inside a convex polygon: the same side of every edge.
+  int sign = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    Vec2 a{c.x + points[i].x * s.x, c.y + points[i].y * s.y};
+    const Vec2& nb = points[(i + 1) % points.size()];
+    Vec2 b{c.x + nb.x * s.x, c.y + nb.y * s.y};
+    float cross = (b.x - a.x) * (world.y - a.y) - (b.y - a.y) * (world.x - a.x);
+    int sg = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+    if (sg == 0) continue;
+    if (sign == 0) sign = sg;
+    else if (sg != sign) return false;
+  }
+  return true;
+}
+
+namespace {
+struct Hit {
+  Collider2D* c;
+  int k1, k2;
+  uint32_t seq;
+};
+void CollectColliders(Node* n, Vec2 p, const SortingGroup* group, uint32_t& seq,
+                      std::vector<Hit>& out) {
+  if (!n->ActiveSelf()) return;
+  if (auto* g = n->GetComponent<SortingGroup>(); g && g->enabled()) group = g;
+  int own = 0;
+  if (auto* sr = n->GetComponent<SpriteRenderer>()) own = sr->sortingOrder;
+  for (size_t i = 0; i < n->ComponentCount(); ++i) {
+    auto* c = dynamic_cast<Collider2D*>(n->ComponentAt(i));
+    if (c && c->enabled() && c->OverlapPoint(p))
+      out.push_back({c, group ? group->sortingOrder : own, group ? own : 0, seq});
+  }
+  ++seq;
+  for (size_t i = 0; i < n->ChildCount(); ++i) CollectColliders(n->Child(i), p, group, seq, out);
+}
+}  // namespace
+
+Collider2D* Physics2D::OverlapPoint(Vec2 world) {
+  static std::vector<Hit> hits;
+  hits.clear();
+  uint32_t seq = 0;
+  CollectColliders(Engine::Get().Root(), world, nullptr, seq, hits);
+  Collider2D* best = nullptr;
+  int b1 = 0, b2 = 0;
+  uint32_t bs = 0;
+  for (auto& h : hits) {
+    bool better = !best || h.k1 > b1 || (h.k1 == b1 && (h.k2 > b2 || (h.k2 == b2 && h.seq >= bs)));
+    if (better) {
+      best = h.c;
+      b1 = h.k1;
+      b2 = h.k2;
+      bs = h.seq;
+    }
+  }
+  return best;
+}
+
+// ---- Camera ------------------------------------------------------------------------------
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+  float upp = 1.f / PixelsPerUnit();
+  return {position.x + (screen.x - pixelWidth / 2) * upp,
+          position.y + (screen.y - pixelHeight / 2) * upp, screen.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+  float ppu = PixelsPerUnit();
+  return {(world.x - position.x) * ppu + pixelWidth / 2,
+          (world.y - position.y) * ppu + pixelHeight / 2, world.z - position.z};
+}
+
+Camera& Camera::Main() { return Engine::Get().camera; }
+
+// ---- Lines -------------------------------------------------------------------------------
+
+void Lines::Draw(Vec3 a, Vec3 b, Color color) { SegmentTable().push_back({a, b, color}); }
+const std::vector<Lines::Segment>& Lines::Current() { return SegmentTable(); }
+void Lines::Clear() { SegmentTable().clear(); }
+
+// ---- Canvas and controls -------------------------------------------------------------------
+
+float Canvas::ScaleFactor() {
+  const Camera& cam = Camera::Main();
+  return std::min(cam.pixelWidth / kReferenceWidth, cam.pixelHeight / kReferenceHeight);
+}
+
+Rect Canvas::ScreenRect() {
+  const Camera& cam = Camera::Main();
+  float s = ScaleFactor();
+  return {cam.pixelWidth / 2, cam.pixelHeight / 2, kReferenceWidth * s, kReferenceHeight * s};
+}
+
+void Toggle::SetIsOn(bool on) {
+  bool changed = on != isOn;
+  isOn = on;
+  if (checkmark) checkmark->SetActive(on);
+  if (changed) onValueChanged.Invoke(on);
+}
+
+void InputField::SetText(const std::string& t) {
+  std::string v = t;
+  if (characterLimit > 0 && v.size() > characterLimit) v.resize(characterLimit);
+  if (v == text) return;
+  text = v;
+  if (textComponent) textComponent->text = text;
+  onValueChanged.Invoke(text);
+}
+
+void InputField::Click() { focused = true; }
+
+void InputField::Update() {
+  if (!focused || !interactable) return;
+  std::string t = text;
+  if (Input::GetKeyDown(Key::Backspace) && !t.empty()) {
+    // Remove one UTF-8 character.
+    size_t i = t.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
+    t.erase(i);
+  }
+  t += Input::TypedText();
+  if (Input::GetKeyDown(Key::Return)) focused = false;
+  SetText(t);
+}

@@ -1,0 +1,125 @@
+// Drawing data: sprites (shape geometry that a backend rasterises once), sprite
+// renderers with sorting order and groups, world text, 2D colliders with the point
+// query, the main orthographic camera and the one-frame line overlay.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/node.h"
+
+// ---- Sprites ---------------------------------------------------------------------------
+// A sprite is a list of coloured triangles in its own logical pixel space (0..width,
+// 0..height, y down). A backend rasterises it (supersampled) into a texture once.
+struct ShapeVertex {
+  float x, y;
+  Color color;
+};
+
+struct SpriteDef {
+  std::string name;
+  float width = 100, height = 100;  // logical pixels; also the UI size at native scale
+  float pixelsPerUnit = 100;        // logical pixels per world unit when drawn in the world
+  float border = 0;                 // nine-slice border (logical pixels); 0 stretches the whole
+  std::vector<ShapeVertex> vertices;
+  std::vector<int> indices;  // triangles
+};
+
+using SpriteId = int;
+constexpr SpriteId kNoSprite = -1;
+
+class Sprites {
+ public:
+  static SpriteId Add(SpriteDef def);
+  static const SpriteDef* Get(SpriteId id);
+  static SpriteId Find(const std::string& name);
+  static size_t Count();
+  static void Clear();
+};
+
+// ---- Renderers -----------------------------------------------------------------------
+class Graphic : public Component {
+ public:
+  Color color = Color::White();
+};
+
+class SpriteRenderer : public Graphic {
+ public:
+  SpriteId sprite = kNoSprite;
+  int sortingOrder = 0;
+};
+
+// Sorts everything drawn below its node together, at its own order.
+class SortingGroup : public Component {
+ public:
+  int sortingOrder = 0;
+};
+
+enum class TextAlign : uint8_t { Left, Center, Right };
+
+// Text in the world, centred on its node; `fontSize` in world units, `boxWidth` (world
+// units, 0 = none) shrinks text that would not fit.
+class WorldText : public Graphic {
+ public:
+  std::string text;
+  float fontSize = 0.4f;
+  float boxWidth = 0;
+  TextAlign align = TextAlign::Center;
+  int sortingOrder = 0;
+};
+
+// ---- Colliders -------------------------------------------------------------------------
+class Collider2D : public Component {
+ public:
+  virtual bool OverlapPoint(Vec2 world) const = 0;
+};
+
+class CircleCollider2D : public Collider2D {
+ public:
+  float radius = 0.5f;
+  Vec2 offset;
+  bool OverlapPoint(Vec2 world) const override;
+};
+
+// A convex polygon in the node's local space.
+class PolygonCollider2D : public Collider2D {
+ public:
+  std::vector<Vec2> points;
+  bool OverlapPoint(Vec2 world) const override;
+};
+
+class Physics2D {
+ public:
+  // The enabled collider on an active node under a world point; the one drawn on top
+  // when several overlap.
+  static Collider2D* OverlapPoint(Vec2 world);
+};
+
+// ---- Camera ----------------------------------------------------------------------------
+// Screen coordinates are pixels with the origin at the bottom-left, y up.
+class Camera {
+ public:
+  float orthographicSize = 5;  // half the visible height in world units
+  Vec3 position{0, 0, -10};
+  Color background = Color::Hex(0x1d2433);
+  float pixelWidth = 1080, pixelHeight = 1920;
+
+  float PixelsPerUnit() const { return pixelHeight / (2 * orthographicSize); }
+  Vec3 ScreenToWorldPoint(Vec3 screen) const;
+  Vec3 WorldToScreenPoint(Vec3 world) const;
+
+  static Camera& Main();
+};
+
+// ---- Line overlay ----------------------------------------------------------------------
+class Lines {
+ public:
+  struct Segment {
+    Vec3 a, b;
+    Color color;
+  };
+  // Draws a segment for the current frame only.
+  static void Draw(Vec3 a, Vec3 b, Color color);
+  static const std::vector<Segment>& Current();
+  static void Clear();
+};

@@ -1,0 +1,39 @@
+// Input state of the current frame: the primary pointer (mouse button 0 or the first
+// finger), keys pressed this frame and text typed this frame. The backend feeds it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+enum class Key {
+  Unknown, Space, Escape, Return, Backspace, Delete, Tab, Left, Right, Up, Down,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9, F1, F2, F3, F4,
+  PageUp, PageDown, Plus, Minus
+};
+
+class Input {
+ public:
+  // Game-side queries.
+  static bool GetPointer();      // held
+  static bool GetPointerDown();  // pressed this frame
+  static bool GetPointerUp();    // released this frame
+  static Vec2 PointerPosition(); // screen pixels, origin bottom-left
+  static bool IsPointerOverUI();
+  static bool GetKeyDown(Key key);
+  static const std::string& TypedText();
+  static float ScrollDelta();
+
+  // Backend side: events of the coming frame.
+  static void PointerDown(Vec2 screen);
+  static void PointerMove(Vec2 screen);
+  static void PointerUp(Vec2 screen);
+  static void KeyDown(Key key);
+  static void TypeText(const std::string& utf8);
+  static void Scroll(float delta);
+  // Clears the per-frame flags (called by the engine at the end of each frame).
+  static void EndFrame();
+  static void Reset();
+  static void SetOverUI(bool over);
+};

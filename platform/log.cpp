@@ -1,0 +1,56 @@
+#include "platform/log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+std::vector<LogSink*>& Sinks() {
+  static std::vector<LogSink*> sinks;
+  return sinks;
+}
+}  // namespace
+
+const char* LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "info";
+}
+
+void Log::Write(LogLevel level, std::string_view message) {
+  // Copy: a sink may detach itself while being written to.
+  auto sinks = Sinks();
+  for (LogSink* s : sinks) s->Write(level, message);
+}
+
+void Log::AddSink(LogSink* sink) {
+  auto& s = Sinks();
+  if (std::find(s.begin(), s.end(), sink) == s.end()) s.push_back(sink);
+}
+
+void Log::RemoveSink(LogSink* sink) {
+  auto& s = Sinks();
+  s.erase(std::remove(s.begin(), s.end(), sink), s.end());
+}
+
+void TerminalLogSink::Write(LogLevel level, std::string_view message) {
+  if (static_cast<int>(level) < static_cast<int>(minLevel_)) return;
+  std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(message.size()),
+               message.data());
+}
+
+bool MemoryLogSink::Contains(std::string_view message) const {
+  return Count(message) > 0;
+}
+
+bool MemoryLogSink::Contains(LogLevel level, std::string_view message) const {
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const Entry& e) { return e.level == level && e.message == message; });
+}
+
+int MemoryLogSink::Count(std::string_view message) const {
+  return static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                        [&](const Entry& e) { return e.message == message; }));
+}

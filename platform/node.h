@@ -1,0 +1,148 @@
+// Scene objects: a Node is a named transform in a tree with an active flag; Components
+// attach behaviour to it and receive the lifecycle calls (Awake, OnEnable, Start,
+// Update, OnDisable, OnDestroy) from the frame loop.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+class Node;
+struct RoutinePromise;
+class Routine;
+
+class Component : public Object {
+ public:
+  Node* node() const { return node_; }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled and its node active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+
+  // Starts a routine owned by this component; it runs at once up to its first wait and
+  // stops when this component is destroyed or its node is deactivated.
+  void StartRoutine(Routine routine);
+  void StopAllRoutines();
+  // Calls fn once, `delay` seconds of game time from now (a routine of this component).
+  void Invoke(float delay, std::function<void()> fn);
+
+  template <class T>
+  T* GetComponent() const;
+
+ protected:
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  friend class Node;
+  friend class Engine;
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;  // OnEnable delivered, OnDisable not yet
+};
+
+struct UiLayout {
+  // Where the element's centre sits inside its parent's rectangle (0..1 each way), and
+  // its size in canvas units. Only read for nodes under a Canvas.
+  Vec2 anchor{0.5f, 0.5f};
+  Vec2 size{100, 100};
+};
+
+class Node : public Object {
+ public:
+  // Creates a node under `parent`, or as a root of the current scene.
+  static Node* Create(std::string name, Node* parent = nullptr);
+  ~Node() override;
+
+  std::string name;
+  Vec3 localPosition{0, 0, 0};
+  Vec3 localScale{1, 1, 1};
+  UiLayout ui;
+
+  Node* Parent() const { return parent_; }
+  size_t ChildCount() const { return children_.size(); }
+  Node* Child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+  // A direct child by name, or a path of names separated by '/'.
+  Node* FindChild(const std::string& nameOrPath) const;
+  void SetParent(Node* parent, bool keepWorldPosition = false);
+  int SiblingIndex() const;
+
+  void SetActive(bool active);
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const;
+
+  Vec3 WorldPosition() const;
+  void SetWorldPosition(Vec3 p);
+  Vec3 WorldScale() const;
+
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& ch : children_) {
+      if (!includeInactive && !ch->activeSelf_) continue;
+      if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    if (!includeInactive && !activeSelf_) return;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& ch : children_) ch->GetComponentsInChildren(out, includeInactive);
+  }
+  size_t ComponentCount() const { return components_.size(); }
+  Component* ComponentAt(size_t i) const { return components_[i].get(); }
+
+  bool persistent() const { return persistent_; }
+
+ private:
+  friend class Engine;
+  friend class Component;
+  friend void DontDestroyOnLoad(Node*);
+  void Attach(std::unique_ptr<Component> c);
+  void RefreshLive();
+  std::unique_ptr<Node> DetachFromParent();
+
+  Node* parent_ = nullptr;
+  std::vector<std::unique_ptr<Node>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool persistent_ = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return node_ ? node_->GetComponent<T>() : nullptr;
+}
+
+// Destroys a node (with its subtree) or a component at the end of the frame.
+void Destroy(Node* node);
+void Destroy(Component* component);
+// Keeps a node (its root) alive when another scene is loaded.
+void DontDestroyOnLoad(Node* node);

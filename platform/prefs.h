@@ -1,0 +1,37 @@
+// The preference store: the player's persistent map from string keys to int or
+// string values. A read names the default for a missing key (or a key holding the
+// other type).
+#pragma once
+#include <map>
+#include <string>
+#include <variant>
+
+class PrefStore {
+ public:
+  using Value = std::variant<int, std::string>;
+  virtual ~PrefStore() = default;
+
+  int GetInt(const std::string& key, int defaultValue = 0) const;
+  std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+  bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
+  void SetInt(const std::string& key, int value);
+  void SetString(const std::string& key, const std::string& value);
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+  // Writes the values to storage now (a no-op for the in-memory store).
+  virtual void Flush() {}
+  // Called once a frame with the time since start; lets a store write soon after a change.
+  virtual void Tick(double /*now*/) {}
+
+  const std::map<std::string, Value>& All() const { return values_; }
+
+  static PrefStore* Current();
+  static void SetCurrent(PrefStore* store);
+
+ protected:
+  virtual void Changed() {}
+  std::map<std::string, Value> values_;
+};
+
+// Kept in memory only: for tests and tools.
+class MemoryPrefs : public PrefStore {};

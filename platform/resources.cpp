@@ -1,0 +1,50 @@
+#include "platform/resources.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/log.h"
+
+namespace {
+ResourceStore* g_current = nullptr;
+}
+
+ResourceStore* ResourceStore::Current() { return g_current; }
+void ResourceStore::SetCurrent(ResourceStore* store) { g_current = store; }
+
+bool ResourceStore::IsSafeName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  if (name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+    return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> FolderResources::LoadText(std::string_view name) {
+  if (!IsSafeName(name)) {
+    Log::Warning("Refused resource name outside the assets folder: " + std::string(name));
+    return std::nullopt;
+  }
+  std::error_code ec;
+  std::filesystem::path path = root_ / std::filesystem::path(std::string(name));
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::optional<std::string> MemoryResources::LoadText(std::string_view name) {
+  if (!IsSafeName(name)) return std::nullopt;
+  auto it = texts_.find(name);
+  if (it == texts_.end()) return std::nullopt;
+  return it->second;
+}

@@ -1,0 +1,99 @@
+// The UI toolkit: a Canvas with a 1080x1920 reference size fitted to the screen,
+// images (sprite, colour, horizontal fill), text labels, buttons, toggles, text inputs
+// and group opacity. UI nodes place themselves with Node::ui (anchor and size) and
+// their local position (canvas units from the anchor).
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+
+class Canvas : public Component {
+ public:
+  int sortingOrder = 0;
+  static constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+  // Canvas units to screen pixels, and the screen rectangle of the canvas.
+  static float ScaleFactor();
+  static Rect ScreenRect();
+};
+
+// The screen rectangle (pixels, y up) of a UI node, and its centre.
+Rect UiScreenRect(const Node* node);
+
+class Image : public Graphic {
+ public:
+  SpriteId sprite = kNoSprite;
+  float fillAmount = 1;  // horizontal fill from the left, 0..1
+  bool raycastTarget = true;
+  void SetFillAmount(float v) { fillAmount = v < 0 ? 0 : (v > 1 ? 1 : v); }
+};
+
+class Text : public Graphic {
+ public:
+  std::string text;
+  float fontSize = 48;  // canvas units
+  TextAlign align = TextAlign::Center;
+  bool bestFit = true;  // shrink to fit the node's box
+  bool raycastTarget = false;
+};
+
+// A list of callbacks; Invoke calls each in turn.
+template <class... A>
+class Event {
+ public:
+  void Add(std::function<void(A...)> fn) { fns_.push_back(std::move(fn)); }
+  void Clear() { fns_.clear(); }
+  void Invoke(A... a) {
+    auto copy = fns_;
+    for (auto& f : copy) f(a...);
+  }
+  size_t Count() const { return fns_.size(); }
+
+ private:
+  std::vector<std::function<void(A...)>> fns_;
+};
+
+class Selectable : public Component {
+ public:
+  bool interactable = true;
+  bool pressed = false;  // pointer held down on it (drawn darker)
+  virtual void Click() {}
+};
+
+class Button : public Selectable {
+ public:
+  Event<> onClick;
+  void Click() override { onClick.Invoke(); }
+};
+
+class Toggle : public Selectable {
+ public:
+  std::string toggleName;
+  bool isOn = false;
+  Node* checkmark = nullptr;  // shown while on
+  Event<bool> onValueChanged;
+  void SetIsOn(bool on);
+  void Click() override { SetIsOn(!isOn); }
+};
+
+class InputField : public Selectable {
+ public:
+  std::string text;
+  size_t characterLimit = 0;  // 0 = none
+  Text* textComponent = nullptr;
+  bool focused = false;
+  Event<const std::string&> onValueChanged;
+  void SetText(const std::string& t);
+  void Click() override;
+
+ protected:
+  void Update() override;
+};
+
+// Multiplies the opacity of everything drawn below its node.
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1;
+  bool blocksRaycasts = true;
+};
