@@ -1,0 +1,84 @@
+// The level record: reads a level text ("Levels/" + number) into the board size, star scores,
+// random-block range and the cell code of every grid position.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Cell codes of level files and of the editor.
+enum BlockType {
+  RANDOM = -3,
+  LOCK = -2,
+  NONE = -1,
+  EMPTY = 0,
+  ONE = 1,
+  TWO = 2,
+  THREE = 3,
+  FOUR = 4,
+  FIVE = 5,
+  SIX = 6,
+  SEVEN = 7,
+  EIGHT = 8,
+  NINE = 9,
+  TEN = 10,
+  ELEVEN = 11,
+  TWELVE = 12,
+};
+
+// Reads a decimal integer: optional sign, ASCII digits, white space (space, tab, carriage
+// return, line feed, vertical tab, form feed) allowed around it. False for anything else and
+// for values outside [minValue, maxValue]; value is left unchanged then.
+bool TryParseInteger(std::string_view text, int64_t minValue, int64_t maxValue, int64_t& value);
+bool TryParseInt32(std::string_view text, int& value);
+bool TryParseInt64(std::string_view text, int64_t& value);
+
+class Level {
+ public:
+  // Reads "Levels/" + number from the current resource store. A missing text gives OK false
+  // silently; an invalid one logs InvalidFileMessage as an error.
+  explicit Level(int number);
+
+  // Parses a text directly (tools, the editor, tests), logging like the constructor unless
+  // logErrors is false.
+  static Level FromText(int number, const std::string& text, bool logErrors = true);
+
+  static constexpr const char* InvalidFileMessage = "Invalid level file!!!";
+
+  int minRandom = 0;
+  int maxRandom = 0;
+  int64_t star1 = 1000;
+  int64_t star2 = 2000;
+  int64_t star3 = 3000;
+  int row = 0;
+  int col = 0;
+  // Indexed [row][column], Row() by Col(); present only once line 4 has been read (see
+  // HasGrid). A grid with no cells (a count of 0) holds no rows.
+  std::vector<std::vector<int>> Grid;
+  int level = 0;
+  bool OK = false;
+
+  int Row() const { return row; }
+  int Col() const { return col; }
+  int MinRandom() const { return minRandom; }
+  int MaxRandom() const { return maxRandom; }
+  int64_t Star1() const { return star1; }
+  int64_t Star2() const { return star2; }
+  int64_t Star3() const { return star3; }
+  // True when the grid was built (it may be 0 by 0).
+  bool HasGrid() const { return hasGrid; }
+
+  // Parses text into the fields and logs InvalidFileMessage when it is invalid. Fields read
+  // before the failing line keep their values. Meant for a freshly constructed record.
+  bool ProcessGameDataFromString(const std::string& text);
+
+ private:
+  struct NoLookup {};
+  Level(int number, NoLookup) : level(number) {}
+
+  bool LoadDataFromLocal(int currentLevel);
+  // The parse itself, without logging.
+  bool Parse(const std::string& text);
+
+  bool hasGrid = false;
+};

@@ -1,0 +1,39 @@
+// The names of the preference keys the game keeps, and the per-level and pass-turn accesses
+// on the current preference store.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class DataUtils {
+ public:
+  static constexpr const char* Highscore = "HIGHSCORE";
+  static constexpr const char* Mute = "MUTE";
+  static constexpr const char* PassTurn = "PASSTURN";
+  static constexpr const char* SaveLevel = "SAVE_LEVEL";
+  static constexpr const char* Save = "SAVE";
+  static constexpr const char* Score = "SCORE";
+  static constexpr const char* LastPower = "POWER";
+  static constexpr const char* CurrentLevel = "LEVEL";
+  // Prefix of a level's best-score key: "SCORE_7" for level 7.
+  static constexpr const char* LevelScore_ = "SCORE_";
+  static constexpr const char* UnlockedLevel = "UNLOCKED_LEVEL";
+  // End-of-level reward numbers.
+  static constexpr int StartCoinLevel = 10;
+  static constexpr int CoinLevelStep = 5;
+
+  static constexpr int DefaultLevel = 1;
+  static constexpr int DefaultPassTurns = 5;
+
+  // "SCORE_" followed by the level number.
+  static std::string LevelScoreKey(int level);
+
+  // These read defaults and drop writes (with a warning) when no store is current.
+  static int GetCurrentLevel();
+  static void SetCurrentLevel(int level);
+  // The stored best score; 0 when none is stored, or (with a warning) when the stored text
+  // is not a decimal 64-bit integer.
+  static int64_t GetLevelHighScore(int level);
+  static void SetLevelHighScore(int level, int64_t score);
+  static int GetPassTurns();
+  static void SetPassTurns(int value);
+};
