@@ -234,7 +234,6 @@ const std::vector<DrawCmd>& Engine::BuildDrawList() {
     if (d.text) HashBytes(h, d.text->data(), d.text->size());
   }
   drawHash_ = h;
-  Lines::Clear();
   return draw_;
 }
 

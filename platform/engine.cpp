@@ -64,6 +64,8 @@ void Engine::Step(float dt) {
   time += deltaTime;
   ++frameCount;
 
+  Lines::Clear();  // the overlay shows what this frame draws
+  if (preFrame) preFrame();
   DispatchUi();
 
   walk_.clear();

@@ -76,6 +76,9 @@ class Engine {
 
   Camera camera;
   TweenRunner tweens;
+  // Runs at the start of every frame, before input is handled: a scripted player feeds
+  // its pointer events here.
+  std::function<void()> preFrame;
 
   // Routines (used by Component)
   void AddRoutine(Component* owner, Routine::Handle_t h);

@@ -41,6 +41,8 @@ class Tween {
 
   // Stops every tween on a node (no callbacks).
   static void CancelAll(Node* node);
+  // A handle that refers to no tween.
+  static Tween Null() { return Tween(UINT32_MAX, 0); }
 
  private:
   friend class TweenRunner;

@@ -1,0 +1,526 @@
+#include "backend/sdl/sdl_app.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "backend/sdl/sdl_audio.h"
+#include "backend/sdl/sdl_draw.h"
+#include "platform/engine.h"
+#include "platform/file_prefs.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/resources.h"
+#include "platform/system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opens web addresses in the user's browser; anything else is refused. A headless run
+// only logs what it would open.
+class SdlSystemServices : public SystemServices {
+ public:
+  explicit SdlSystemServices(bool headless) : headless_(headless) {}
+  void OpenURL(const std::string& url) override {
+    if (!IsWebAddress(url)) {
+      Log::Warning("Refused to open '" + url + "': only http and https addresses are opened");
+      return;
+    }
+    if (headless_) {
+      Log::Info("Headless run: not opening " + url);
+      return;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("Couldn't open " + url + ": " + SDL_GetError());
+  }
+
+ private:
+  bool headless_;
+};
+
+Key MapKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9)
+    return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+  switch (k) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_RETURN: return Key::Return;
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_F1: return Key::F1;
+    case SDLK_F2: return Key::F2;
+    case SDLK_F3: return Key::F3;
+    case SDLK_F4: return Key::F4;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_PLUS: return Key::Plus;
+    case SDLK_EQUALS: return Key::Plus;
+    case SDLK_KP_PLUS: return Key::Plus;
+    case SDLK_MINUS: return Key::Minus;
+    case SDLK_KP_MINUS: return Key::Minus;
+    default: return Key::Unknown;
+  }
+}
+
+// Keys that repeat while held (editing keys); the others count once per press.
+bool Repeats(Key k) {
+  return k == Key::Backspace || k == Key::Delete || k == Key::Left || k == Key::Right ||
+         k == Key::Up || k == Key::Down;
+}
+
+fs::path DefaultAssets() {
+  fs::path base;
+  if (char* b = SDL_GetBasePath()) {
+    base = b;
+    SDL_free(b);
+  }
+  std::error_code ec;
+  if (fs::is_directory(base / "assets", ec)) return base / "assets";
+  fs::path shared = base / ".." / "share" / "hexfuse" / "assets";
+  if (fs::is_directory(shared, ec)) return shared.lexically_normal();
+  return base / "assets";
+}
+
+double Seconds(Uint64 counter) {
+  return static_cast<double>(counter) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Everything one run owns, torn down in the reverse order of set-up.
+class SdlRun {
+ public:
+  explicit SdlRun(const SdlConfig& config) : config_(config), system_(config.headless) {}
+  ~SdlRun();
+  int Run(const std::function<void()>& boot, const std::function<bool()>& done);
+
+ private:
+  bool SetUp();
+  void SetUpServices();
+  void SetUpFont();
+  void HandleEvent(const SDL_Event& e);
+  void Pause(bool paused);
+  bool SyncOutputSize();
+  Vec2 WindowToScreen(float x, float y) const;
+  int RunWindow(const std::function<bool()>& done);
+  int RunHeadless(const std::function<bool()>& done);
+  bool Finish(bool withScreenshot);
+  bool WriteScreenshot();
+
+  SdlConfig config_;
+  bool sdlUp_ = false, ttfUp_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlDraw> draw_;
+  std::unique_ptr<MixerAudioOut> audio_;
+  SdlSystemServices system_;
+  std::unique_ptr<PrefStore> prefs_;
+  std::unique_ptr<FolderResources> resources_;
+  std::unique_ptr<Engine> engine_;
+
+  int outW_ = 0, outH_ = 0;
+  bool dirty_ = true, paused_ = false, quit_ = false, quitNotified_ = false;
+  bool fingerDown_ = false;
+  SDL_FingerID finger_ = 0;
+};
+
+SdlRun::~SdlRun() {
+  engine_.reset();
+  AudioOut::SetCurrent(nullptr);
+  SystemServices::SetCurrent(nullptr);
+  ResourceStore::SetCurrent(nullptr);
+  PrefStore::SetCurrent(nullptr);
+  prefs_.reset();  // writes what is still pending
+  resources_.reset();
+  Input::Reset();
+  Lines::Clear();
+  draw_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (ttfUp_) TTF_Quit();
+  audio_.reset();  // the mixer closes its device before SDL shuts down
+  if (sdlUp_) SDL_Quit();
+}
+
+bool SdlRun::SetUp() {
+  if (config_.width < 16 || config_.height < 16 || config_.width > 16384 ||
+      config_.height > 16384) {
+    Log::Error("Bad window size " + std::to_string(config_.width) + "x" +
+               std::to_string(config_.height) + " (--window WxH, 16 to 16384 each)");
+    return false;
+  }
+  if (config_.headless) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  }
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    if (!config_.headless) {
+      Log::Error(std::string("Couldn't start SDL video (") + SDL_GetError() +
+                 "); is there a display? --headless runs without one");
+      return false;
+    }
+    // Headless drawing needs no video driver at all.
+    if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      Log::Error(std::string("Couldn't start SDL: ") + SDL_GetError());
+      return false;
+    }
+  }
+  sdlUp_ = true;
+
+  if (config_.headless) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, config_.width, config_.height, 32,
+                                              SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  } else {
+    window_ =
+        SDL_CreateWindow("hexfuse", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width,
+                         config_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      Log::Error(std::string("Couldn't open the window: ") + SDL_GetError());
+      return false;
+    }
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_StartTextInput();
+  }
+  if (!renderer_) {
+    Log::Error(std::string("Couldn't create a renderer: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (!config_.headless) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+      Log::Info(std::string("Renderer: ") + info.name +
+                ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ", frames capped"));
+  }
+  draw_ = std::make_unique<SdlDraw>(renderer_);
+  if (TTF_Init() == 0)
+    ttfUp_ = true;
+  else
+    Log::Error(std::string("Couldn't start SDL_ttf (") + TTF_GetError() +
+               "); text will not be shown");
+  SetUpFont();
+  SetUpServices();
+  return true;
+}
+
+void SdlRun::SetUpFont() {
+  if (!ttfUp_) return;
+  std::string path = FindFontFile(config_.font);
+  if (path.empty()) {
+    Log::Error(
+        "No font found (looked for DejaVu Sans Bold through fontconfig); give one with "
+        "--font PATH. Text will not be shown.");
+    return;
+  }
+  if (!draw_->SetFont(path)) {
+    std::string why = TTF_GetError();
+    if (config_.font.empty())
+      Log::Error("Couldn't load the font " + path + " (" + why +
+                 "); give another with --font PATH. Text will not be shown.");
+    else
+      Log::Error("Couldn't load the font '" + path + "' given with --font (" + why +
+                 "). Text will not be shown.");
+  }
+}
+
+void SdlRun::SetUpServices() {
+  if (!config_.headless) {
+    audio_ = std::make_unique<MixerAudioOut>();
+    audio_->mute = config_.mute;
+    if (audio_->Open())
+      AudioOut::SetCurrent(audio_.get());
+    else
+      audio_.reset();
+  }
+  SystemServices::SetCurrent(&system_);
+
+  fs::path data = config_.dataDir;
+  if (data.empty()) {
+    if (char* p = SDL_GetPrefPath("zorvek", "hexfuse")) {
+      data = p;
+      SDL_free(p);
+    }
+  }
+  if (data.empty()) {
+    Log::Warning(std::string("No data folder (") + SDL_GetError() +
+                 "); progress will not be saved. Give one with --data DIR");
+    prefs_ = std::make_unique<MemoryPrefs>();
+  } else {
+    prefs_ = std::make_unique<FilePrefs>(data);
+  }
+  PrefStore::SetCurrent(prefs_.get());
+
+  fs::path assets = config_.assetsDir.empty() ? DefaultAssets() : fs::path(config_.assetsDir);
+  std::error_code ec;
+  if (!fs::is_directory(assets, ec))
+    Log::Warning("The assets folder " + assets.string() + " does not exist; levels can't be read");
+  resources_ = std::make_unique<FolderResources>(assets);
+  ResourceStore::SetCurrent(resources_.get());
+}
+
+Vec2 SdlRun::WindowToScreen(float x, float y) const {
+  int ww = outW_, wh = outH_;
+  if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+  float sx = ww > 0 ? static_cast<float>(outW_) / static_cast<float>(ww) : 1;
+  float sy = wh > 0 ? static_cast<float>(outH_) / static_cast<float>(wh) : 1;
+  return {x * sx, static_cast<float>(outH_) - y * sy};
+}
+
+bool SdlRun::SyncOutputSize() {
+  int w = config_.width, h = config_.height;
+  if (window_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (w <= 0 || h <= 0 || (w == outW_ && h == outH_)) return false;
+  bool first = outW_ == 0;
+  outW_ = w;
+  outH_ = h;
+  engine_->camera.pixelWidth = static_cast<float>(w);
+  engine_->camera.pixelHeight = static_cast<float>(h);
+  // Sprites are rasterised again for the new size, so they stay smooth either way.
+  if (!first) draw_->DropTextures();
+  dirty_ = true;
+  return true;
+}
+
+void SdlRun::Pause(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  engine_->NotifyApplicationPause(paused);
+}
+
+void SdlRun::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: quit_ = true; break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        Input::PointerDown(
+            WindowToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        Input::PointerUp(
+            WindowToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_)
+        Input::PointerMove(
+            WindowToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which != SDL_TOUCH_MOUSEID) Input::Scroll(e.wheel.preciseY);
+      break;
+    case SDL_FINGERDOWN:
+      if (!fingerDown_) {
+        fingerDown_ = true;
+        finger_ = e.tfinger.fingerId;
+        Input::PointerDown({e.tfinger.x * outW_, (1 - e.tfinger.y) * outH_});
+      }
+      break;
+    case SDL_FINGERMOTION:
+      if (fingerDown_ && e.tfinger.fingerId == finger_)
+        Input::PointerMove({e.tfinger.x * outW_, (1 - e.tfinger.y) * outH_});
+      break;
+    case SDL_FINGERUP:
+      if (fingerDown_ && e.tfinger.fingerId == finger_) {
+        fingerDown_ = false;
+        Input::PointerUp({e.tfinger.x * outW_, (1 - e.tfinger.y) * outH_});
+      }
+      break;
+    case SDL_KEYDOWN: {
+      Key k = MapKey(e.key.keysym.sym);
+      if (k != Key::Unknown && (!e.key.repeat || Repeats(k))) Input::KeyDown(k);
+      break;
+    }
+    case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: Pause(true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+          Pause(false);
+          dirty_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: dirty_ = true; break;
+        default: break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      draw_->DropTextures();
+      dirty_ = true;
+      break;
+    default: break;
+  }
+}
+
+int SdlRun::RunWindow(const std::function<bool()>& done) {
+  uint64_t lastHash = 0;
+  int framesRun = 0;
+  Uint64 last = SDL_GetPerformanceCounter();
+  double nextAt = Seconds(last);
+  while (!quit_) {
+    // Sleep until the frame is due, taking events as they come; never spin.
+    SDL_Event ev;
+    for (;;) {
+      double remain = nextAt - Seconds(SDL_GetPerformanceCounter());
+      if (remain <= 0) {
+        while (SDL_PollEvent(&ev)) HandleEvent(ev);
+        break;
+      }
+      int ms = std::max(1, static_cast<int>(std::ceil(remain * 1000)));
+      if (SDL_WaitEventTimeout(&ev, ms)) HandleEvent(ev);
+    }
+    if (quit_) break;
+
+    SyncOutputSize();
+    Uint64 now = SDL_GetPerformanceCounter();
+    float dt = static_cast<float>(Seconds(now - last));
+    last = now;
+    engine_->Step(dt);
+    ++framesRun;
+    if (engine_->quitRequested) break;
+
+    const std::vector<DrawCmd>& list = engine_->BuildDrawList();
+    uint64_t hash = engine_->DrawListHash();
+    if (dirty_ || hash != lastHash) {
+      draw_->Render(list, engine_->camera, outW_, outH_);
+      SDL_RenderPresent(renderer_);
+      lastHash = hash;
+      dirty_ = false;
+    }
+    if (config_.frames > 0 && framesRun >= config_.frames) break;
+    if (done && done()) break;
+
+    int fps = engine_->targetFrameRate > 0 ? engine_->targetFrameRate : 60;
+    double period = 1.0 / fps;
+    nextAt += period;
+    double t = Seconds(SDL_GetPerformanceCounter());
+    if (nextAt < t - period) nextAt = t;  // fell behind (a stall): do not race to catch up
+  }
+  return Finish(!config_.screenshot.empty()) ? 0 : 1;
+}
+
+int SdlRun::RunHeadless(const std::function<bool()>& done) {
+  int framesRun = 0;
+  for (;;) {
+    engine_->Step(1.0f / 60.0f);
+    ++framesRun;
+    bool last = engine_->quitRequested || (config_.frames > 0 && framesRun >= config_.frames) ||
+                (done && done());
+    if (last) break;
+  }
+  return Finish(!config_.screenshot.empty()) ? 0 : 1;
+}
+
+bool SdlRun::Finish(bool withScreenshot) {
+  bool ok = true;
+  if (withScreenshot) ok = WriteScreenshot();
+  if (!quitNotified_) {
+    quitNotified_ = true;
+    engine_->NotifyApplicationQuit();
+  }
+  return ok;
+}
+
+bool SdlRun::WriteScreenshot() {
+  const std::vector<DrawCmd>& list = engine_->BuildDrawList();
+  draw_->Render(list, engine_->camera, outW_, outH_);
+  SDL_Surface* shot = surface_;
+  SDL_Surface* owned = nullptr;
+  if (!surface_) {
+    owned = SDL_CreateRGBSurfaceWithFormat(0, outW_, outH_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (owned && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, owned->pixels,
+                                      owned->pitch) != 0) {
+      SDL_FreeSurface(owned);
+      owned = nullptr;
+    }
+    shot = owned;
+    SDL_RenderPresent(renderer_);
+  } else {
+    SDL_RenderFlush(renderer_);
+  }
+  bool ok = shot && IMG_SavePNG(shot, config_.screenshot.c_str()) == 0;
+  if (ok)
+    Log::Info("Screenshot written to " + config_.screenshot);
+  else
+    Log::Error("Couldn't write the screenshot " + config_.screenshot + ": " + IMG_GetError());
+  if (owned) SDL_FreeSurface(owned);
+  return ok;
+}
+
+int SdlRun::Run(const std::function<void()>& boot, const std::function<bool()>& done) {
+  if (!SetUp()) return 1;
+  Input::Reset();
+  Lines::Clear();
+  engine_ = std::make_unique<Engine>();
+  SyncOutputSize();
+  try {
+    if (boot) boot();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Start-up failed: ") + e.what());
+    return 1;
+  }
+  SDL_Event ev;
+  int code = 0;
+  if (config_.headless) {
+    while (SDL_PollEvent(&ev)) {
+    }
+    code = RunHeadless(done);
+  } else {
+    code = RunWindow(done);
+  }
+  return code;
+}
+
+}  // namespace
+
+int RunSdl(const SdlConfig& config, const std::function<void()>& boot,
+           const std::function<bool()>& done) {
+  TerminalLogSink terminal;
+  Log::AddSink(&terminal);
+  int code;
+  {
+    SdlRun run(config);
+    code = run.Run(boot, done);
+  }
+  Log::RemoveSink(&terminal);
+  return code;
+}
+
+bool SdlDisplayAvailable() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* drv = SDL_GetCurrentVideoDriver();
+    return drv && std::strcmp(drv, "dummy") != 0 && std::strcmp(drv, "offscreen") != 0;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* drv = SDL_GetCurrentVideoDriver();
+  bool ok = drv && std::strcmp(drv, "dummy") != 0 && std::strcmp(drv, "offscreen") != 0 &&
+            SDL_GetNumVideoDisplays() > 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(0) == 0) SDL_Quit();
+  return ok;
+}

@@ -1,0 +1,26 @@
+// The SDL backend's entry point: opens the window (or a headless software surface),
+// connects text, sound, input, preferences and resources to the engine and runs the
+// frame loop. No SDL types appear here.
+#pragma once
+#include <functional>
+#include <string>
+
+struct SdlConfig {
+  int width = 540, height = 960;  // window size (--window WxH)
+  bool headless = false;          // software rendering on a surface, no display, no sound device
+  int frames = 0;                 // stop after this many frames (0 = until quit or done)
+  std::string screenshot;         // write the last frame as PNG
+  std::string font;               // text font file (default: DejaVu Sans Bold through fontconfig)
+  bool mute = false;
+  std::string dataDir, assetsDir;  // empty = the platform defaults
+};
+
+// Sets up the window or headless surface, text, sound and the platform services, creates
+// the Engine, calls boot() (load content, register scenes, load the first scene), then
+// runs frames until quit, until `frames` frames ran, or until done() returns true
+// (checked after every frame; may be empty). Returns the process exit code.
+int RunSdl(const SdlConfig& config, const std::function<void()>& boot,
+           const std::function<bool()>& done = nullptr);
+
+// False when no video device can be opened (no display).
+bool SdlDisplayAvailable();

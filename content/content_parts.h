@@ -1,0 +1,6 @@
+// The two halves of LoadContent: the sprite and the clip registrations. Each registers only
+// the names that are not yet registered.
+#pragma once
+
+void LoadSprites();
+void LoadClips();
