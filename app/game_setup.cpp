@@ -1,0 +1,46 @@
+#include "app/game_setup.h"
+
+#include <iostream>
+
+#include "app/autoplay.h"
+#include "content/content.h"
+#include "game/data_utils.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/system.h"
+#include "scenes/scenes.h"
+
+void GameSession::Boot() {
+  LoadContent();
+  RegisterAllScenes();
+  if (options_.seed) Random::Current().Seed(*options_.seed);
+  if (options_.level > 0) {
+    DataUtils::SetCurrentLevel(options_.level);
+    if (PrefStore* prefs = PrefStore::Current()) prefs->Flush();
+  }
+  if (options_.autoplay) {
+    Node* n = Node::Create("Autoplayer");
+    DontDestroyOnLoad(n);
+    player_ = n->AddComponent<Autoplayer>();
+    player_->out = &std::cout;
+  }
+  std::string scene = options_.scene.empty() ? std::string(kFirstScene) : options_.scene;
+  if (!Engine::Get().HasScene(scene)) {
+    Log::Error("There is no scene named '" + scene + "'");
+    bootFailed_ = true;
+    return;
+  }
+  Engine::Get().LoadSceneNow(scene);
+}
+
+bool GameSession::Done() const {
+  if (bootFailed_) return true;
+  return player_ && player_->finished;
+}
+
+int GameSession::ExitCode() const {
+  if (bootFailed_) return 2;
+  if (options_.autoplay && (!player_ || !player_->finished)) return 1;
+  return player_ ? player_->exitCode : 0;
+}

@@ -1,0 +1,31 @@
+// What the program does once the window (or the headless surface) is up: load the
+// content, register the scenes, apply the command line (seed, level, built-in player)
+// and open the first scene.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct GameOptions {
+  std::string scene;  // empty: the menu
+  int level = 0;      // > 0: stored under "LEVEL" before the game scene opens
+  bool autoplay = false;
+  bool mute = false;
+  std::optional<uint64_t> seed;
+};
+
+class Autoplayer;
+
+class GameSession {
+ public:
+  explicit GameSession(GameOptions options) : options_(std::move(options)) {}
+  void Boot();
+  // True when the built-in player has printed its result (the program then stops).
+  bool Done() const;
+  int ExitCode() const;
+
+ private:
+  GameOptions options_;
+  Autoplayer* player_ = nullptr;
+  bool bootFailed_ = false;
+};

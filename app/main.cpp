@@ -1,0 +1,90 @@
+// hexfuse: the program. Parses the command line, then runs the game in a window (or
+// headless), or one of the tools (--check-level, --print-prefs).
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "app/check_level.h"
+#include "app/game_setup.h"
+#include "app/paths.h"
+#include "backend/sdl/sdl_app.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path ProgramDir(const char* argv0) {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) self = fs::absolute(argv0, ec);
+  return self.parent_path();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"hexfuse: a hex-grid number-merge puzzle game"};
+  app.set_version_flag("--version", std::string("hexfuse ") + HEXFUSE_VERSION);
+
+  GameOptions game;
+  SdlConfig sdl;
+  std::string window, dataDir, assets;
+  std::vector<std::string> checkFiles;
+  bool printPrefs = false;
+  std::optional<uint64_t> seed;
+  app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Test, Test2)");
+  app.add_option("--level", game.level, "Open this level in the game scene")->check(CLI::Range(1, 100000));
+  app.add_flag("--autoplay", game.autoplay,
+               "Let the built-in player play the level and print its result");
+  app.add_option("--seed", seed, "Seed of the random source (repeatable games)");
+  app.add_flag("--mute", sdl.mute, "Start with sound off");
+  app.add_option("--data-dir", dataDir, "Folder of the saved progress");
+  app.add_option("--assets", assets, "Folder of the game's assets (levels)");
+  app.add_option("--window", window, "Window size WIDTHxHEIGHT (default 540x960)");
+  app.add_option("--font", sdl.font, "Font file for all text (default: DejaVu Sans Bold)");
+  app.add_flag("--headless", sdl.headless,
+               "No window and no sound: fixed 1/60 s frames, for tests and screenshots");
+  app.add_option("--frames", sdl.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--screenshot", sdl.screenshot, "Write the last frame to this PNG file");
+  app.add_option("--check-level", checkFiles, "Check level files and print one line each")
+      ->expected(1, -1);
+  app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  CLI11_PARSE(app, argc, argv);
+
+  fs::path programDir = ProgramDir(argv[0]);
+  sdl.dataDir = dataDir.empty() ? DefaultDataDir().string() : dataDir;
+  sdl.assetsDir = assets.empty() ? DefaultAssetsDir(programDir).string() : assets;
+
+  if (!checkFiles.empty()) return RunCheckLevel(checkFiles, std::cout);
+  if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout);
+
+  if (!window.empty()) {
+    int w = 0, h = 0;
+    char x = 0;
+    if (std::sscanf(window.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 100 ||
+        h < 100 || w > 8192 || h > 8192) {
+      std::cerr << "--window: expected WIDTHxHEIGHT such as 540x960, got '" << window << "'\n";
+      return 2;
+    }
+    sdl.width = w;
+    sdl.height = h;
+  }
+  if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
+  game.seed = seed;
+  game.mute = sdl.mute;
+  if (game.autoplay && game.scene.empty()) game.scene = "Game";
+  if (game.level > 0 && game.scene.empty()) game.scene = "Game";
+
+  if (!sdl.headless && !SdlDisplayAvailable()) {
+    std::cerr << "hexfuse: no display found; run with --headless (and --frames N --screenshot FILE.png) "
+                 "to play without one\n";
+    return 1;
+  }
+  GameSession session(game);
+  return RunSdl(
+      sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
+             ? session.ExitCode()
+             : 1;
+}

@@ -1,0 +1,56 @@
+#include "app/paths.h"
+
+#include <cstdlib>
+
+#include "platform/file_prefs.h"
+
+namespace fs = std::filesystem;
+
+fs::path DefaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  fs::path base;
+  if (xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = fs::path(home && *home ? home : ".") / ".local" / "share";
+  }
+  return base / "zorvek" / "hexfuse";
+}
+
+fs::path DefaultAssetsDir(const fs::path& programDir) {
+  std::error_code ec;
+  for (const fs::path& p : {programDir / "assets", programDir / ".." / "share" / "hexfuse" / "assets"})
+    if (fs::is_directory(p / "Levels", ec)) return p;
+#ifdef HEXFUSE_SOURCE_ASSETS
+  return HEXFUSE_SOURCE_ASSETS;
+#else
+  return programDir / "assets";
+#endif
+}
+
+namespace {
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+}  // namespace
+
+int RunPrintPrefs(const fs::path& dataDir, std::ostream& out) {
+  std::error_code ec;
+  if (!fs::exists(dataDir / "prefs.json", ec)) return 0;  // nothing stored yet
+  FilePrefs prefs(dataDir);
+  for (auto& [k, v] : prefs.All()) {
+    out << Escape(k) << '=';
+    if (const int* i = std::get_if<int>(&v)) out << *i;
+    else out << Escape(std::get<std::string>(v));
+    out << '\n';
+  }
+  return 0;
+}

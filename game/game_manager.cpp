@@ -1,0 +1,523 @@
+#include "game/game_manager.h"
+
+#include <cmath>
+
+#include "ads/ads.h"
+#include "ads/my_ads.h"
+#include "board/board_manager.h"
+#include "board/game_utils.h"
+#include "board/hex_back_block.h"
+#include "board/hex_block.h"
+#include "effects/audio_manager.h"
+#include "effects/fx_manager.h"
+#include "effects/movements.h"
+#include "game/data_utils.h"
+#include "game/number_generator.h"
+#include "game/texts.h"
+#include "platform/input.h"
+#include "platform/levelmap.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/system.h"
+#include "ui/gui_ingame.h"
+#include "ui/gui_main.h"
+#include "ui/progress_bar.h"
+
+namespace {
+const Vec2 kStartPos{0, -3.75f};
+
+Vec3 CellPosition(const Hex* hex) {
+  if (!hex || !hex->Data) return {};
+  Vec3 p = hex->Data->node()->WorldPosition();
+  return {p.x, p.y, 0};
+}
+}  // namespace
+
+HexBlock* GameManager::SpawnedBlock() const { return static_cast<HexBlock*>(spawnedBlock.get()); }
+HexBlock* GameManager::DraggedBlock() const { return static_cast<HexBlock*>(hexBlock.get()); }
+
+void GameManager::Awake() { ClaimScene(this); }
+
+void GameManager::SetState(State s) {
+  savedState = state;
+  state = s;
+}
+
+void GameManager::EnterAfterWait(State s) {
+  if (state == State::Pause) {
+    savedState = s;  // the panel keeps control; resume returns here
+    return;
+  }
+  SetState(s);
+}
+
+// ---- Scene start and play ------------------------------------------------------------------
+
+void GameManager::Start() {
+  startPos = kStartPos;
+  currentLevel = DataUtils::GetCurrentLevel();
+  highscore = DataUtils::GetLevelHighScore(currentLevel);
+  SetupUI();
+}
+
+void GameManager::Play() {
+  ++playId;
+  ready = false;
+  resultShown = false;
+  loadFailed = false;
+  SetState(State::Wait);
+  if (auto* ads = Zorvek::Ads::Instance()) ads->ShowBanner(true);
+  if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
+  StartRoutine(_Play(playId));
+}
+
+Routine GameManager::_Play(uint64_t id) {
+  co_await Seconds(0.1f);
+  if (id != playId) co_return;
+  boardManager->CreateLevel(
+      currentLevel, blockParent,
+      [this, id] {
+        if (id != playId) return;
+        const Level* level = boardManager->GetLevel();
+        if (!level || !level->OK) {
+          loadFailed = true;
+          Log::Error("Level " + std::to_string(currentLevel) + " couldn't be loaded");
+          if (auto* gui = GUIIngame::Instance()) gui->ShowLoadError(currentLevel);
+          return;
+        }
+        if (auto* bar = ProgressBar::Instance())
+          bar->Setup(level->Star1(), level->Star2(), level->Star3());
+        int c = std::max(level->Col(), level->Row());
+        Camera::Main().orthographicSize = (c - 5) * 0.7f + 4.5f;
+        startPos = kStartPos + Vec2(0, (c - 5) * (-0.3f));
+      },
+      [this, id] {
+        if (id != playId || loadFailed) return;
+        CreateBlock();
+        ready = true;
+      });
+}
+
+void GameManager::CreateBlock() {
+  maxValue = boardManager->FindMaxPower();
+  int number = NumberGenerator::GeneratePower(maxValue + NumberGenerator::NumberForMerge - 1, 0);
+  HexBlock* block = boardManager->CreateHexBlock(startPos.x, startPos.y, number);
+  spawnedBlock = Handle<Component>(block);
+  uint64_t id = playId;
+  Movements::PlayShowBlockEffect(block->node(), [this, id] {
+    if (id == playId) EnterAfterWait(State::Playing);
+  });
+}
+
+void GameManager::CheckForGameOver() {
+  if (boardManager->CheckForGameOver()) GameOver();
+  else CreateBlock();
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+void GameManager::Update() {
+  if (state != State::Playing) return;
+  TouchMove();
+  TouchDown();
+  TouchUp();
+}
+
+Vec3 GameManager::PointerWorld() const {
+  Vec2 p = Input::PointerPosition();
+  return Camera::Main().ScreenToWorldPoint({p.x, p.y, 0});
+}
+
+void GameManager::TouchDown() {
+  if (!Input::GetPointerDown()) return;
+  Vec3 w = PointerWorld();
+  Collider2D* hit = Physics2D::OverlapPoint(w.xy());
+  if (!hit) return;
+  HexBlock* block = nullptr;
+  for (Node* n = hit->node(); n && !block; n = n->Parent()) block = n->GetComponent<HexBlock>();
+  if (!block) return;
+  if (auto* audio = AudioManager::Instance()) audio->PlayBlockPick();
+  hexBlock = Handle<Component>(block);
+  block->Select();
+  if (auto* utils = GameUtils::Instance()) utils->HLSprite = utils->NumberToSprite(block->Value() - 1);
+  uint64_t id = playId;
+  pickMove = Tween::Move(block->node(), {w.x, w.y + deltaPos.y, 0}, 0.06f)
+                 .SetEase(Ease::Linear)
+                 .OnComplete([this, id] {
+                   if (id == playId) EnterAfterWait(State::Playing);
+                 });
+}
+
+void GameManager::TouchMove() {
+  HexBlock* block = DraggedBlock();
+  if (!block || !Input::GetPointer()) return;
+  Vec3 w = PointerWorld();
+  block->node()->SetWorldPosition({w.x + deltaPos.x, w.y + deltaPos.y, 0});
+  Vec3 p = block->node()->WorldPosition();
+  Hex* hex = boardManager->GetHexAt(p.x, p.y);
+  if (hex && boardManager->CanPlaceBlockAt(hex->q, hex->r)) boardManager->HighlightAt(hex);
+  else boardManager->UnHighlightAt(hex);
+}
+
+void GameManager::TouchUp() {
+  HexBlock* block = DraggedBlock();
+  if (!block || !Input::GetPointerUp()) return;
+  // A quick release ends the lift at once: its completion must not hand input back.
+  pickMove.Cancel();
+  Vec3 p = block->node()->WorldPosition();
+  Hex* hex = boardManager->GetHexAt(p.x, p.y);
+  boardManager->UnHighlightAt(hex);
+  if (hex && boardManager->CanPlaceBlockAt(hex->q, hex->r)) {
+    uint64_t id = playId;
+    MoveToHex(hex, block, [this, hex, id] {
+      if (id == playId) OnLanded(hex);
+    });
+  } else {
+    MoveBackToStart(block);
+    hexBlock.reset();
+  }
+}
+
+void GameManager::MoveToHex(Hex* hex, HexBlock* block, std::function<void()> callback) {
+  if (!block) return;
+  SetState(State::Wait);
+  boardManager->PlaceHexBlockAt(block, hex, std::move(callback));
+}
+
+void GameManager::MoveBackToStart(HexBlock* block) {
+  if (!block) return;
+  SetState(State::Wait);
+  Vec3 p = block->node()->WorldPosition();
+  float d = Vec2(p.x - startPos.x, p.y - startPos.y).Length();
+  uint64_t id = playId;
+  Tween::Move(block->node(), {startPos.x, startPos.y, 0}, d * 0.04f).OnComplete([this, id] {
+    if (id == playId) EnterAfterWait(State::Playing);
+  });
+}
+
+void GameManager::OnLanded(Hex* hex) {
+  HexBlock* block = DraggedBlock();
+  if (!block) return;
+  std::vector<Hex*> neighbors = boardManager->FindNeighborsForMerge(hex, block->Value());
+  if (static_cast<int>(neighbors.size()) < NumberGenerator::NumberForMerge) {
+    CheckForGameOver();
+  } else {
+    mergeDeep = 0;
+    Merge(hex, std::move(neighbors));
+  }
+  hexBlock.reset();
+}
+
+// ---- Merging and scoring ------------------------------------------------------------------------
+
+void GameManager::Merge(Hex* hex, std::vector<Hex*> neighbors) {
+  if (neighbors.empty()) return;
+  HexBlock* first = neighbors[0]->Data->Block;
+  first->Select();
+  ++mergeDeep;
+  int64_t points = CalcScore(first, static_cast<int>(neighbors.size()));
+  score += points;
+  uint64_t id = playId;
+  Vec3 target = CellPosition(hex);
+  MoveHexBlockTo(first->node(), hex, [this, hex, neighbors, target, points, id] {
+    if (id == playId) StepDone(hex, neighbors, target, points);
+  });
+  for (size_t i = 1; i < neighbors.size(); ++i) {
+    Hex* n = neighbors[i];
+    HexBlock* b = n->Data->Block;
+    b->Select();
+    MoveHexBlockTo(b->node(), hex, [this, n, id] {
+      if (id == playId) boardManager->DestroyHexBlockAt(n);
+    });
+  }
+}
+
+void GameManager::MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()> callback) {
+  Vec3 to = CellPosition(hex);
+  Vec3 from = transform->WorldPosition();
+  float d = Vec2(to.x - from.x, to.y - from.y).Length();
+  Tween::Move(transform, to, d * 0.2f).OnComplete(std::move(callback));
+}
+
+void GameManager::StepDone(Hex* hex, std::vector<Hex*> neighbors, Vec3 firstPos, int64_t points) {
+  if (auto* audio = AudioManager::Instance()) audio->PlayBlockMerge();
+  if (auto* fx = FXManager::Instance()) fx->PlayFXScore(firstPos, points);
+  boardManager->DestroyHexBlockAt(neighbors[0]);
+  HexBlock* placed = hex->Data ? hex->Data->Block : nullptr;
+  if (!placed) return;
+  placed->Grow();
+  UpdateScore();
+  std::vector<Hex*> next = boardManager->FindNeighborsForMerge(hex, placed->Value());
+  if (static_cast<int>(next.size()) >= NumberGenerator::NumberForMerge) {
+    Merge(hex, std::move(next));
+  } else if (placed->Value() != NumberGenerator::MaxPower) {
+    CreateBlock();  // a merge always frees a cell, so the board cannot be full
+  } else {
+    ReachMaxPowerBlock(hex, placed);
+  }
+}
+
+int64_t GameManager::CalcScore(HexBlock* block, int num) {
+  Vec3 p = block->node()->WorldPosition();
+  CalcPassTurn({p.x, p.y}, num);
+  float exponent = static_cast<float>(num - 1 + mergeDeep - NumberGenerator::NumberForMerge);
+  auto power = static_cast<int64_t>(std::pow(static_cast<float>(mergeDeep + 1), exponent));
+  return static_cast<int64_t>(num + NumberGenerator::NumberForMerge - 1) * power *
+         static_cast<int64_t>(block->Value() + 1);
+}
+
+void GameManager::CalcPassTurn(Vec2 from, int num) {
+  if (num <= 2 && mergeDeep <= 1) return;
+  int bound = 22 - num - mergeDeep;
+  int draw = bound <= 1 ? 0 : Random::Current().Range(0, bound);
+  if (draw != 0) return;
+  FXManager* fx = FXManager::Instance();
+  GUIIngame* gui = GUIIngame::Instance();
+  if (!fx || !gui) return;
+  fx->PlayFXPassTurn({from.x, from.y, 0}, gui->PassTurnPos(), [] {
+    if (auto* hud = GUIIngame::Instance()) hud->IncreaseTurn();
+  });
+}
+
+void GameManager::UpdateScore() {
+  if (auto* gui = GUIIngame::Instance()) gui->UpdateScore(score);
+  const Level* level = boardManager ? boardManager->GetLevel() : nullptr;
+  if (auto* bar = ProgressBar::Instance(); bar && level)
+    bar->SetProgress(static_cast<float>(static_cast<double>(score) /
+                                        static_cast<double>(level->Star3())));
+}
+
+void GameManager::ReachMaxPowerBlock(Hex* hex, HexBlock* block) {
+  StartRoutine(_ReachMaxPowerBlock(hex, block, playId));
+}
+
+Routine GameManager::_ReachMaxPowerBlock(Hex* hex, HexBlock* block, uint64_t id) {
+  int64_t points = 2 * static_cast<int64_t>(std::pow(static_cast<float>(block->Value()), 3.0f));
+  if (auto* fx = FXManager::Instance()) fx->PlayFXScore(CellPosition(hex), points);
+  score += points;
+  UpdateScore();
+  if (auto* audio = AudioManager::Instance()) audio->PlayReachMaxPower();
+  co_await NextFrame();
+  if (id != playId) co_return;
+  std::vector<Hex*> around = boardManager->FindRealNeighbors(hex);
+  co_await NextFrame();
+  if (id != playId) co_return;
+  boardManager->DestroyHexBlockAt(hex);
+  for (Hex* n : around) {
+    HexBlock* b = n->Data ? n->Data->Block : nullptr;
+    if (b) {
+      Movements::PlayDestroyBlockEffect(b->node(), [this, n, id] {
+        if (id != playId) return;
+        HexBlock* gone = n->Data ? n->Data->Block : nullptr;
+        if (!gone) return;
+        if (auto* audio = AudioManager::Instance()) audio->PlayBlockBlop();
+        int v = gone->Value();
+        if (auto* fx = FXManager::Instance()) fx->PlayFXScore(CellPosition(n), v);
+        score += v;
+        UpdateScore();
+        boardManager->DestroyHexBlockAt(n);
+      });
+    }
+    co_await Seconds(0.1f);
+    if (id != playId) co_return;
+  }
+  Vec3 at = CellPosition(hex);
+  CalcPassTurn({at.x, at.y}, 11);
+  co_await Seconds(0.5f);
+  if (id != playId) co_return;
+  CreateBlock();
+}
+
+void GameManager::OnPassTurnClicked(ButtonX* /*button*/) {
+  if (!ready) return;
+  GUIIngame* gui = GUIIngame::Instance();
+  if (!gui) return;
+  if (!gui->CanPassTurn()) {
+    ShowReward(true);
+    return;
+  }
+  // A pass only costs a turn when there is a waiting block to swap.
+  HexBlock* waiting = SpawnedBlock();
+  if (state != State::Playing || !waiting) return;
+  gui->UpdatePassTurns(-1);
+  waiting->Value(NumberGenerator::GeneratePower(maxValue, waiting->Value()));
+}
+
+// ---- Panels, pause, reward, end of play ----------------------------------------------------------
+
+void GameManager::SetupUI() {
+  GUIIngame* gui = GUIIngame::Instance();
+  GUIMain* main = GUIMain::Instance();
+  if (gui) {
+    gui->SetPassTurnListener([this](ButtonX* b) { OnPassTurnClicked(b); });
+    gui->SetPauseButtonListener([this](ButtonX*) {
+      if (ready) Pause();
+    });
+    gui->SetLevelsButtonListener([](ButtonX*) { SceneManager::LoadScene("Levels"); });
+    gui->SetButtonSoundListener(AudioManager::Instance());
+    gui->UpdateHighscore(highscore);
+  }
+  if (main) {
+    PanelOptions* options = main->optionsPanel;
+    options->SetResumeButtonListener([this, options](ButtonX*) {
+      if (!options->Animating()) Resume();
+    });
+    options->SetExitButtonListener([this, options](ButtonX*) {
+      if (options->Animating()) return;
+      Clear();
+      options->Show(false, [this] { Play(); }, 0);
+    });
+
+    PanelReward* reward = main->rewardPanel;
+    reward->SetExitButtonListener([this, reward](ButtonX*) {
+      if (reward->Animating()) return;
+      ShowReward(false);
+      if (auto* hud = GUIIngame::Instance()) hud->ResetBtPass();
+    });
+    reward->SetWatchButtonListener([](ButtonX*) {
+      if (auto* ads = Zorvek::Ads::Instance()) ads->ShowRewardedAds();
+    });
+    reward->SetOnShowListener([reward](GUIPanel*) {
+      auto* ads = Zorvek::Ads::Instance();
+      reward->ShowRewardAdsUI(ads && ads->CanShowRewardAds());
+    });
+
+    PanelGameOver* over = main->gameOverPanel;
+    over->SetButtonListenerAt(0, [over](ButtonX*) {
+      over->Show(false, [] { SceneManager::LoadScene("Levels"); }, 0);
+    });
+    over->SetButtonListenerAt(1, [this, over](ButtonX*) {
+      if (over->Animating()) return;
+      Clear();
+      over->Show(false, [this] { Play(); }, 0);
+    });
+  }
+  if (auto* ads = Zorvek::Ads::Instance()) {
+    if (ads->HasRewardAdsHandler()) ads->ClearRewardAdsHandler();
+    ads->AddRewardAdsHandler([this](Zorvek::Ads::RewardAdsResult result,
+                                    Zorvek::Ads::RewardAdsType type) {
+      OnRewardAdsResult(static_cast<int>(result), static_cast<int>(type));
+    });
+  }
+  if (gameOver) gameOver->SetActive(false);
+  if (main && main->loadingPanel) main->loadingPanel->Show(false, [this] { Play(); }, 1.0f);
+  else Play();
+}
+
+void GameManager::OnRewardAdsResult(int result, int /*network*/) {
+  GUIMain* main = GUIMain::Instance();
+  PanelReward* reward = main ? main->rewardPanel : nullptr;
+  if (result == static_cast<int>(Zorvek::Ads::RewardAdsResult::Rewarded)) {
+    rewardedInScene = true;
+    if (auto* gui = GUIIngame::Instance()) gui->UpdatePassTurns(3);
+    if (reward) reward->SetRewardInfo(Texts::RewardAdsCongrats, true);
+  } else if (result == static_cast<int>(Zorvek::Ads::RewardAdsResult::Skipped)) {
+    if (!rewardedInScene && reward) reward->SetRewardInfo(Texts::RewardAdsSkipped, false);
+  } else if (reward) {
+    reward->SetRewardInfo(Texts::RewardAdsFailed, false);
+  }
+  if (reward) reward->ShowWatchButton(false);
+}
+
+void GameManager::Pause() {
+  SetState(State::Pause);
+  if (auto* main = GUIMain::Instance()) main->optionsPanel->Show(true, nullptr, 0);
+}
+
+void GameManager::Resume() {
+  std::swap(state, savedState);
+  if (auto* main = GUIMain::Instance())
+    main->optionsPanel->Show(false, [] {
+      if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
+    }, 0);
+}
+
+void GameManager::ShowReward(bool show) {
+  GUIMain* main = GUIMain::Instance();
+  if (show) {
+    SetState(State::Pause);
+    if (main) main->rewardPanel->Show(true, nullptr, 0);
+  } else {
+    std::swap(state, savedState);
+    if (main) main->rewardPanel->Show(false, nullptr, 0);
+  }
+}
+
+void GameManager::CheckForHighscore() {
+  GUIMain* main = GUIMain::Instance();
+  if (main) main->gameOverPanel->SetScore(score);
+  if (score > highscore) {
+    highscore = score;
+    DataUtils::SetLevelHighScore(currentLevel, score);
+    if (auto* gui = GUIIngame::Instance()) gui->UpdateHighscore(score);
+  }
+}
+
+void GameManager::CheckForRewardHints() {
+  GUIMain* main = GUIMain::Instance();
+  PanelGameOver* over = main ? main->gameOverPanel : nullptr;
+  ProgressBar* bar = ProgressBar::Instance();
+  int stars = bar ? bar->StarsCount() : 0;
+  if (stars > 0) LevelMap::CompleteLevel(currentLevel, stars);
+  if (over) over->SetStars(stars);
+  PrefStore* prefs = PrefStore::Current();
+  int unlocked = prefs ? prefs->GetInt(DataUtils::UnlockedLevel, 0) : 0;
+  if (unlocked >= currentLevel || stars == 0) {
+    passTurns = 0;
+    if (over) over->SetPassTurns(false, 0);
+    return;
+  }
+  if (prefs) prefs->SetInt(DataUtils::UnlockedLevel, currentLevel);
+  passTurns = 1;
+  if (currentLevel >= DataUtils::StartCoinLevel && currentLevel % DataUtils::CoinLevelStep == 0)
+    passTurns = 3;
+}
+
+void GameManager::GameOver() {
+  CheckForHighscore();
+  CheckForRewardHints();
+  EnterAfterWait(State::GameOver);
+  Log::Info("Game Over");
+  uint64_t id = playId;
+  boardManager->PlayGameOverEffect([this, id] {
+    if (id != playId) return;
+    if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
+    StartRoutine(_ShowGameOverPanel(id));
+  });
+}
+
+Routine GameManager::_ShowGameOverPanel(uint64_t id) {
+  // A pause opened during the sweep keeps the screen until it is closed.
+  while (state == State::Pause) {
+    co_await NextFrame();
+    if (id != playId) co_return;
+  }
+  GUIMain* main = GUIMain::Instance();
+  if (!main) co_return;
+  main->gameOverPanel->Show(true, [this, id] {
+    if (id != playId) return;
+    GUIMain* m = GUIMain::Instance();
+    if (passTurns > 0) {
+      if (auto* gui = GUIIngame::Instance()) gui->UpdatePassTurns(passTurns);
+      if (m) m->gameOverPanel->SetPassTurns(true, passTurns);
+    }
+    resultShown = true;
+  }, 0.2f);
+}
+
+void GameManager::Clear() {
+  ++playId;  // whatever the previous play still had under way stops here
+  boardManager->StopAllRoutines();
+  boardManager->ClearLevel();
+  hexBlock.reset();
+  spawnedBlock.reset();
+  if (gameOver) gameOver->SetActive(false);
+  score = 0;
+  UpdateScore();
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  if (paused) Log::Info("OnApplicationPause");
+}
+
+void GameManager::OnApplicationQuit() { Log::Info("OnApplicationQuit"); }

@@ -1,0 +1,105 @@
+// The controller of the game scene: the turn loop of a level (spawn, drag, place, land),
+// the merge chain with its scoring and pass turns, the top-number blast, the pass
+// button, pause and the reward offer, and the end of play.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "geometry/hex.h"
+#include "platform/engine.h"
+#include "platform/tween.h"
+
+class BoardManager;
+class HexBlock;
+class ButtonX;
+
+class GameManager : public Component, public SingleInstance<GameManager> {
+ public:
+  enum class State { Wait = 0, Playing = 1, GameOver = 2, Pause = 3 };
+
+  // Scene data
+  BoardManager* boardManager = nullptr;
+  Node* blockParent = nullptr;
+  Node* gameOver = nullptr;
+  Vec2 deltaPos{0, 1};
+
+  void Play();
+  void CreateBlock();
+  void CheckForGameOver();
+  void MoveToHex(Hex* hex, HexBlock* block, std::function<void()> callback);
+  void MoveBackToStart(HexBlock* block);
+
+  void Merge(Hex* hex, std::vector<Hex*> neighbors);
+  void MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()> callback);
+  int64_t CalcScore(HexBlock* hexBlock, int num);
+  void CalcPassTurn(Vec2 from, int num);
+  void UpdateScore();
+  void ReachMaxPowerBlock(Hex* hex, HexBlock* hexBlock);
+  void OnPassTurnClicked(ButtonX* button);
+
+  void SetupUI();
+  void Pause();
+  void Resume();
+  void ShowReward(bool show);
+  void GameOver();
+  void Clear();
+
+  // Read by the HUD, the built-in player and tests.
+  State GameState() const { return state; }
+  State SavedState() const { return savedState; }
+  int64_t Score() const { return score; }
+  int64_t Highscore() const { return highscore; }
+  int CurrentLevel() const { return currentLevel; }
+  int PassTurnsWon() const { return passTurns; }
+  bool Ready() const { return ready; }
+  bool LoadFailed() const { return loadFailed; }
+  HexBlock* SpawnedBlock() const;
+  HexBlock* DraggedBlock() const;
+  Vec2 StartPos() const { return startPos; }
+  int MergeDeep() const { return mergeDeep; }
+  // True once the game-over panel has fully shown for the current play.
+  bool ResultShown() const { return resultShown; }
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
+ private:
+  void SetState(State s);
+  // A wait that ends while a panel holds the game paused hands its state to the resume.
+  void EnterAfterWait(State s);
+  void TouchDown();
+  void TouchMove();
+  void TouchUp();
+  void OnLanded(Hex* hex);
+  void StepDone(Hex* hex, std::vector<Hex*> neighbors, Vec3 firstPos, int64_t points);
+  void OnRewardAdsResult(int result, int network);
+  void CheckForHighscore();
+  void CheckForRewardHints();
+  Routine _Play(uint64_t id);
+  Routine _ReachMaxPowerBlock(Hex* hex, HexBlock* hexBlock, uint64_t id);
+  Routine _ShowGameOverPanel(uint64_t id);
+  Vec3 PointerWorld() const;
+
+  State state = State::Wait;
+  State savedState = State::Wait;
+  int64_t score = 0;
+  int64_t highscore = 0;
+  Vec2 startPos{0, -3.75f};
+  Handle<Component> hexBlock;
+  Handle<Component> spawnedBlock;
+  int mergeDeep = 0;
+  int maxValue = 0;
+  bool ready = false;
+  int currentLevel = 1;
+  int passTurns = 1;
+  bool loadFailed = false;
+  bool rewardedInScene = false;
+  bool resultShown = false;
+  Tween pickMove{Tween::Null()};
+  // Bumped by every new play and clear: callbacks of an abandoned play do nothing.
+  uint64_t playId = 0;
+};

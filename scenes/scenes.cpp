@@ -1,0 +1,11 @@
+#include "scenes/scenes.h"
+
+#include "editor/test_scenes.h"
+#include "scenes/game_scene.h"
+#include "scenes/ui_menu.h"
+
+void RegisterAllScenes() {
+  RegisterMenuScene();
+  RegisterGameScene();
+  RegisterTestScenes();
+}

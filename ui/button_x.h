@@ -1,0 +1,70 @@
+// The game's buttons: ButtonX takes one click at a time (click sound, a short pop, then
+// its listener), optionally staying locked after the click. ButtonEffect (the pop) and
+// ButtonSound (asks the sound player for the click sound) sit on the same node.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "effects/audio_interface.h"
+#include "platform/routine.h"
+#include "platform/ui.h"
+
+class ButtonX : public Button {
+ public:
+  using Listener = std::function<void(ButtonX*)>;
+
+  // True while a click is played out, and while a one-time button stays locked.
+  bool clicked = false;
+  Listener listener;
+  // Stay locked after the click until reset, re-enabled or the cool-down has passed.
+  bool oneTime = false;
+  // Seconds after which a locked one-time button unlocks; 0 or less: no cool-down.
+  float canClickAgainAfter = 0;
+
+  // Bound to the button's onClick by the scene data.
+  virtual void OnClicked();
+  virtual void BeginClick() {}
+  virtual void EndClick() {}
+
+  void SetListener(Listener fn) { listener = std::move(fn); }
+  void ResetClicked() { clicked = false; }
+  void EnableOneTimeClick(bool enable) { oneTime = enable; }
+
+ protected:
+  void OnEnable() override;
+  void Update() override;
+
+ private:
+  void FinishClick();
+  Routine _Unlock(float seconds);
+  bool popping_ = false;
+};
+
+// The pop of a clicked button: out to 1.2 and back.
+class ButtonEffect : public Component {
+ public:
+  float time = 0.1f;  // each half of the pop
+  void OnClicked(std::function<void()> action);
+};
+
+// A reference to the click-sound listener that reads empty once the object behind it
+// (the sound player, a scene object) is gone.
+class ClickAudioListenerRef {
+ public:
+  ClickAudioListenerRef() = default;
+  ClickAudioListenerRef(AudioInterface::ButtonClickAudioListener* l);  // NOLINT: implicit
+  AudioInterface::ButtonClickAudioListener* get() const;
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  AudioInterface::ButtonClickAudioListener* ptr_ = nullptr;
+  std::weak_ptr<char> token_;
+  bool tracked_ = false;
+};
+
+// Tells the sound player that its button was clicked.
+class ButtonSound : public Component {
+ public:
+  ClickAudioListenerRef listener;
+  void OnClicked();
+};

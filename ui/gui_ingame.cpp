@@ -1,0 +1,130 @@
+#include "ui/gui_ingame.h"
+
+#include <algorithm>
+
+#include "effects/movements.h"
+#include "game/data_utils.h"
+#include "platform/graphics.h"
+#include "platform/tween.h"
+
+void GUIIngame::Awake() {
+  ClaimScene(this);
+  if (txtScore) txtScore->text = "0";
+  UpdatePassTurns(0);
+}
+
+void GUIIngame::Pulse(Text* label) {
+  if (!label) return;
+  Node* n = label->node();
+  n->localScale = {1, 1, 1};
+  Tween::Scale(n, {1.4f, 1.4f, 1.4f}, 0.12f).SetLoops(2).OnComplete([n] {
+    n->localScale = {1, 1, 1};
+  });
+}
+
+void GUIIngame::UpdateScore(int64_t value) {
+  if (!txtScore) return;
+  txtScore->text = std::to_string(value);
+  Pulse(txtScore);
+}
+
+void GUIIngame::UpdateHighscore(int64_t value) {
+  if (!txtHighscore) return;
+  txtHighscore->text = std::to_string(value);
+  Pulse(txtHighscore);
+}
+
+void GUIIngame::UpdatePassTurns(int value) {
+  int sum = DataUtils::GetPassTurns() + value;
+  DataUtils::SetPassTurns(sum);
+  if (txtPassTurn) txtPassTurn->text = "x" + std::to_string(sum);
+}
+
+void GUIIngame::IncreaseTurn() {
+  UpdatePassTurns(1);
+  if (btPass) Movements::PlayButtonClicked(btPass->node(), nullptr);
+}
+
+bool GUIIngame::CanPassTurn() {
+  bool left = DataUtils::GetPassTurns() > 0;
+  if (btPass) btPass->EnableOneTimeClick(!left);
+  return left;
+}
+
+void GUIIngame::CanPassTurn(bool interactable) {
+  if (btPass) btPass->interactable = interactable;
+}
+
+Vec3 GUIIngame::PassTurnPos() const {
+  if (!btPass) return {};
+  Rect r = UiScreenRect(btPass->node());
+  Vec3 w = Camera::Main().ScreenToWorldPoint({r.cx, r.cy, 0});
+  return {w.x, w.y, 0};
+}
+
+void GUIIngame::SetPassTurnListener(ButtonX::Listener fn) {
+  if (btPass) btPass->SetListener(std::move(fn));
+}
+
+void GUIIngame::SetPauseButtonListener(ButtonX::Listener fn) {
+  if (btPause) btPause->SetListener(std::move(fn));
+}
+
+void GUIIngame::SetLevelsButtonListener(ButtonX::Listener fn) {
+  if (btLevels) btLevels->SetListener(std::move(fn));
+}
+
+void GUIIngame::SetButtonSoundListener(AudioInterface::ButtonClickAudioListener* listener) {
+  for (ButtonX* b : {btPause, btPass, btLevels})
+    if (b)
+      if (auto* sound = b->GetComponent<ButtonSound>()) sound->listener = listener;
+}
+
+void GUIIngame::ResetBtPass() {
+  if (btPass) btPass->ResetClicked();
+}
+
+void GUIIngame::ResetBtPause() {
+  if (btPause) btPause->ResetClicked();
+}
+
+void GUIIngame::ShowMessage(bool show) {
+  if (!txtMsg) return;
+  txtMsg->SetActive(true);
+  Text* label = txtMsg->GetComponent<Text>();
+  if (!label) return;
+  Tween::CancelAll(txtMsg);
+  if (show) {
+    label->color = {1, 1, 1, 0};
+    Tween::Alpha(label, 1, 0.5f);
+  } else {
+    label->color = Color::White();
+    Node* n = txtMsg;
+    Tween::Alpha(label, 0, 0.5f).OnComplete([n] { n->SetActive(false); });
+  }
+}
+
+void GUIIngame::ShowLoadError(int level) {
+  if (!txtMsg) return;
+  if (Text* label = txtMsg->GetComponent<Text>())
+    label->text = "Level " + std::to_string(level) + " couldn't be loaded";
+  ShowMessage(true);
+}
+
+void GUIIngame::ShowGameOverText(bool show) {
+  if (!txtGameOver) return;
+  if (!show) {
+    txtGameOver->SetActive(false);
+    return;
+  }
+  txtGameOver->SetActive(true);
+  txtGameOver->localScale = {5, 5, 0};
+  Tween::Scale(txtGameOver, {1, 1, 1}, 0.2f).SetEase(Ease::OutBack);
+}
+
+void GUIIngame::Log(const std::string& info, bool clear) {
+  if (clear) sb.clear();
+  sb += info;
+  sb += '\n';
+  if (txtInfo) txtInfo->text = sb;
+}

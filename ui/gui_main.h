@@ -1,0 +1,37 @@
+// The six shared panels (main, options, reward, pre-play, loading, game-over), created once
+// by the first menu scene and kept for the whole run; and Main, the menu scene's starter
+// that wires the play button and opens the main panel.
+#pragma once
+#include "platform/engine.h"
+#include "platform/routine.h"
+#include "ui/panels.h"
+
+class GUIMain : public Component, public SingleInstance<GUIMain> {
+ public:
+  PanelMain* mainPanel = nullptr;
+  PanelOptions* optionsPanel = nullptr;
+  PanelReward* rewardPanel = nullptr;
+  PanelPreplay* preplayPanel = nullptr;
+  GUIPanel* loadingPanel = nullptr;
+  PanelGameOver* gameOverPanel = nullptr;
+
+ protected:
+  // The first one becomes Instance and survives scene loads; a later copy removes itself
+  // with all its panels.
+  void Awake() override;
+  // Wires the panels once and hides all six.
+  void Start() override;
+
+ private:
+  void SetupMainPanel();
+  void SetupOptionsPanel();
+  void SetupSoundsOf(GUIPanel* panel);
+};
+
+class Main : public Component {
+ protected:
+  void Start() override;
+
+ private:
+  Routine _Start();
+};

@@ -1,0 +1,166 @@
+#include "ui/panels.h"
+
+#include "ads/my_ads.h"
+#include "game/data_utils.h"
+#include "game/texts.h"
+#include "platform/engine.h"
+#include "platform/levelmap.h"
+#include "platform/prefs.h"
+#include "ui/gui_main.h"
+
+void LightStars(const std::vector<Node*>& stars, int count) {
+  for (size_t i = 0; i < stars.size(); ++i)
+    if (stars[i])
+      if (Node* lit = stars[i]->Child(0)) lit->SetActive(static_cast<int>(i) < count);
+}
+
+// ---- Main panel ------------------------------------------------------------------------
+
+void PanelMain::UpdateScore(int64_t value) {
+  if (txtScore) txtScore->text = std::to_string(value);
+}
+
+void PanelMain::UpdateHighscore(int64_t value) {
+  if (txtHighscore) txtHighscore->text = std::to_string(value);
+}
+
+void PanelMain::UpdateScores(int64_t score, int64_t highscore) {
+  UpdateScore(score);
+  UpdateHighscore(highscore);
+}
+
+void PanelMain::SetPlayButtonListener(ButtonX::Listener fn) {
+  if (btPlay) btPlay->SetListener(std::move(fn));
+}
+
+void PanelMain::NewHighScoreAnim() {
+  if (!newRecord || !txtHighscore) return;
+  int c = static_cast<int>(txtHighscore->text.size());
+  newRecord->localPosition = {static_cast<float>((c / 2) * 30), newRecord->localPosition.y, 0};
+}
+
+// ---- Options panel ---------------------------------------------------------------------
+
+void PanelOptions::SetResumeButtonListener(ButtonX::Listener fn) {
+  if (btResume) btResume->SetListener(std::move(fn));
+}
+
+void PanelOptions::SetExitButtonListener(ButtonX::Listener fn) {
+  if (btExit) btExit->SetListener(std::move(fn));
+}
+
+void PanelOptions::Show(bool show, Action action, float delay) {
+  GUIPanel::Show(show, std::move(action), delay);
+  if (show)
+    if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
+}
+
+// ---- Pre-play panel --------------------------------------------------------------------
+
+void PanelPreplay::Awake() {
+  GUIPanel::Awake();
+  SetButtonListenerAt(0, [this](ButtonX*) { Exit(); });
+  SetButtonListenerAt(1, [this](ButtonX*) { PlayLevel(); });
+}
+
+void PanelPreplay::Show(bool /*show*/, int levelNumber, int64_t score, int starCount) {
+  level = levelNumber;
+  if (txtLevel) txtLevel->text = "Level " + std::to_string(levelNumber);
+  if (txtScore) txtScore->text = "Score: " + std::to_string(score);
+  LightStars(stars, starCount);
+  GUIPanel::Show(true, nullptr, 0);
+  if (LevelMap* map = LevelMap::Instance()) {
+    map->SetInteractable(false);
+    map->SetClickEnabled(false);
+  }
+}
+
+void PanelPreplay::Exit() {
+  GUIPanel::Show(false, [] {
+    if (LevelMap* map = LevelMap::Instance()) {
+      map->SetInteractable(true);
+      map->SetClickEnabled(true);
+    }
+  });
+}
+
+void PanelPreplay::PlayLevel() {
+  GUIPanel::Show(false, [this] {
+    GUIMain* gui = GUIMain::Instance();
+    if (gui && gui->loadingPanel)
+      gui->loadingPanel->Show(
+          true, [this] { GoToLevel(); }, 0);
+    else
+      GoToLevel();
+  });
+}
+
+void PanelPreplay::GoToLevel() {
+  DataUtils::SetCurrentLevel(level);
+  if (PrefStore* prefs = PrefStore::Current()) prefs->Flush();
+  SceneManager::LoadScene("Game");
+}
+
+// ---- Reward panel ----------------------------------------------------------------------
+
+void PanelReward::Awake() {
+  GUIPanel::Awake();
+  if (congratsHL) congratsHL->SetActive(false);
+  // Scenes set the real listener; never replace one that is already there.
+  if (btWatch && !btWatch->listener) btWatch->SetListener([](ButtonX*) {});
+}
+
+void PanelReward::SetWatchButtonListener(ButtonX::Listener fn) {
+  if (btWatch) btWatch->SetListener(std::move(fn));
+}
+
+void PanelReward::SetExitButtonListener(ButtonX::Listener fn) {
+  if (btExit) btExit->SetListener(std::move(fn));
+}
+
+void PanelReward::ShowRewardAdsUI(bool canShow) {
+  ShowWatchButton(canShow);
+  SetRewardInfo(canShow ? Texts::RewardAdsInfo : Texts::RewardAdsNoVideo, false);
+}
+
+void PanelReward::SetRewardInfo(const std::string& info, bool showHighLight) {
+  if (txtInfo) txtInfo->text = info;
+  if (congratsHL) congratsHL->SetActive(showHighLight);
+}
+
+void PanelReward::ShowWatchButton(bool show) {
+  if (!btWatch) return;
+  btWatch->interactable = show;
+  if (auto* image = btWatch->GetComponent<Image>())
+    image->color = show ? Color(1, 1, 1, 1) : Color(1, 1, 1, 0.5f);
+}
+
+// ---- Game-over panel -------------------------------------------------------------------
+
+void PanelGameOver::Show(bool show, Action action, float delay) {
+  GUIPanel::Show(show, std::move(action), delay);
+  if (show)
+    if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
+}
+
+void PanelGameOver::SetScore(int64_t value) {
+  if (txtScore) txtScore->text = "Score: " + std::to_string(value);
+}
+
+void PanelGameOver::SetPassTurns(bool show, int value) {
+  if (!txtPassTurns) return;
+  if (!show) {
+    txtPassTurns->node()->SetActive(false);
+    return;
+  }
+  txtPassTurns->node()->SetActive(true);
+  txtPassTurns->text = "You get " + std::to_string(value);
+}
+
+void PanelGameOver::SetStars(int value) { LightStars(stars, value); }
+
+void PanelGameOver::SetData(int64_t score, int starCount, bool showPassTurns, int passTurns) {
+  SetScore(score);
+  SetPassTurns(showPassTurns, passTurns);
+  SetStars(starCount);
+}
