@@ -48,22 +48,7 @@ Hex* Autoplayer::ChooseCell(GameManager* game, int value) {
     for (int col = 0; col < BoardManager::COL; ++col) {
       Hex* hex = board->HexAtArray(row, col);
       if (!hex || !board->CanPlaceBlockAt(hex->q, hex->r)) continue;
-      long long s = ChainValue(board, hex, value) * 1000;
-      if (s == 0) {
-        // No merge: keep numbers close to their kin and away from open space.
-        int near = 0, free = 0;
-        for (int d = 0; d < 6; ++d) {
-          Hex* n = board->GetHexInBoard(hex->Neighbor(d));
-          if (!n || !n->Data) continue;
-          if (n->Data->Block) {
-            int diff = std::abs(n->Data->Block->Value() - value);
-            near += diff == 1 ? 30 : (diff <= 3 ? 5 : -10);
-          } else if (!n->Data->Locked()) {
-            ++free;
-          }
-        }
-        s = 500 + near - free * 4;
-      }
+      long long s = ChainValue(board, hex, value);
       if (!best || s > bestScore) {
         best = hex;
         bestScore = s;

@@ -1,6 +1,7 @@
 #include "app/game_setup.h"
 
 #include <iostream>
+#include <random>
 
 #include "app/autoplay.h"
 #include "content/content.h"
@@ -14,7 +15,8 @@
 void GameSession::Boot() {
   LoadContent();
   RegisterAllScenes();
-  if (options_.seed) Random::Current().Seed(*options_.seed);
+  // A new game each run unless a seed is given.
+  Random::Current().Seed(options_.seed ? *options_.seed : std::random_device{}());
   if (options_.level > 0) {
     DataUtils::SetCurrentLevel(options_.level);
     if (PrefStore* prefs = PrefStore::Current()) prefs->Flush();

@@ -4,13 +4,14 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/named_table.h"
 #include "platform/ui.h"
 
 // ---- Sprites ---------------------------------------------------------------------------
 
 namespace {
-std::vector<SpriteDef>& SpriteTable() {
-  static std::vector<SpriteDef> t;
+NamedTable<SpriteDef>& SpriteTable() {
+  static NamedTable<SpriteDef> t;
   return t;
 }
 std::vector<Lines::Segment>& SegmentTable() {
@@ -23,32 +24,11 @@ std::vector<Lines::Segment>& SegmentTable() {
 }
 }  // namespace
 
-SpriteId Sprites::Add(SpriteDef def) {
-  auto& t = SpriteTable();
-  for (size_t i = 0; i < t.size(); ++i)
-    if (t[i].name == def.name) {
-      t[i] = std::move(def);
-      return static_cast<SpriteId>(i);
-    }
-  t.push_back(std::move(def));
-  return static_cast<SpriteId>(t.size() - 1);
-}
-
-const SpriteDef* Sprites::Get(SpriteId id) {
-  auto& t = SpriteTable();
-  if (id < 0 || static_cast<size_t>(id) >= t.size()) return nullptr;
-  return &t[id];
-}
-
-SpriteId Sprites::Find(const std::string& name) {
-  auto& t = SpriteTable();
-  for (size_t i = 0; i < t.size(); ++i)
-    if (t[i].name == name) return static_cast<SpriteId>(i);
-  return kNoSprite;
-}
-
-size_t Sprites::Count() { return SpriteTable().size(); }
-void Sprites::Clear() { SpriteTable().clear(); }
+SpriteId Sprites::Add(SpriteDef def) { return SpriteTable().Add(std::move(def)); }
+const SpriteDef* Sprites::Get(SpriteId id) { return SpriteTable().Get(id); }
+SpriteId Sprites::Find(const std::string& name) { return SpriteTable().Find(name); }
+size_t Sprites::Count() { return SpriteTable().Count(); }
+void Sprites::Clear() { SpriteTable().Clear(); }
 
 // ---- Colliders ----------------------------------------------------------------------------
 
