@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/paths.h"
+#include "platform/file_prefs.h"
+
+namespace fs = std::filesystem;
+
+TEST(PrintPrefsTest, SortedKeyValueLinesOneEntryPerLine) {
+  fs::path dir = fs::temp_directory_path() / ("hexfuse_print_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  {
+    FilePrefs prefs(dir);
+    prefs.SetInt("PASSTURN", 8);
+    prefs.SetString("SCORE_3", "540");
+    prefs.SetInt("LEVEL", 3);
+    prefs.SetString("NOTE", "two\nlines \\ end");
+  }
+  std::ostringstream out;
+  EXPECT_EQ(RunPrintPrefs(dir, out), 0);
+  EXPECT_EQ(out.str(), "LEVEL=3\nNOTE=two\\nlines \\\\ end\nPASSTURN=8\nSCORE_3=540\n");
+  std::ostringstream none;
+  EXPECT_EQ(RunPrintPrefs(dir / "nothing-here", none), 0);
+  EXPECT_EQ(none.str(), "");
+  EXPECT_FALSE(fs::exists(dir / "nothing-here"));  // reading never creates a data folder
+  fs::remove_all(dir);
+}
+
+TEST(PathsTest, DataFolderFollowsXdgDataHome) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  std::string saved = old ? old : "";
+  ::setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
+  EXPECT_EQ(DefaultDataDir(), fs::path("/tmp/xdg-test/zorvek/hexfuse"));
+  if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
+}
