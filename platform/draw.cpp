@@ -154,8 +154,10 @@ std::vector<Canvas*>& SortedCanvases(Node* root) {
   static std::vector<Canvas*> canvases;
   canvases.clear();
   CollectCanvases(root, canvases);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // Few canvases: an insertion sort keeps tree order among equals and never allocates.
+  for (size_t i = 1; i < canvases.size(); ++i)
+    for (size_t j = i; j > 0 && canvases[j - 1]->sortingOrder > canvases[j]->sortingOrder; --j)
+      std::swap(canvases[j - 1], canvases[j]);
   return canvases;
 }
 
@@ -196,8 +198,11 @@ const std::vector<DrawCmd>& Engine::BuildDrawList() {
   items.clear();
   uint32_t seq = 0;
   CollectWorld(root_.get(), camera, nullptr, seq);
-  std::stable_sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
-    return a.k1 != b.k1 ? a.k1 < b.k1 : a.k2 < b.k2;
+  // Tree order (seq) breaks ties, so a plain sort is stable and needs no buffer.
+  std::sort(items.begin(), items.end(), [](const WorldItem& a, const WorldItem& b) {
+    if (a.k1 != b.k1) return a.k1 < b.k1;
+    if (a.k2 != b.k2) return a.k2 < b.k2;
+    return a.seq < b.seq;
   });
   for (auto& it : items) draw_.push_back(it.cmd);
   for (auto& seg : Lines::Current()) {

@@ -111,6 +111,7 @@ Tween TweenRunner::Add(Kind kind, Object* target, Node* node, Graphic* graphic, 
   } else {
     index = static_cast<uint32_t>(items_.size());
     items_.emplace_back();
+    free_.reserve(items_.capacity());  // giving tweens back never allocates
   }
   Data& d = items_[index];
   uint32_t gen = d.generation + 1;
