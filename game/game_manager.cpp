@@ -348,10 +348,15 @@ void GameManager::OnPassTurnClicked(ButtonX* /*button*/) {
 void GameManager::SetupUI() {
   GUIIngame* gui = GUIIngame::Instance();
   GUIMain* main = GUIMain::Instance();
+  // The shared panels and the ads facade outlive this scene: their listeners hold a weak
+  // handle and do nothing once the controller is gone.
+  Handle<GameManager> self(this);
   if (gui) {
-    gui->SetPassTurnListener([this](ButtonX* b) { OnPassTurnClicked(b); });
-    gui->SetPauseButtonListener([this](ButtonX*) {
-      if (ready) Pause();
+    gui->SetPassTurnListener([self](ButtonX* b) {
+      if (auto* g = self.get()) g->OnPassTurnClicked(b);
+    });
+    gui->SetPauseButtonListener([self](ButtonX*) {
+      if (auto* g = self.get(); g && g->ready) g->Pause();
     });
     gui->SetLevelsButtonListener([](ButtonX*) { SceneManager::LoadScene("Levels"); });
     gui->SetButtonSoundListener(AudioManager::Instance());
@@ -359,19 +364,23 @@ void GameManager::SetupUI() {
   }
   if (main) {
     PanelOptions* options = main->optionsPanel;
-    options->SetResumeButtonListener([this, options](ButtonX*) {
-      if (!options->Animating()) Resume();
+    options->SetResumeButtonListener([self, options](ButtonX*) {
+      if (auto* g = self.get(); g && !options->Animating()) g->Resume();
     });
-    options->SetExitButtonListener([this, options](ButtonX*) {
-      if (options->Animating()) return;
-      Clear();
-      options->Show(false, [this] { Play(); }, 0);
+    options->SetExitButtonListener([self, options](ButtonX*) {
+      GameManager* g = self.get();
+      if (!g || options->Animating()) return;
+      g->Clear();
+      options->Show(false, [self] {
+        if (auto* again = self.get()) again->Play();
+      }, 0);
     });
 
     PanelReward* reward = main->rewardPanel;
-    reward->SetExitButtonListener([this, reward](ButtonX*) {
-      if (reward->Animating()) return;
-      ShowReward(false);
+    reward->SetExitButtonListener([self, reward](ButtonX*) {
+      GameManager* g = self.get();
+      if (!g || reward->Animating()) return;
+      g->ShowReward(false);
       if (auto* hud = GUIIngame::Instance()) hud->ResetBtPass();
     });
     reward->SetWatchButtonListener([](ButtonX*) {
@@ -386,22 +395,29 @@ void GameManager::SetupUI() {
     over->SetButtonListenerAt(0, [over](ButtonX*) {
       over->Show(false, [] { SceneManager::LoadScene("Levels"); }, 0);
     });
-    over->SetButtonListenerAt(1, [this, over](ButtonX*) {
-      if (over->Animating()) return;
-      Clear();
-      over->Show(false, [this] { Play(); }, 0);
+    over->SetButtonListenerAt(1, [self, over](ButtonX*) {
+      GameManager* g = self.get();
+      if (!g || over->Animating()) return;
+      g->Clear();
+      over->Show(false, [self] {
+        if (auto* again = self.get()) again->Play();
+      }, 0);
     });
   }
   if (auto* ads = Zorvek::Ads::Instance()) {
     if (ads->HasRewardAdsHandler()) ads->ClearRewardAdsHandler();
-    ads->AddRewardAdsHandler([this](Zorvek::Ads::RewardAdsResult result,
+    ads->AddRewardAdsHandler([self](Zorvek::Ads::RewardAdsResult result,
                                     Zorvek::Ads::RewardAdsType type) {
-      OnRewardAdsResult(static_cast<int>(result), static_cast<int>(type));
+      if (auto* g = self.get()) g->OnRewardAdsResult(static_cast<int>(result), static_cast<int>(type));
     });
   }
   if (gameOver) gameOver->SetActive(false);
-  if (main && main->loadingPanel) main->loadingPanel->Show(false, [this] { Play(); }, 1.0f);
-  else Play();
+  if (main && main->loadingPanel)
+    main->loadingPanel->Show(false, [self] {
+      if (auto* g = self.get()) g->Play();
+    }, 1.0f);
+  else
+    Play();
 }
 
 void GameManager::OnRewardAdsResult(int result, int /*network*/) {

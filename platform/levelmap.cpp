@@ -1,6 +1,7 @@
 #include "platform/levelmap.h"
 
 #include <cstdio>
+#include <map>
 
 #include "platform/prefs.h"
 
@@ -29,6 +30,25 @@ void LevelMap::CompleteLevel(int level, int stars) {
   if (LevelMap* map = Instance()) map->Refresh();
 }
 
+LevelMap::LevelEntry LevelMap::GetLevel(int number) { return {number, GetStars(number)}; }
+
+namespace {
+// Token handlers of the level-selected event, in subscription order.
+std::map<int, std::function<void(int)>>& SelectedSubscribers() {
+  static std::map<int, std::function<void(int)>> subs;
+  return subs;
+}
+}  // namespace
+
+int LevelMap::SubscribeLevelSelected(std::function<void(int)> handler) {
+  static int next = 0;
+  int token = ++next;
+  SelectedSubscribers()[token] = std::move(handler);
+  return token;
+}
+
+void LevelMap::UnsubscribeLevelSelected(int token) { SelectedSubscribers().erase(token); }
+
 Event<int>& LevelMap::LevelSelected() {
   static Event<int> e;
   return e;
@@ -42,4 +62,8 @@ Event<int>& LevelMap::LevelReached() {
 void LevelMap::SelectLevel(int level) {
   if (!interactable || !clickEnabled || IsLocked(level)) return;
   LevelSelected().Invoke(level);
+  // A handler may unsubscribe itself or others while the event runs.
+  auto subs = SelectedSubscribers();
+  for (auto& [token, fn] : subs)
+    if (SelectedSubscribers().count(token) && fn) fn(level);
 }

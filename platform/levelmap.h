@@ -2,6 +2,7 @@
 // under "Level.{0:000}.StarsCount", the lock rule, completing a level, the map's
 // interactable and click switches, and its level-selected and level-reached events.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/engine.h"
@@ -17,6 +18,13 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   // Stores max(stored, stars) for an open level and 1 <= stars <= 3; a live map refreshes.
   static void CompleteLevel(int level, int stars);
 
+  // A level entry: its number and its stored stars (0 to 3).
+  struct LevelEntry {
+    int number = 0;
+    int starsCount = 0;
+  };
+  static LevelEntry GetLevel(int number);
+
   // Whether the map reacts to dragging and taps, and whether taps on levels are taken.
   void SetInteractable(bool on) { interactable = on; }
   void SetClickEnabled(bool on) { clickEnabled = on; }
@@ -26,6 +34,10 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   // Fired with the picked level's number (picks of locked levels are refused).
   static Event<int>& LevelSelected();
   static Event<int>& LevelReached();
+  // A removable handler of the level-selected event: the returned token (never 0) takes it
+  // off again. Token handlers run after those added with LevelSelected().Add.
+  static int SubscribeLevelSelected(std::function<void(int)> handler);
+  static void UnsubscribeLevelSelected(int token);
   // Reports a pick of `level` (used by the map's buttons).
   void SelectLevel(int level);
 
