@@ -29,7 +29,8 @@ float LevelMapView::SlotY(int level) const { return firstLevelY + (level - 1) * 
 float LevelMapView::SlotX(int level) const {
   // A zig-zag: centre, right, centre, left, centre, ...
   static constexpr float kSteps[4] = {0, 1, 0, -1};
-  return pathAmplitude * kSteps[(level - 1) % 4];
+  int step = ((level - 1) % 4 + 4) % 4;  // also for level 0, the slot below the first
+  return pathAmplitude * kSteps[step];
 }
 
 float LevelMapView::BaseScale(int level) const { return level == frontier_ ? 1.12f : 1.0f; }
