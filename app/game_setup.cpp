@@ -24,8 +24,9 @@ void GameSession::Boot() {
   if (options_.autoplay) {
     Node* n = Node::Create("Autoplayer");
     DontDestroyOnLoad(n);
-    player_ = n->AddComponent<Autoplayer>();
-    player_->out = &std::cout;
+    auto* player = n->AddComponent<Autoplayer>();
+    player->out = &std::cout;
+    player_ = Handle<Autoplayer>(player);
   }
   std::string scene = options_.scene.empty() ? std::string(kFirstScene) : options_.scene;
   if (!Engine::Get().HasScene(scene)) {
@@ -38,11 +39,15 @@ void GameSession::Boot() {
 
 bool GameSession::Done() const {
   if (bootFailed_) return true;
-  return player_ && player_->finished;
+  if (const Autoplayer* p = player_.get()) {
+    playerFinished_ = p->finished;
+    playerExitCode_ = p->exitCode;
+  }
+  return playerFinished_;
 }
 
 int GameSession::ExitCode() const {
   if (bootFailed_) return 2;
-  if (options_.autoplay && (!player_ || !player_->finished)) return 1;
-  return player_ ? player_->exitCode : 0;
+  if (options_.autoplay && !playerFinished_) return 1;
+  return playerExitCode_;
 }

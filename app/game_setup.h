@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/object.h"
+
 struct GameOptions {
   std::string scene;  // empty: the menu
   int level = 0;      // > 0: stored under "LEVEL" before the game scene opens
@@ -26,6 +28,10 @@ class GameSession {
 
  private:
   GameOptions options_;
-  Autoplayer* player_ = nullptr;
+  // The player lives in the scene tree; what it reported is kept here, since the engine
+  // (and the player with it) is gone by the time the program asks for its exit code.
+  Handle<Autoplayer> player_;
+  mutable bool playerFinished_ = false;
+  mutable int playerExitCode_ = 0;
   bool bootFailed_ = false;
 };
