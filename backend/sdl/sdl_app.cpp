@@ -3,7 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +29,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Set while the program loads, before main: start-up figures count from here.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+// Frames the picture must stay the same before caches are trimmed (half a second at 60 Hz).
+constexpr int kSettleFrames = 30;
 
 // Opens web addresses in the user's browser; anything else is refused. A headless run
 // only logs what it would open.
@@ -95,6 +108,103 @@ fs::path DefaultAssets() {
   return base / "assets";
 }
 
+// The GL_RENDERER string when `renderer` draws through an OpenGL implementation that runs on
+// the processor (Mesa's llvmpipe, softpipe or swrast); empty for a real GPU or another API.
+std::string SoftwareGlName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return "";
+  if (!SDL_GL_GetCurrentContext()) return "";
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return "";
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  if (!name) return "";
+  std::string s = reinterpret_cast<const char*>(name);
+  std::string lower = s;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (lower.find(soft) != std::string::npos) return s;
+  return "";
+}
+
+// What OpenGL would draw with, asked in a child process so that a software implementation
+// (tens of megabytes of compiler and driver, and a pool of drawing threads) never stays
+// loaded in the game itself: the answer is read back with CollectGlProbe.
+struct GlProbe {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+enum class GlKind { Unknown, Gpu, Software };
+
+GlProbe StartGlProbe() {
+  GlProbe probe;
+  int fds[2];
+  if (pipe(fds) != 0) return probe;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return probe;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    std::string answer = "?";
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      if (SDL_Window* w = SDL_CreateWindow("hexfuse GL probe", 0, 0, 16, 16,
+                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL)) {
+        if (SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED)) {
+          std::string soft = SoftwareGlName(r);
+          answer = soft.empty() ? "G" : "S" + soft;
+        }
+      }
+    }
+    ssize_t wrote = write(fds[1], answer.data(), answer.size());
+    (void)wrote;
+    _exit(0);  // no SDL_Quit, no destructors: the parent's state is not ours to tear down
+  }
+  close(fds[1]);
+  probe.pid = pid;
+  probe.fd = fds[0];
+  return probe;
+}
+
+// Waits (up to a few seconds) for the probe's answer; `name` receives the software
+// implementation's GL_RENDERER string.
+GlKind CollectGlProbe(GlProbe& probe, std::string& name) {
+  if (probe.pid < 0) return GlKind::Unknown;
+  std::string answer;
+  Uint64 until = SDL_GetTicks64() + 5000;
+  for (;;) {
+    Sint64 left = static_cast<Sint64>(until) - static_cast<Sint64>(SDL_GetTicks64());
+    if (left <= 0) break;
+    pollfd p{probe.fd, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buf[256];
+    ssize_t got = read(probe.fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    answer.append(buf, static_cast<size_t>(got));
+  }
+  close(probe.fd);
+  int status = 0;
+  if (waitpid(probe.pid, &status, WNOHANG) == 0) {
+    kill(probe.pid, SIGKILL);  // hung in the driver: no answer is an answer
+    waitpid(probe.pid, &status, 0);
+  }
+  probe = GlProbe();
+  if (answer == "G") return GlKind::Gpu;
+  if (answer.size() > 1 && answer[0] == 'S') {
+    name = answer.substr(1);
+    return GlKind::Software;
+  }
+  return GlKind::Unknown;
+}
+
 double Seconds(Uint64 counter) {
   return static_cast<double>(counter) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -108,6 +218,9 @@ class SdlRun {
 
  private:
   bool SetUp();
+  bool SetUpDrawing();
+  SDL_Window* CreateWindow();
+  bool OpenRenderer();
   void SetUpServices();
   void SetUpFont();
   void HandleEvent(const SDL_Event& e);
@@ -135,9 +248,14 @@ class SdlRun {
   bool dirty_ = true, paused_ = false, quit_ = false, quitNotified_ = false;
   bool fingerDown_ = false;
   SDL_FingerID finger_ = 0;
+  GlProbe glProbe_;
 };
 
 SdlRun::~SdlRun() {
+  if (glProbe_.pid >= 0) {
+    std::string unused;
+    CollectGlProbe(glProbe_, unused);
+  }
   engine_.reset();
   AudioOut::SetCurrent(nullptr);
   SystemServices::SetCurrent(nullptr);
@@ -169,6 +287,11 @@ bool SdlRun::SetUp() {
   }
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // Asked before SDL starts here: the child must not share this process's display
+  // connection. A render driver named in SDL_RENDER_DRIVER is the user's choice instead.
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (!config_.headless && !(driver && *driver) && !SDL_WasInit(SDL_INIT_VIDEO))
+    glProbe_ = StartGlProbe();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     if (!config_.headless) {
       Log::Error(std::string("Couldn't start SDL video (") + SDL_GetError() +
@@ -188,38 +311,79 @@ bool SdlRun::SetUp() {
                                               SDL_PIXELFORMAT_ARGB8888);
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
   } else {
-    window_ =
-        SDL_CreateWindow("hexfuse", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width,
-                         config_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-      Log::Error(std::string("Couldn't open the window: ") + SDL_GetError());
-      return false;
-    }
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    window_ = CreateWindow();
+    if (!window_) return false;
     SDL_StartTextInput();
   }
-  if (!renderer_) {
-    Log::Error(std::string("Couldn't create a renderer: ") + SDL_GetError());
-    return false;
-  }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  if (!config_.headless) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
-      Log::Info(std::string("Renderer: ") + info.name +
-                ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ", frames capped"));
-  }
-  draw_ = std::make_unique<SdlDraw>(renderer_);
   if (TTF_Init() == 0)
     ttfUp_ = true;
   else
     Log::Error(std::string("Couldn't start SDL_ttf (") + TTF_GetError() +
                "); text will not be shown");
-  SetUpFont();
   SetUpServices();
+  // A window's renderer waits for the OpenGL probe, which boot() runs alongside.
+  return config_.headless ? SetUpDrawing() : true;
+}
+
+bool SdlRun::SetUpDrawing() {
+  if (window_ && !OpenRenderer()) return false;
+  if (!renderer_) {
+    Log::Error(std::string("Couldn't create a renderer: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (window_) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+      Log::Info(std::string("Renderer: ") + info.name +
+                (((info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE))
+                     ? " with vsync"
+                     : ", frames capped"));
+  }
+  draw_ = std::make_unique<SdlDraw>(renderer_);
+  SetUpFont();
+  if (window_) SDL_ShowWindow(window_);
+  return true;
+}
+
+SDL_Window* SdlRun::CreateWindow() {
+  // Hidden until the renderer is settled, so a window given up on never flashes.
+  SDL_Window* w = SDL_CreateWindow(
+      "hexfuse", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config_.width, config_.height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (!w) Log::Error(std::string("Couldn't open the window: ") + SDL_GetError());
+  return w;
+}
+
+bool SdlRun::OpenRenderer() {
+  // OpenGL drawn by the processor (llvmpipe under Xvfb, in a virtual machine or without a
+  // GPU driver) costs far more memory and start-up time than SDL's own software renderer,
+  // which blits straight into the window's shared-memory image; a real GPU keeps the
+  // accelerated renderer with vsync.
+  std::string softGl;
+  GlKind kind = CollectGlProbe(glProbe_, softGl);
+  if (kind != GlKind::Software) {
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // Without a probe's answer the renderer itself is asked; the library then stays loaded,
+    // but the frames are still cheaper.
+    if (renderer_) softGl = SoftwareGlName(renderer_);
+    if (renderer_ && !softGl.empty()) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      SDL_DestroyWindow(window_);
+      window_ = CreateWindow();
+      if (!window_) return false;
+    }
+  }
+  if (!renderer_) {
+    if (!softGl.empty())
+      Log::Info("OpenGL is drawn in software (" + softGl + "); using the software renderer");
+    // The window surface itself, not a GL texture standing in for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   return true;
 }
 
@@ -288,7 +452,10 @@ Vec2 SdlRun::WindowToScreen(float x, float y) const {
 
 bool SdlRun::SyncOutputSize() {
   int w = config_.width, h = config_.height;
-  if (window_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (window_ && renderer_)
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  else if (window_)
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
   if (w <= 0 || h <= 0 || (w == outW_ && h == outH_)) return false;
   bool first = outW_ == 0;
   outW_ = w;
@@ -296,7 +463,7 @@ bool SdlRun::SyncOutputSize() {
   engine_->camera.pixelWidth = static_cast<float>(w);
   engine_->camera.pixelHeight = static_cast<float>(h);
   // Sprites are rasterised again for the new size, so they stay smooth either way.
-  if (!first) draw_->DropTextures();
+  if (!first && draw_) draw_->DropTextures();
   dirty_ = true;
   return true;
 }
@@ -380,6 +547,8 @@ void SdlRun::HandleEvent(const SDL_Event& e) {
 int SdlRun::RunWindow(const std::function<bool()>& done) {
   uint64_t lastHash = 0;
   int framesRun = 0;
+  int unchangedFrames = 0;
+  bool presented = false;
   Uint64 last = SDL_GetPerformanceCounter();
   double nextAt = Seconds(last);
   while (!quit_) {
@@ -411,6 +580,16 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
       SDL_RenderPresent(renderer_);
       lastHash = hash;
       dirty_ = false;
+      unchangedFrames = 0;
+      if (!presented) {
+        presented = true;
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - kProcessStart)
+                      .count();
+        Log::Info("First frame presented after " + std::to_string(ms) + " ms");
+      }
+    } else if (++unchangedFrames == kSettleFrames) {
+      draw_->Trim();  // a still screen keeps only what it shows
     }
     if (config_.frames > 0 && framesRun >= config_.frames) break;
     if (done && done()) break;
@@ -483,6 +662,10 @@ int SdlRun::Run(const std::function<void()>& boot, const std::function<bool()>& 
   } catch (const std::exception& e) {
     Log::Error(std::string("Start-up failed: ") + e.what());
     return 1;
+  }
+  if (!draw_) {
+    if (!SetUpDrawing()) return 1;
+    SyncOutputSize();
   }
   SDL_Event ev;
   int code = 0;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/graphics.h"
 #include "platform/ui.h"
@@ -13,8 +16,12 @@
 namespace {
 
 constexpr int kMaxTexture = 4096;
-constexpr int kMaxSupersample = 4;
-constexpr float kSpriteHeadroom = 1.25f;   // raster a bit larger than needed, for pops
+// Samples per pixel side when rasterising: 3x3 gives ten coverage levels along an edge,
+// as smooth to the eye as 4x4 at little more than half the work.
+constexpr int kSupersample = 3;
+// Raster a bit larger than needed: covers the overshoot of a pop (an out-back ease peaks
+// near 1.1) without a second raster.
+constexpr float kSpriteHeadroom = 1.15f;
 constexpr uint64_t kTextKeepFrames = 180;  // drawn frames an unused text stays cached
 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
@@ -126,13 +133,13 @@ SdlDraw::SdlDraw(SDL_Renderer* renderer) : renderer_(renderer) { lineVerts_.rese
 
 SdlDraw::~SdlDraw() {
   DropTextures();
-  for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+  if (font_) TTF_CloseFont(font_);
 }
 
 bool SdlDraw::SetFont(const std::string& path) {
-  for (auto& [px, f] : fonts_) TTF_CloseFont(f);
-  fonts_.clear();
-  fontUsed_.clear();
+  if (font_) TTF_CloseFont(font_);
+  font_ = nullptr;
+  fontPx_ = 0;
   for (auto& [k, e] : texts_)
     for (auto& l : e.lines)
       if (l.tex) SDL_DestroyTexture(l.tex);
@@ -166,8 +173,8 @@ SDL_FRect SdlDraw::ToSdl(float cx, float cy, float w, float h) const {
 SDL_Texture* SdlDraw::Rasterise(const SpriteDef& def, float scale, int& w, int& h) {
   w = std::clamp(static_cast<int>(std::ceil(def.width * scale)), 1, kMaxTexture);
   h = std::clamp(static_cast<int>(std::ceil(def.height * scale)), 1, kMaxTexture);
-  int ss = kMaxSupersample;
-  while (ss > 1 && (w * ss > kMaxTexture || h * ss > kMaxTexture)) ss /= 2;
+  int ss = kSupersample;
+  while (ss > 1 && (w * ss > kMaxTexture || h * ss > kMaxTexture)) --ss;
   float k = static_cast<float>(w) / def.width;  // pixels per logical pixel actually used
   float kh = static_cast<float>(h) / def.height;
 
@@ -206,22 +213,26 @@ SDL_Texture* SdlDraw::Rasterise(const SpriteDef& def, float scale, int& w, int& 
   return tex;
 }
 
-SdlDraw::SpriteTex* SdlDraw::SpriteTexture(SpriteId id, float neededScale) {
+SdlDraw::SpriteTex* SdlDraw::SpriteTexture(SpriteId id, float neededScale, float nativeScale) {
   const SpriteDef* def = Sprites::Get(id);
   if (!def || def->width <= 0 || def->height <= 0) return nullptr;
   neededScale = std::max(neededScale, 1.f / std::min(def->width, def->height));
+  float target = neededScale;
   auto it = sprites_.find(id);
   if (it != sprites_.end()) {
     SpriteTex& s = it->second;
     bool same = s.def == def && s.vertexCount == def->vertices.size();
     if (same && s.tex && s.scale >= neededScale * 0.999f) return &s;
+    // Outgrown while it grows (a pop-in): straight to its native size rather than a
+    // ladder of rasters on the way up.
+    if (same) target = std::max(neededScale, nativeScale);
     if (s.tex) SDL_DestroyTexture(s.tex);
     sprites_.erase(it);
   }
   SpriteTex s;
   s.def = def;
   s.vertexCount = def->vertices.size();
-  s.scale = neededScale * kSpriteHeadroom;
+  s.scale = target * kSpriteHeadroom;
   s.tex = Rasterise(*def, s.scale, s.w, s.h);
   if (!s.tex) return nullptr;
   return &sprites_.emplace(id, s).first->second;
@@ -257,7 +268,7 @@ void SdlDraw::DrawSprite(const DrawCmd& d, float uiScale) {
       k *= limit / b;
       b = limit;
     }
-    SpriteTex* s = SpriteTexture(d.sprite, k);
+    SpriteTex* s = SpriteTexture(d.sprite, k, d.ui ? uiScale : worldPpu_ / def->pixelsPerUnit);
     if (!s) return;
     SetTint(s->tex, d.color);
     int tb = std::clamp(static_cast<int>(std::lround(def->border * s->scale)), 0,
@@ -284,7 +295,8 @@ void SdlDraw::DrawSprite(const DrawCmd& d, float uiScale) {
     return;
   }
 
-  SpriteTex* s = SpriteTexture(d.sprite, std::max(aw / def->width, ah / def->height));
+  SpriteTex* s = SpriteTexture(d.sprite, std::max(aw / def->width, ah / def->height),
+                               d.ui ? uiScale : worldPpu_ / def->pixelsPerUnit);
   if (!s) return;
   SetTint(s->tex, d.color);
   SDL_FRect box = ToSdl(d.dst.cx, d.dst.cy, aw, ah);
@@ -302,12 +314,19 @@ void SdlDraw::DrawSprite(const DrawCmd& d, float uiScale) {
 // ---- Text --------------------------------------------------------------------------------
 
 TTF_Font* SdlDraw::Font(int px) {
-  fontUsed_[px] = frame_;
-  auto it = fonts_.find(px);
-  if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), px);
-  if (f) fonts_[px] = f;
-  return f;
+  // One open face resized on demand: a face per size costs a few hundred kilobytes of
+  // FreeType and HarfBuzz tables each, and a scaling panel passes through dozens of sizes.
+  if (!font_) {
+    if (fontPath_.empty()) return nullptr;
+    font_ = TTF_OpenFont(fontPath_.c_str(), px);
+    fontPx_ = font_ ? px : 0;
+    return font_;
+  }
+  if (px != fontPx_) {
+    if (TTF_SetFontSize(font_, px) != 0) return nullptr;
+    fontPx_ = px;
+  }
+  return font_;
 }
 
 namespace {
@@ -423,15 +442,22 @@ void SdlDraw::EvictText() {
       ++it;
     }
   }
-  for (auto it = fonts_.begin(); it != fonts_.end();) {
-    if (frame_ - fontUsed_[it->first] > kTextKeepFrames * 4) {
-      TTF_CloseFont(it->second);
-      fontUsed_.erase(it->first);
-      it = fonts_.erase(it);
+}
+
+void SdlDraw::Trim() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (it->second.lastUsed != frame_) {
+      for (auto& l : it->second.lines)
+        if (l.tex) SDL_DestroyTexture(l.tex);
+      it = texts_.erase(it);
     } else {
       ++it;
     }
   }
+  fitted_.clear();
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 // ---- Lines -------------------------------------------------------------------------------
@@ -479,6 +505,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
                      int outHeight) {
   outW_ = outWidth;
   outH_ = outHeight;
+  worldPpu_ = camera.PixelsPerUnit();
   ++frame_;
   SDL_Color bg = ToSdlColor(camera.background);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);

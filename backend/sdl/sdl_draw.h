@@ -1,6 +1,6 @@
-// Draws the engine's draw list with an SDL renderer: sprites rasterised once (supersampled)
-// into cached textures, text through SDL_ttf cached by content and size, line overlay
-// segments as soft 2-pixel quads.
+// Draws the engine's draw list with an SDL renderer: sprites rasterised when first drawn
+// (supersampled, at the size needed) into cached textures, text through SDL_ttf cached by content
+// and size, line overlay segments as soft 2-pixel quads.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -32,6 +32,10 @@ class SdlDraw {
   // Textures became invalid (device reset) or the screen size changed: rebuild as needed.
   void DropTextures();
 
+  // The screen has stopped changing: gives back what the last drawn frame did not use (text
+  // of animated sizes, fitted sizes) and returns freed memory to the system.
+  void Trim();
+
   // Cache sizes, for diagnostics.
   size_t CachedSpriteCount() const { return sprites_.size(); }
   size_t CachedTextCount() const { return texts_.size(); }
@@ -60,7 +64,9 @@ class SdlDraw {
   void FlushLines();
   void AddLine(const DrawCmd& d);
 
-  SpriteTex* SpriteTexture(SpriteId id, float neededScale);
+  // The sprite's texture, rasterised again when `neededScale` (texture pixels per logical
+  // pixel) outgrows it; `nativeScale` is the scale of the sprite at its own size.
+  SpriteTex* SpriteTexture(SpriteId id, float neededScale, float nativeScale);
   SDL_Texture* Rasterise(const SpriteDef& def, float scale, int& w, int& h);
   TTF_Font* Font(int px);
   TextEntry* TextFor(const std::string& text, int px);
@@ -71,10 +77,11 @@ class SdlDraw {
 
   SDL_Renderer* renderer_;
   int outW_ = 0, outH_ = 0;
+  float worldPpu_ = 100;  // screen pixels per world unit
   uint64_t frame_ = 0;
   std::string fontPath_;
-  std::map<int, TTF_Font*> fonts_;
-  std::map<int, uint64_t> fontUsed_;
+  TTF_Font* font_ = nullptr;  // one face, set to the size in use (sizes change as text animates)
+  int fontPx_ = 0;
   std::map<SpriteId, SpriteTex> sprites_;
   std::map<std::string, TextEntry> texts_;
   std::map<std::string, int> fitted_;

@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 
 namespace fs = std::filesystem;
 
@@ -170,6 +171,58 @@ TEST_F(HeadlessShot, SpriteEdgesHaveNoDarkFringe) {
       darkest = std::min({darkest, p.r, p.g, p.b});
     }
   EXPECT_GE(darkest, 250);
+}
+
+// Text of several sizes in one frame shares one font face that is resized as it goes: each
+// label must still come out at its own size, whatever was drawn before it.
+TEST_F(HeadlessShot, TextSizesInOneFrameStayApart) {
+  SdlConfig c = Config("sizes.png");
+  c.frames = 1;
+  // Label centres in canvas anchors: small, large, small again, large squeezed by best fit.
+  struct Label {
+    float ax, ay, fontSize, boxWidth;
+    bool fit;
+  };
+  static const Label labels[] = {{0.25f, 0.8f, 40, 500, false},
+                                 {0.75f, 0.8f, 120, 500, false},
+                                 {0.25f, 0.4f, 40, 500, false},
+                                 {0.75f, 0.4f, 120, 110, true}};
+  int code = RunSdl(c, [] {
+    Node* canvas = Node::Create("canvas");
+    canvas->AddComponent<Canvas>();
+    for (const Label& l : labels) {
+      Node* n = Node::Create("label", canvas);
+      n->ui.anchor = {l.ax, l.ay};
+      n->ui.size = {l.boxWidth, 400};
+      auto* t = n->AddComponent<Text>();
+      t->text = "HH";
+      t->fontSize = l.fontSize;
+      t->bestFit = l.fit;
+    }
+  });
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(Load("sizes.png"));
+  // Height in pixels of the bright ink in a 270 x 200 pixel box around a label's centre.
+  auto inkHeight = [this](const Label& l) {
+    int cx = static_cast<int>(l.ax * 540), cy = static_cast<int>(l.ay * 960);
+    int top = -1, bottom = -1;
+    for (int y = cy - 100; y < cy + 100; ++y)
+      for (int x = cx - 135; x < cx + 135; ++x) {
+        Rgb p = At(static_cast<float>(x), static_cast<float>(y));
+        if (p.r + p.g + p.b > 3 * 160) {
+          if (bottom < 0) bottom = y;
+          top = y;
+        }
+      }
+    return bottom < 0 ? 0 : top - bottom + 1;
+  };
+  int small = inkHeight(labels[0]), large = inkHeight(labels[1]);
+  int smallAgain = inkHeight(labels[2]), fitted = inkHeight(labels[3]);
+  ASSERT_GT(small, 5) << "no text drawn";
+  EXPECT_NEAR(static_cast<double>(large) / small, 3.0, 0.4);
+  EXPECT_EQ(smallAgain, small);
+  EXPECT_GT(fitted, small / 2);
+  EXPECT_LT(fitted, large * 3 / 4) << "best fit did not shrink the squeezed label";
 }
 
 TEST_F(HeadlessShot, MissingFontIsReportedAndTheRunGoesOn) {
