@@ -76,6 +76,7 @@ void Autoplayer::Tick() {
     exitCode = 1;
     return;
   }
+  if (game->ResultShown() && ++settleFrames < kSettleFrames) return;  // let the panel settle
   if (game->ResultShown()) {
     ProgressBar* bar = ProgressBar::Instance();
     if (out)

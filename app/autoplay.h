@@ -30,6 +30,10 @@ class Autoplayer : public Component {
 
   enum class Phase { Idle, Holding, Dragging };
   Phase phase = Phase::Idle;
+  // Frames between the game-over panel showing and the result line, so that a screenshot
+  // of the last frame shows the panel at rest.
+  static constexpr int kSettleFrames = 30;
+  int settleFrames = 0;
   int frames = 0;
   Vec3 grabAt, dropAt;
 };
