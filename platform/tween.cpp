@@ -27,28 +27,28 @@ float ApplyEase(Ease ease, float t) {
 
 // ---- Tween builder ---------------------------------------------------------------------
 
+namespace {
+Tween NodeTween(TweenRunner::Kind kind, Node* node, Vec3 to, float toValue, float time) {
+  Tween t = Runner().Add(kind, node, node, nullptr, time);
+  if (auto* d = Runner().Get(t)) {
+    d->to = to;
+    d->toValue = toValue;
+  }
+  return t;
+}
+}  // namespace
+
 Tween Tween::Move(Node* node, Vec3 to, float time) {
-  Tween t = Runner().Add(TweenRunner::Kind::Move, node, node, nullptr, time);
-  if (auto* d = Runner().Get(t)) d->to = to;
-  return t;
+  return NodeTween(TweenRunner::Kind::Move, node, to, 0, time);
 }
-
 Tween Tween::MoveLocal(Node* node, Vec3 to, float time) {
-  Tween t = Runner().Add(TweenRunner::Kind::MoveLocal, node, node, nullptr, time);
-  if (auto* d = Runner().Get(t)) d->to = to;
-  return t;
+  return NodeTween(TweenRunner::Kind::MoveLocal, node, to, 0, time);
 }
-
 Tween Tween::MoveY(Node* node, float y, float time) {
-  Tween t = Runner().Add(TweenRunner::Kind::MoveY, node, node, nullptr, time);
-  if (auto* d = Runner().Get(t)) d->toValue = y;
-  return t;
+  return NodeTween(TweenRunner::Kind::MoveY, node, {}, y, time);
 }
-
 Tween Tween::Scale(Node* node, Vec3 to, float time) {
-  Tween t = Runner().Add(TweenRunner::Kind::Scale, node, node, nullptr, time);
-  if (auto* d = Runner().Get(t)) d->to = to;
-  return t;
+  return NodeTween(TweenRunner::Kind::Scale, node, to, 0, time);
 }
 
 Tween Tween::Alpha(Graphic* graphic, float to, float time) {

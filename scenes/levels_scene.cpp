@@ -17,10 +17,6 @@ using namespace ui_kit;
 
 namespace {
 
-constexpr Vec2 kTop{0.5f, 1.0f};
-constexpr Vec2 kTopLeft{0.0f, 1.0f};
-constexpr Vec2 kTopRight{1.0f, 1.0f};
-constexpr Vec2 kBottom{0.5f, 0.0f};
 constexpr Color kBar = Color::Hex(0x151b27);
 constexpr Color kBarEdge = Color::Hex(0x2e3850);
 constexpr Color kGlow = Color::White();

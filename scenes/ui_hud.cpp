@@ -9,11 +9,6 @@
 using namespace ui_kit;
 
 namespace {
-constexpr Vec2 kTop{0.5f, 1.0f};
-constexpr Vec2 kTopLeft{0.0f, 1.0f};
-constexpr Vec2 kTopRight{1.0f, 1.0f};
-constexpr Vec2 kBottomRight{1.0f, 0.0f};
-constexpr Vec2 kBottomLeft{0.0f, 0.0f};
 constexpr Color kCaption = Color::Hex(0xaab4c8);
 }  // namespace
 

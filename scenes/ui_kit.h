@@ -11,6 +11,14 @@ class AudioButton;
 
 namespace ui_kit {
 
+// Anchors: where a node sits in its parent's rectangle.
+inline constexpr Vec2 kTop{0.5f, 1.0f};
+inline constexpr Vec2 kTopLeft{0.0f, 1.0f};
+inline constexpr Vec2 kTopRight{1.0f, 1.0f};
+inline constexpr Vec2 kBottom{0.5f, 0.0f};
+inline constexpr Vec2 kBottomLeft{0.0f, 0.0f};
+inline constexpr Vec2 kBottomRight{1.0f, 0.0f};
+
 inline constexpr Color kInk = Color::Hex(0x434a5a);      // text on the light panel card
 inline constexpr Color kInkSoft = Color::Hex(0x7d8494);  // captions on the card
 inline constexpr Color kDim = Color::Hex(0x0b0f18, 0.72f);
