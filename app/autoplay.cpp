@@ -89,7 +89,8 @@ void Autoplayer::Tick() {
   switch (phase) {
     case Phase::Idle: {
       HexBlock* block = game->SpawnedBlock();
-      if (game->GameState() != GameManager::State::Playing || !block || game->DraggedBlock()) return;
+      if (game->GameState() != GameManager::State::Playing || !block || game->DraggedBlock())
+        return;
       Hex* target = ChooseCell(game, block->Value());
       if (!target) return;
       grabAt = block->node()->WorldPosition();

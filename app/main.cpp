@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   bool printPrefs = false;
   std::optional<uint64_t> seed;
   app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Test, Test2)");
-  app.add_option("--level", game.level, "Open this level in the game scene")->check(CLI::Range(1, 100000));
+  app.add_option("--level", game.level, "Open this level in the game scene")
+      ->check(CLI::Range(1, 100000));
   app.add_flag("--autoplay", game.autoplay,
                "Let the built-in player play the level and print its result");
   app.add_option("--seed", seed, "Seed of the random source (repeatable games)");
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
   app.add_option("--font", sdl.font, "Font file for all text (default: DejaVu Sans Bold)");
   app.add_flag("--headless", sdl.headless,
                "No window and no sound: fixed 1/60 s frames, for tests and screenshots");
-  app.add_option("--frames", sdl.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", sdl.frames, "Stop after this many frames")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", sdl.screenshot, "Write the last frame to this PNG file");
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
@@ -63,8 +65,8 @@ int main(int argc, char** argv) {
   if (!window.empty()) {
     int w = 0, h = 0;
     char x = 0;
-    if (std::sscanf(window.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 100 ||
-        h < 100 || w > 8192 || h > 8192) {
+    if (std::sscanf(window.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') ||
+        w < 100 || h < 100 || w > 8192 || h > 8192) {
       std::cerr << "--window: expected WIDTHxHEIGHT such as 540x960, got '" << window << "'\n";
       return 2;
     }
@@ -78,13 +80,14 @@ int main(int argc, char** argv) {
   if (game.level > 0 && game.scene.empty()) game.scene = "Game";
 
   if (!sdl.headless && !SdlDisplayAvailable()) {
-    std::cerr << "hexfuse: no display found; run with --headless (and --frames N --screenshot FILE.png) "
-                 "to play without one\n";
+    std::cerr
+        << "hexfuse: no display found; run with --headless (and --frames N --screenshot FILE.png) "
+           "to play without one\n";
     return 1;
   }
   GameSession session(game);
   return RunSdl(
-      sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
+             sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
              ? session.ExitCode()
              : 1;
 }

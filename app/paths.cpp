@@ -20,7 +20,8 @@ fs::path DefaultDataDir() {
 
 fs::path DefaultAssetsDir(const fs::path& programDir) {
   std::error_code ec;
-  for (const fs::path& p : {programDir / "assets", programDir / ".." / "share" / "hexfuse" / "assets"})
+  for (const fs::path& p :
+       {programDir / "assets", programDir / ".." / "share" / "hexfuse" / "assets"})
     if (fs::is_directory(p / "Levels", ec)) return p;
 #ifdef HEXFUSE_SOURCE_ASSETS
   return HEXFUSE_SOURCE_ASSETS;
@@ -33,10 +34,14 @@ namespace {
 std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -48,8 +53,10 @@ int RunPrintPrefs(const fs::path& dataDir, std::ostream& out) {
   FilePrefs prefs(dataDir);
   for (auto& [k, v] : prefs.All()) {
     out << Escape(k) << '=';
-    if (const int* i = std::get_if<int>(&v)) out << *i;
-    else out << Escape(std::get<std::string>(v));
+    if (const int* i = std::get_if<int>(&v))
+      out << *i;
+    else
+      out << Escape(std::get<std::string>(v));
     out << '\n';
   }
   return 0;

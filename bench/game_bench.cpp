@@ -22,7 +22,6 @@
 #include "platform/resources.h"
 #include "scenes/game_scene.h"
 
-
 // ---- Allocation counter ---------------------------------------------------------------------
 
 namespace {

@@ -110,8 +110,10 @@ void GameManager::CreateBlock() {
 }
 
 void GameManager::CheckForGameOver() {
-  if (boardManager->CheckForGameOver()) GameOver();
-  else CreateBlock();
+  if (boardManager->CheckForGameOver())
+    GameOver();
+  else
+    CreateBlock();
 }
 
 // ---- Input ---------------------------------------------------------------------------------
@@ -139,7 +141,8 @@ void GameManager::TouchDown() {
   if (auto* audio = AudioManager::Instance()) audio->PlayBlockPick();
   hexBlock = Handle<Component>(block);
   block->Select();
-  if (auto* utils = GameUtils::Instance()) utils->HLSprite = utils->NumberToSprite(block->Value() - 1);
+  if (auto* utils = GameUtils::Instance())
+    utils->HLSprite = utils->NumberToSprite(block->Value() - 1);
   uint64_t id = playId;
   pickMove = Tween::Move(block->node(), {w.x, w.y + deltaPos.y, 0}, 0.06f)
                  .SetEase(Ease::Linear)
@@ -155,8 +158,10 @@ void GameManager::TouchMove() {
   block->node()->SetWorldPosition({w.x + deltaPos.x, w.y + deltaPos.y, 0});
   Vec3 p = block->node()->WorldPosition();
   Hex* hex = boardManager->GetHexAt(p.x, p.y);
-  if (hex && boardManager->CanPlaceBlockAt(hex->q, hex->r)) boardManager->HighlightAt(hex);
-  else boardManager->UnHighlightAt(hex);
+  if (hex && boardManager->CanPlaceBlockAt(hex->q, hex->r))
+    boardManager->HighlightAt(hex);
+  else
+    boardManager->UnHighlightAt(hex);
 }
 
 void GameManager::TouchUp() {
@@ -283,8 +288,8 @@ void GameManager::UpdateScore() {
   if (auto* gui = GUIIngame::Instance()) gui->UpdateScore(score);
   const Level* level = boardManager ? boardManager->GetLevel() : nullptr;
   if (auto* bar = ProgressBar::Instance(); bar && level)
-    bar->SetProgress(static_cast<float>(static_cast<double>(score) /
-                                        static_cast<double>(level->Star3())));
+    bar->SetProgress(
+        static_cast<float>(static_cast<double>(score) / static_cast<double>(level->Star3())));
 }
 
 void GameManager::ReachMaxPowerBlock(Hex* hex, HexBlock* block) {
@@ -343,7 +348,8 @@ void GameManager::OnPassTurnClicked(ButtonX* /*button*/) {
   waiting->Value(NumberGenerator::GeneratePower(maxValue, waiting->Value()));
 }
 
-// ---- Panels, pause, reward, end of play ----------------------------------------------------------
+// ---- Panels, pause, reward, end of play
+// ----------------------------------------------------------
 
 void GameManager::SetupUI() {
   GUIIngame* gui = GUIIngame::Instance();
@@ -371,9 +377,12 @@ void GameManager::SetupUI() {
       GameManager* g = self.get();
       if (!g || options->Animating()) return;
       g->Clear();
-      options->Show(false, [self] {
-        if (auto* again = self.get()) again->Play();
-      }, 0);
+      options->Show(
+          false,
+          [self] {
+            if (auto* again = self.get()) again->Play();
+          },
+          0);
     });
 
     PanelReward* reward = main->rewardPanel;
@@ -393,29 +402,37 @@ void GameManager::SetupUI() {
 
     PanelGameOver* over = main->gameOverPanel;
     over->SetButtonListenerAt(0, [over](ButtonX*) {
-      over->Show(false, [] { SceneManager::LoadScene("Levels"); }, 0);
+      over->Show(
+          false, [] { SceneManager::LoadScene("Levels"); }, 0);
     });
     over->SetButtonListenerAt(1, [self, over](ButtonX*) {
       GameManager* g = self.get();
       if (!g || over->Animating()) return;
       g->Clear();
-      over->Show(false, [self] {
-        if (auto* again = self.get()) again->Play();
-      }, 0);
+      over->Show(
+          false,
+          [self] {
+            if (auto* again = self.get()) again->Play();
+          },
+          0);
     });
   }
   if (auto* ads = Zorvek::Ads::Instance()) {
     if (ads->HasRewardAdsHandler()) ads->ClearRewardAdsHandler();
-    ads->AddRewardAdsHandler([self](Zorvek::Ads::RewardAdsResult result,
-                                    Zorvek::Ads::RewardAdsType type) {
-      if (auto* g = self.get()) g->OnRewardAdsResult(static_cast<int>(result), static_cast<int>(type));
-    });
+    ads->AddRewardAdsHandler(
+        [self](Zorvek::Ads::RewardAdsResult result, Zorvek::Ads::RewardAdsType type) {
+          if (auto* g = self.get())
+            g->OnRewardAdsResult(static_cast<int>(result), static_cast<int>(type));
+        });
   }
   if (gameOver) gameOver->SetActive(false);
   if (main && main->loadingPanel)
-    main->loadingPanel->Show(false, [self] {
-      if (auto* g = self.get()) g->Play();
-    }, 1.0f);
+    main->loadingPanel->Show(
+        false,
+        [self] {
+          if (auto* g = self.get()) g->Play();
+        },
+        1.0f);
   else
     Play();
 }
@@ -443,9 +460,12 @@ void GameManager::Pause() {
 void GameManager::Resume() {
   std::swap(state, savedState);
   if (auto* main = GUIMain::Instance())
-    main->optionsPanel->Show(false, [] {
-      if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
-    }, 0);
+    main->optionsPanel->Show(
+        false,
+        [] {
+          if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
+        },
+        0);
 }
 
 void GameManager::ShowReward(bool show) {
@@ -510,15 +530,18 @@ Routine GameManager::_ShowGameOverPanel(uint64_t id) {
   }
   GUIMain* main = GUIMain::Instance();
   if (!main) co_return;
-  main->gameOverPanel->Show(true, [this, id] {
-    if (id != playId) return;
-    GUIMain* m = GUIMain::Instance();
-    if (passTurns > 0) {
-      if (auto* gui = GUIIngame::Instance()) gui->UpdatePassTurns(passTurns);
-      if (m) m->gameOverPanel->SetPassTurns(true, passTurns);
-    }
-    resultShown = true;
-  }, 0.2f);
+  main->gameOverPanel->Show(
+      true,
+      [this, id] {
+        if (id != playId) return;
+        GUIMain* m = GUIMain::Instance();
+        if (passTurns > 0) {
+          if (auto* gui = GUIIngame::Instance()) gui->UpdatePassTurns(passTurns);
+          if (m) m->gameOverPanel->SetPassTurns(true, passTurns);
+        }
+        resultShown = true;
+      },
+      0.2f);
 }
 
 void GameManager::Clear() {

@@ -42,8 +42,8 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
       d.dst = {p.x, p.y, def->width / def->pixelsPerUnit * s.x * ppu,
                def->height / def->pixelsPerUnit * s.y * ppu};
       d.color = sr->color;
-      WorldItems().push_back({group ? group->sortingOrder : sr->sortingOrder,
-                              group ? sr->sortingOrder : 0, seq++, d});
+      WorldItems().push_back(
+          {group ? group->sortingOrder : sr->sortingOrder, group ? sr->sortingOrder : 0, seq++, d});
     } else if (auto* wt = dynamic_cast<WorldText*>(c)) {
       if (wt->text.empty() || wt->color.a <= 0) continue;
       Vec3 p = cam.WorldToScreenPoint(n->WorldPosition());
@@ -57,8 +57,8 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
       d.fit = wt->boxWidth > 0;
       d.align = wt->align;
       d.color = wt->color;
-      WorldItems().push_back({group ? group->sortingOrder : wt->sortingOrder,
-                              group ? wt->sortingOrder : 0, seq++, d});
+      WorldItems().push_back(
+          {group ? group->sortingOrder : wt->sortingOrder, group ? wt->sortingOrder : 0, seq++, d});
     }
   }
   for (size_t i = 0; i < n->ChildCount(); ++i) CollectWorld(n->Child(i), cam, group, seq);

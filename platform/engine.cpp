@@ -216,9 +216,10 @@ void Engine::FlushDestroys() {
         }
         if (c->awoken_) c->OnDestroy();
         auto& list = owner->components_;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(),
+                           [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
+            list.end());
       }
     }
   }

@@ -23,13 +23,13 @@ struct DrawCmd {
   bool ui = false;
   TextAlign align = TextAlign::Center;
   SpriteId sprite = kNoSprite;
-  Rect dst;             // sprite or text box: centre and size in pixels
-  Color color;          // tint, alpha already multiplied by group opacity
-  float fill = 1;       // horizontal fill from the left
-  float fontPx = 0;     // text height in pixels
-  float x2 = 0, y2 = 0; // line end (start is dst.cx, dst.cy)
+  Rect dst;                           // sprite or text box: centre and size in pixels
+  Color color;                        // tint, alpha already multiplied by group opacity
+  float fill = 1;                     // horizontal fill from the left
+  float fontPx = 0;                   // text height in pixels
+  float x2 = 0, y2 = 0;               // line end (start is dst.cx, dst.cy)
   const std::string* text = nullptr;  // valid until the next Step
-  bool fit = false;     // shrink text to dst.w
+  bool fit = false;                   // shrink text to dst.w
 };
 
 class Engine {

@@ -40,8 +40,10 @@ FilePrefs::~FilePrefs() {
 std::string FilePrefs::Encode(const std::map<std::string, Value>& values) {
   nlohmann::json obj = nlohmann::json::object();
   for (auto& [k, v] : values) {
-    if (const int* i = std::get_if<int>(&v)) obj[k] = *i;
-    else obj[k] = std::get<std::string>(v);
+    if (const int* i = std::get_if<int>(&v))
+      obj[k] = *i;
+    else
+      obj[k] = std::get<std::string>(v);
   }
   nlohmann::json doc = {{"format", 1}, {"values", obj}};
   return doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

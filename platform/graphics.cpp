@@ -53,8 +53,10 @@ bool PolygonCollider2D::OverlapPoint(Vec2 world) const {
     float cross = (b.x - a.x) * (world.y - a.y) - (b.y - a.y) * (world.x - a.x);
     int sg = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
     if (sg == 0) continue;
-    if (sign == 0) sign = sg;
-    else if (sg != sign) return false;
+    if (sign == 0)
+      sign = sg;
+    else if (sg != sign)
+      return false;
   }
   return true;
 }

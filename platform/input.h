@@ -7,19 +7,70 @@
 #include "platform/math.h"
 
 enum class Key {
-  Unknown, Space, Escape, Return, Backspace, Delete, Tab, Left, Right, Up, Down,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9, F1, F2, F3, F4,
-  PageUp, PageDown, Plus, Minus
+  Unknown,
+  Space,
+  Escape,
+  Return,
+  Backspace,
+  Delete,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  F1,
+  F2,
+  F3,
+  F4,
+  PageUp,
+  PageDown,
+  Plus,
+  Minus
 };
 
 class Input {
  public:
   // Game-side queries.
-  static bool GetPointer();      // held
-  static bool GetPointerDown();  // pressed this frame
-  static bool GetPointerUp();    // released this frame
-  static Vec2 PointerPosition(); // screen pixels, origin bottom-left
+  static bool GetPointer();       // held
+  static bool GetPointerDown();   // pressed this frame
+  static bool GetPointerUp();     // released this frame
+  static Vec2 PointerPosition();  // screen pixels, origin bottom-left
   static bool IsPointerOverUI();
   static bool GetKeyDown(Key key);
   static const std::string& TypedText();

@@ -41,9 +41,7 @@ void TerminalLogSink::Write(LogLevel level, std::string_view message) {
                message.data());
 }
 
-bool MemoryLogSink::Contains(std::string_view message) const {
-  return Count(message) > 0;
-}
+bool MemoryLogSink::Contains(std::string_view message) const { return Count(message) > 0; }
 
 bool MemoryLogSink::Contains(LogLevel level, std::string_view message) const {
   return std::any_of(entries.begin(), entries.end(),

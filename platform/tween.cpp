@@ -58,8 +58,7 @@ Tween Tween::Alpha(Graphic* graphic, float to, float time) {
   return t;
 }
 
-Tween Tween::Value(Node* owner, float from, float to, float time,
-                   std::function<void(float)> set) {
+Tween Tween::Value(Node* owner, float from, float to, float time, std::function<void(float)> set) {
   Tween t = Runner().Add(TweenRunner::Kind::Value, owner, owner, nullptr, time);
   if (auto* d = Runner().Get(t)) {
     d->fromValue = from;

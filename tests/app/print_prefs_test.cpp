@@ -34,6 +34,8 @@ TEST(PathsTest, DataFolderFollowsXdgDataHome) {
   std::string saved = old ? old : "";
   ::setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
   EXPECT_EQ(DefaultDataDir(), fs::path("/tmp/xdg-test/zorvek/hexfuse"));
-  if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else ::unsetenv("XDG_DATA_HOME");
+  if (old)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }

@@ -205,10 +205,13 @@ TEST(PoolTest, ReusesGivenBackInstancesAndGivesBackAll) {
   int built = 0;
   auto* pool = Node::Create("pool")->AddComponent<ObjectPool>();
   pool->poolName = "gamepool";
-  pool->AddTemplate("tile", [&](Node* parent) {
-    ++built;
-    return Node::Create("tile", parent);
-  }, 2);
+  pool->AddTemplate(
+      "tile",
+      [&](Node* parent) {
+        ++built;
+        return Node::Create("tile", parent);
+      },
+      2);
   EXPECT_EQ(built, 2);
   EXPECT_EQ(ObjectPool::Find("gamepool"), pool);
   Node* a = pool->Take("tile");

@@ -27,8 +27,9 @@ class TempDir {
 
 TEST(PrefsTest, AwkwardKeysAndValuesRoundTrip) {
   TempDir dir;
-  const std::string awkward[] = {"with space", "a=b", "two\nlines", "caf\xc3\xa9 \xe2\x98\x85",
-                                 "", "\"quoted\"\\", "tab\tend\r"};
+  const std::string awkward[] = {
+      "with space", "a=b",          "two\nlines", "caf\xc3\xa9 \xe2\x98\x85",
+      "",           "\"quoted\"\\", "tab\tend\r"};
   {
     FilePrefs prefs(dir.path / "data");
     for (const auto& s : awkward) prefs.SetString("k:" + s, s);
@@ -39,7 +40,7 @@ TEST(PrefsTest, AwkwardKeysAndValuesRoundTrip) {
   for (const auto& s : awkward) EXPECT_EQ(again.GetString("k:" + s, "missing"), s);
   EXPECT_EQ(again.GetInt("n", 0), -42);
   EXPECT_EQ(again.GetInt("k:a=b", 7), 7);  // a string read as int gives the default
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((dir.path / "data").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(again.Path().c_str(), &st), 0);

@@ -128,8 +128,8 @@ TEST(TweenTest, EasesHitTheirEnds) {
     EXPECT_NEAR(ApplyEase(e, 1), 1, 1e-6);
   }
   EXPECT_FLOAT_EQ(ApplyEase(Ease::Default, 0.5f), 0.75f);  // out-quad
-  EXPECT_LT(ApplyEase(Ease::InBack, 0.2f), 0);              // swells back first
-  EXPECT_GT(ApplyEase(Ease::OutBack, 0.7f), 1);             // overshoots
+  EXPECT_LT(ApplyEase(Ease::InBack, 0.2f), 0);             // swells back first
+  EXPECT_GT(ApplyEase(Ease::OutBack, 0.7f), 1);            // overshoots
 }
 
 TEST(TweenTest, AlphaFadesAGraphic) {
