@@ -33,8 +33,8 @@ Vec3 CellPosition(const Hex* hex) {
 }
 }  // namespace
 
-HexBlock* GameManager::SpawnedBlock() const { return static_cast<HexBlock*>(spawnedBlock.get()); }
-HexBlock* GameManager::DraggedBlock() const { return static_cast<HexBlock*>(hexBlock.get()); }
+HexBlock* GameManager::SpawnedBlock() const { return spawnedBlock.get(); }
+HexBlock* GameManager::DraggedBlock() const { return hexBlock.get(); }
 
 void GameManager::Awake() { ClaimScene(this); }
 
@@ -102,7 +102,7 @@ void GameManager::CreateBlock() {
   maxValue = boardManager->FindMaxPower();
   int number = NumberGenerator::GeneratePower(maxValue + NumberGenerator::NumberForMerge - 1, 0);
   HexBlock* block = boardManager->CreateHexBlock(startPos.x, startPos.y, number);
-  spawnedBlock = Handle<Component>(block);
+  spawnedBlock = Handle<HexBlock>(block);
   uint64_t id = playId;
   Movements::PlayShowBlockEffect(block->node(), [this, id] {
     if (id == playId) EnterAfterWait(State::Playing);
@@ -139,7 +139,7 @@ void GameManager::TouchDown() {
   for (Node* n = hit->node(); n && !block; n = n->Parent()) block = n->GetComponent<HexBlock>();
   if (!block) return;
   if (auto* audio = AudioManager::Instance()) audio->PlayBlockPick();
-  hexBlock = Handle<Component>(block);
+  hexBlock = Handle<HexBlock>(block);
   block->Select();
   if (auto* utils = GameUtils::Instance())
     utils->HLSprite = utils->NumberToSprite(block->Value() - 1);

@@ -89,8 +89,8 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   int64_t score = 0;
   int64_t highscore = 0;
   Vec2 startPos{0, -3.75f};
-  Handle<Component> hexBlock;
-  Handle<Component> spawnedBlock;
+  Handle<HexBlock> hexBlock;
+  Handle<HexBlock> spawnedBlock;
   int mergeDeep = 0;
   int maxValue = 0;
   bool ready = false;

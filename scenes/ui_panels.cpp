@@ -156,8 +156,7 @@ PanelReward* BuildRewardPanel(Node* parent) {
 
 PanelPreplay* BuildPreplayPanel(Node* parent) {
   Frame f = MakeFrame("PanelPreplay", parent, {860, 860}, 0, "");
-  Node* ribbon = MakeImage("Ribbon", f.backdrop, "panel_header", {0, 430}, {760, 170})->node();
-  (void)ribbon;
+  MakeImage("Ribbon", f.backdrop, "panel_header", {0, 430}, {760, 170});
   Text* level = MakeText("Level", f.root, "Level 1", 76, {0, 442}, {520, 90}, Color::White());
   Node* s1 = MakeStar("Star1", f.root, {-220, 180}, 190);
   Node* s2 = MakeStar("Star2", f.root, {0, 220}, 220);
