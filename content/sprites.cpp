@@ -100,6 +100,7 @@ SpriteDef Cell() {
 SpriteDef Block(int number) {
   std::string name = "block_" + std::to_string(number);
   SpriteDef d = MakeSprite(name.c_str(), kHexWidth, kHexHeight);
+  d.family = "block";
   ShapeBuilder b(d);
   Color base = NumberColor(number);
   bool top = number == 12;

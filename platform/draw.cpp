@@ -1,5 +1,6 @@
 // Building the frame's draw list and dispatching UI clicks.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/engine.h"
@@ -14,6 +15,27 @@ struct WorldItem {
   DrawCmd cmd;
 };
 
+// Set while the prepare list is built: inactive nodes, hidden colours and zero scales (things
+// about to pop in) are drawn as if shown at rest.
+bool g_prepare = false;
+
+// A node scaled far down is at the start of a pop (or hidden by its scale): it is prepared at
+// its size at rest.
+Vec3 PrepareScale(Vec3 s) {
+  auto one = [](float v) { return std::fabs(v) < 0.5f ? (v < 0 ? -1.f : 1.f) : v; };
+  return {one(s.x), one(s.y), one(s.z)};
+}
+
+Vec3 DrawScale(const Node* n) {
+  if (!g_prepare) return n->WorldScale();
+  Vec3 s = PrepareScale(n->localScale);
+  for (const Node* p = n->Parent(); p; p = p->Parent()) {
+    Vec3 ps = PrepareScale(p->localScale);
+    s = {s.x * ps.x, s.y * ps.y, s.z * ps.z};
+  }
+  return s;
+}
+
 std::vector<WorldItem>& WorldItems() {
   static std::vector<WorldItem> v = [] {
     std::vector<WorldItem> r;
@@ -24,7 +46,7 @@ std::vector<WorldItem>& WorldItems() {
 }
 
 void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_t& seq) {
-  if (!n->ActiveSelf()) return;
+  if (!n->ActiveSelf() && !g_prepare) return;
   if (auto* canvas = n->GetComponent<Canvas>(); canvas && canvas->enabled()) return;
   if (auto* g = n->GetComponent<SortingGroup>(); g && g->enabled()) group = g;
   for (size_t i = 0; i < n->ComponentCount(); ++i) {
@@ -32,9 +54,9 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
     if (!c->enabled()) continue;
     if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
       const SpriteDef* def = Sprites::Get(sr->sprite);
-      if (!def || sr->color.a <= 0) continue;
+      if (!def || (sr->color.a <= 0 && !g_prepare)) continue;
       Vec3 p = cam.WorldToScreenPoint(n->WorldPosition());
-      Vec3 s = n->WorldScale();
+      Vec3 s = DrawScale(n);
       float ppu = cam.PixelsPerUnit();
       DrawCmd d;
       d.kind = DrawCmd::Sprite;
@@ -45,9 +67,9 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
       WorldItems().push_back(
           {group ? group->sortingOrder : sr->sortingOrder, group ? sr->sortingOrder : 0, seq++, d});
     } else if (auto* wt = dynamic_cast<WorldText*>(c)) {
-      if (wt->text.empty() || wt->color.a <= 0) continue;
+      if (wt->text.empty() || (wt->color.a <= 0 && !g_prepare)) continue;
       Vec3 p = cam.WorldToScreenPoint(n->WorldPosition());
-      Vec3 s = n->WorldScale();
+      Vec3 s = DrawScale(n);
       float ppu = cam.PixelsPerUnit();
       DrawCmd d;
       d.kind = DrawCmd::Text;
@@ -73,7 +95,8 @@ UiFrame ChildFrame(const UiFrame& parent, const Node* n) {
   float ax = parent.rect.cx - parent.rect.w / 2 + n->ui.anchor.x * parent.rect.w;
   float ay = parent.rect.cy - parent.rect.h / 2 + n->ui.anchor.y * parent.rect.h;
   UiFrame f;
-  f.scale = {parent.scale.x * n->localScale.x, parent.scale.y * n->localScale.y};
+  Vec3 ls = g_prepare ? PrepareScale(n->localScale) : n->localScale;
+  f.scale = {parent.scale.x * ls.x, parent.scale.y * ls.y};
   f.rect = {ax + n->localPosition.x * parent.scale.x, ay + n->localPosition.y * parent.scale.y,
             n->ui.size.x * f.scale.x, n->ui.size.y * f.scale.y};
   return f;
@@ -92,7 +115,8 @@ struct UiHit {
 
 void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<DrawCmd>* out,
             std::vector<UiHit>* hits, Selectable* control) {
-  if (!n->ActiveSelf()) return;
+  if (!n->ActiveSelf() && !g_prepare) return;
+  if (g_prepare) alpha = 1;
   if (auto* g = n->GetComponent<CanvasGroup>(); g && g->enabled()) {
     alpha *= g->alpha;
     if (hits && !g->blocksRaycasts) hits = nullptr;
@@ -105,7 +129,7 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
     Component* c = n->ComponentAt(i);
     if (!c->enabled()) continue;
     if (auto* img = dynamic_cast<Image*>(c)) {
-      if (out && img->color.a * alpha > 0 && img->fillAmount > 0) {
+      if (out && (g_prepare || (img->color.a * alpha > 0 && img->fillAmount > 0))) {
         DrawCmd d;
         d.kind = DrawCmd::Sprite;
         d.ui = true;
@@ -118,7 +142,7 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
       }
       if (hits && img->raycastTarget) hits->push_back({f.rect, Handle<Selectable>(control)});
     } else if (auto* t = dynamic_cast<Text*>(c)) {
-      if (out && !t->text.empty() && t->color.a * alpha > 0) {
+      if (out && !t->text.empty() && (g_prepare || t->color.a * alpha > 0)) {
         DrawCmd d;
         d.kind = DrawCmd::Text;
         d.ui = true;
@@ -142,7 +166,7 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
 }
 
 void CollectCanvases(Node* n, std::vector<Canvas*>& out) {
-  if (!n->ActiveSelf()) return;
+  if (!n->ActiveSelf() && !g_prepare) return;
   if (auto* c = n->GetComponent<Canvas>(); c && c->enabled()) {
     out.push_back(c);
     return;
@@ -240,6 +264,18 @@ const std::vector<DrawCmd>& Engine::BuildDrawList() {
   }
   drawHash_ = h;
   return draw_;
+}
+
+const std::vector<DrawCmd>& Engine::BuildPrepareList() {
+  // The world and the canvases as BuildDrawList gathers them, into a list of its own.
+  std::swap(draw_, prepare_);
+  uint64_t hash = drawHash_;
+  g_prepare = true;
+  BuildDrawList();
+  g_prepare = false;
+  drawHash_ = hash;
+  std::swap(draw_, prepare_);
+  return prepare_;
 }
 
 void Engine::DispatchUi() {

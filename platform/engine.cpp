@@ -257,6 +257,7 @@ void Engine::DoLoadScene(const std::string& name) {
   FlushDestroys();
   pressedControl_.reset();
   activeScene_ = name;
+  ++sceneLoads_;
   scenes_[name]();
 }
 

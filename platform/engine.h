@@ -48,6 +48,10 @@ class Engine {
   const std::vector<DrawCmd>& BuildDrawList();
   // A fingerprint of the last draw list; equal fingerprints mean an identical picture.
   uint64_t DrawListHash() const { return drawHash_; }
+  // What the current scene may show, for a renderer to prepare while the scene loads: the
+  // draw list with inactive nodes included and scales of zero (things about to pop in) taken
+  // as one. Reuses its own vector; valid until the next call.
+  const std::vector<DrawCmd>& BuildPrepareList();
 
   // Scene tree
   Node* Root() { return root_.get(); }
@@ -60,6 +64,8 @@ class Engine {
   // Loads now (for program start and tests): destroys the current scene first.
   void LoadSceneNow(const std::string& name);
   const std::string& ActiveScene() const { return activeScene_; }
+  // Scenes loaded so far: a renderer prepares the new scene when this changes.
+  uint64_t SceneLoads() const { return sceneLoads_; }
 
   // Application events from the backend.
   void NotifyApplicationPause(bool paused);
@@ -110,6 +116,8 @@ class Engine {
   std::string activeScene_;
   std::string pendingScene_;
   std::vector<DrawCmd> draw_;
+  std::vector<DrawCmd> prepare_;
+  uint64_t sceneLoads_ = 0;
   uint64_t drawHash_ = 0;
   Handle<Component> pressedControl_;
 };

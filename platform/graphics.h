@@ -21,6 +21,9 @@ struct SpriteDef {
   float width = 100, height = 100;  // logical pixels; also the UI size at native scale
   float pixelsPerUnit = 100;        // logical pixels per world unit when drawn in the world
   float border = 0;                 // nine-slice border (logical pixels); 0 stretches the whole
+  // Sprites of one family stand in for one another on the same object (the numbered blocks):
+  // a renderer that prepares one at a size prepares the others at that size too.
+  std::string family;
   std::vector<ShapeVertex> vertices;
   std::vector<int> indices;  // triangles
 };

@@ -19,10 +19,51 @@ constexpr int kMaxTexture = 4096;
 // Samples per pixel side when rasterising: 3x3 gives ten coverage levels along an edge,
 // as smooth to the eye as 4x4 at little more than half the work.
 constexpr int kSupersample = 3;
-// Raster a bit larger than needed: covers the overshoot of a pop (an out-back ease peaks
-// near 1.1) without a second raster.
-constexpr float kSpriteHeadroom = 1.15f;
-constexpr uint64_t kTextKeepFrames = 180;  // drawn frames an unused text stays cached
+constexpr uint64_t kTextKeepFrames = 600;     // drawn frames an unused text stays cached
+constexpr uint64_t kRasterKeepFrames = 600;   // and an unused sprite size
+constexpr int kSettleFrames = 3;              // frames running a new size is asked for to settle
+constexpr uint64_t kChurnFrames = 120;        // a sprite settling at new sizes this often pulses
+constexpr double kRasterBudget = 0.004;       // seconds a frame may spend on settled sizes
+constexpr int kMaxDirtyRects = 12;
+constexpr int kBandRows = 24;             // rows of a sprite rasterised in one step
+constexpr float kWholeFrameShare = 0.6f;  // dirty area beyond which the frame is drawn whole
+
+uint64_t HashBytes(const void* p, size_t n, uint64_t h = 1469598103934665603ull) {
+  auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) {
+    h ^= b[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+long Area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
+
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The whole pixels a float rectangle touches, with a pixel to spare for filtering.
+SDL_Rect Cover(float x, float y, float w, float h) {
+  int x0 = static_cast<int>(std::floor(x)) - 1, y0 = static_cast<int>(std::floor(y)) - 1;
+  int x1 = static_cast<int>(std::ceil(x + w)) + 1, y1 = static_cast<int>(std::ceil(y + h)) + 1;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 
@@ -30,24 +71,19 @@ SDL_Color ToSdlColor(const Color& c) {
   return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
 }
 
-void SetTint(SDL_Texture* tex, const Color& c) {
-  SDL_SetTextureColorMod(tex, ToByte(c.r), ToByte(c.g), ToByte(c.b));
-  SDL_SetTextureAlphaMod(tex, ToByte(c.a));
-}
-
-// Averages each block of ss x ss pixels of `big` (premultiplied colour, as the software
-// renderer's blending leaves it over transparent black) into straight-alpha `small`, then
-// spreads edge colours into the transparent pixels around them so linear filtering never
-// pulls in black.
-void Downsample(SDL_Surface* big, SDL_Surface* small, int ss) {
-  const int w = small->w, h = small->h;
-  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
+// Averages each block of ss x ss pixels of `band` (premultiplied colour, as the software
+// renderer's blending leaves it over transparent black) into straight-alpha rows `row0`.. of
+// `small`.
+void DownsampleRows(SDL_Surface* band, SDL_Surface* small, int ss, int row0, int rows) {
+  const int w = small->w;
+  for (int y = 0; y < rows; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(small->pixels) +
+                                            static_cast<size_t>(row0 + y) * small->pitch);
     for (int x = 0; x < w; ++x) {
       unsigned sr = 0, sg = 0, sb = 0, sa = 0;
       for (int dy = 0; dy < ss; ++dy) {
-        auto* row = reinterpret_cast<const uint32_t*>(
-            static_cast<const Uint8*>(big->pixels) + static_cast<size_t>(y * ss + dy) * big->pitch);
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(band->pixels) +
+                                                      static_cast<size_t>(y * ss + dy) * band->pitch);
         for (int dx = 0; dx < ss; ++dx) {
           uint32_t p = row[x * ss + dx];
           sa += p >> 24;
@@ -62,9 +98,20 @@ void Downsample(SDL_Surface* big, SDL_Surface* small, int ss) {
         unsigned a = (sa + (ss * ss) / 2) / (ss * ss);
         px = (a << 24) | (straight(sr) << 16) | (straight(sg) << 8) | straight(sb);
       }
-      out[static_cast<size_t>(y) * w + x] = px;
+      out[x] = px;
     }
-  // Two rings of colour bleed around the shape (alpha stays 0).
+  }
+}
+
+// Spreads edge colours into the transparent pixels around a shape (two rings, alpha stays 0),
+// so that linear filtering never pulls in black.
+void Bleed(SDL_Surface* small) {
+  const int w = small->w, h = small->h;
+  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out.data() + static_cast<size_t>(y) * w,
+                static_cast<Uint8*>(small->pixels) + static_cast<size_t>(y) * small->pitch,
+                static_cast<size_t>(w) * 4);
   std::vector<uint8_t> known(out.size());
   for (size_t i = 0; i < out.size(); ++i) known[i] = (out[i] >> 24) != 0;
   for (int pass = 0; pass < 2; ++pass) {
@@ -100,6 +147,11 @@ void Downsample(SDL_Surface* big, SDL_Surface* small, int ss) {
                 out.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
 }
 
+double SecondsSince(Uint64 t0) {
+  return static_cast<double>(SDL_GetPerformanceCounter() - t0) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 }  // namespace
 
 std::string FindFontFile(const std::string& requested) {
@@ -129,7 +181,17 @@ std::string FindFontFile(const std::string& requested) {
   return found;
 }
 
-SdlDraw::SdlDraw(SDL_Renderer* renderer) : renderer_(renderer) { lineVerts_.reserve(8192); }
+SdlDraw::SdlDraw(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  lineVerts_.reserve(8192);
+  items_.reserve(1024);
+  lastItems_.reserve(1024);
+  dirty_.reserve(64);
+  rasters_.reserve(512);
+  texts_.reserve(512);
+  fitted_.reserve(1024);
+}
 
 SdlDraw::~SdlDraw() {
   DropTextures();
@@ -140,12 +202,11 @@ bool SdlDraw::SetFont(const std::string& path) {
   if (font_) TTF_CloseFont(font_);
   font_ = nullptr;
   fontPx_ = 0;
-  for (auto& [k, e] : texts_)
-    for (auto& l : e.lines)
-      if (l.tex) SDL_DestroyTexture(l.tex);
+  for (auto& [k, e] : texts_) DestroyText(e);
   texts_.clear();
   fitted_.clear();
   fontPath_.clear();
+  haveLast_ = false;
   if (path.empty()) return false;
   TTF_Font* probe = TTF_OpenFont(path.c_str(), 24);
   if (!probe) return false;
@@ -154,161 +215,376 @@ bool SdlDraw::SetFont(const std::string& path) {
   return true;
 }
 
-void SdlDraw::DropTextures() {
-  for (auto& [id, s] : sprites_)
-    if (s.tex) SDL_DestroyTexture(s.tex);
-  sprites_.clear();
-  for (auto& [k, e] : texts_)
-    for (auto& l : e.lines)
-      if (l.tex) SDL_DestroyTexture(l.tex);
-  texts_.clear();
+void SdlDraw::DestroyRaster(Raster& r) {
+  if (r.tex) SDL_DestroyTexture(r.tex);
+  for (SDL_Texture*& t : r.twins) {
+    if (t) SDL_DestroyTexture(t);
+    t = nullptr;
+  }
+  r.tex = nullptr;
 }
 
-SDL_FRect SdlDraw::ToSdl(float cx, float cy, float w, float h) const {
-  return {cx - w / 2, static_cast<float>(outH_) - (cy + h / 2), w, h};
+void SdlDraw::DestroyText(TextEntry& e) {
+  for (auto& l : e.lines) {
+    if (l.tex) SDL_DestroyTexture(l.tex);
+    for (SDL_Texture* t : l.twins)
+      if (t) SDL_DestroyTexture(t);
+  }
+  e.lines.clear();
+}
+
+SDL_Texture* SdlDraw::Twin(SDL_Texture* tex, SDL_Texture* (&twins)[3], bool scaled,
+                           bool tinted) {
+  int kind = (scaled ? 1 : 0) | (tinted ? 2 : 0);
+  if (kind == 0 || !software_) return tex;
+  SDL_Texture*& twin = twins[kind - 1];
+  if (twin) return twin;
+  int w = 0, h = 0;
+  void* px = nullptr;
+  int pitch = 0;
+  if (SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0) return tex;
+  if (SDL_LockTexture(tex, nullptr, &px, &pitch) != 0) return tex;
+  twin = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (twin) {
+    SDL_UpdateTexture(twin, nullptr, px, pitch);
+    SDL_SetTextureBlendMode(twin, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(twin, SDL_ScaleModeNearest);
+  }
+  SDL_UnlockTexture(tex);
+  return twin ? twin : tex;
+}
+
+void SdlDraw::DropTextures() {
+  for (auto& [k, r] : rasters_) DestroyRaster(r);
+  rasters_.clear();
+  for (auto& [k, e] : texts_) DestroyText(e);
+  texts_.clear();
+  fitted_.clear();
+  fitLast_.clear();
+  items_.clear();
+  lastItems_.clear();
+  haveLast_ = false;
+  FreeJob(job_);
+  job_.active = false;
+  prep_.clear();
+  prepNext_ = 0;
+  FreePieces();
 }
 
 // ---- Sprites -----------------------------------------------------------------------------
 
-SDL_Texture* SdlDraw::Rasterise(const SpriteDef& def, float scale, int& w, int& h) {
-  w = std::clamp(static_cast<int>(std::ceil(def.width * scale)), 1, kMaxTexture);
-  h = std::clamp(static_cast<int>(std::ceil(def.height * scale)), 1, kMaxTexture);
-  int ss = kSupersample;
-  while (ss > 1 && (w * ss > kMaxTexture || h * ss > kMaxTexture)) --ss;
-  float k = static_cast<float>(w) / def.width;  // pixels per logical pixel actually used
-  float kh = static_cast<float>(h) / def.height;
-
-  SDL_Surface* big =
-      SDL_CreateRGBSurfaceWithFormat(0, w * ss, h * ss, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+SDL_Texture* SdlDraw::MakeTexture(SDL_Surface* s) {
   SDL_Texture* tex = nullptr;
-  if (big && small) {
-    SDL_FillRect(big, nullptr, 0);
-    if (SDL_Renderer* sr = SDL_CreateSoftwareRenderer(big)) {
-      SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_BLEND);
-      std::vector<SDL_Vertex> verts;
-      verts.reserve(def.vertices.size());
-      for (auto& v : def.vertices)
-        verts.push_back({{v.x * k * ss, v.y * kh * ss}, ToSdlColor(v.color), {0, 0}});
-      std::vector<int> idx;
-      idx.reserve(def.indices.size());
-      for (int i : def.indices)
-        if (i >= 0 && static_cast<size_t>(i) < verts.size()) idx.push_back(i);
-      idx.resize(idx.size() / 3 * 3);
-      if (!verts.empty() && !idx.empty())
-        SDL_RenderGeometry(sr, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                           static_cast<int>(idx.size()));
-      SDL_RenderFlush(sr);
-      SDL_DestroyRenderer(sr);
-      Downsample(big, small, ss);
-      tex = SDL_CreateTextureFromSurface(renderer_, small);
-    }
+  if (software_) {
+    // Not a static texture: the software renderer run-length encodes those, freeing their
+    // pixels, and decodes them again (allocating) whenever they are tinted or scaled.
+    tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w,
+                            s->h);
+    SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? s
+                            : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (tex && argb) SDL_UpdateTexture(tex, nullptr, argb->pixels, argb->pitch);
+    if (argb && argb != s) SDL_FreeSurface(argb);
+  } else {
+    tex = SDL_CreateTextureFromSurface(renderer_, s);
   }
-  if (big) SDL_FreeSurface(big);
-  if (small) SDL_FreeSurface(small);
   if (tex) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    // Textures are drawn one to one; only a size that is still changing is drawn scaled, and
+    // the software renderer scales with nearest pixels without temporary surfaces.
+    SDL_SetTextureScaleMode(tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   }
   return tex;
 }
 
-SdlDraw::SpriteTex* SdlDraw::SpriteTexture(SpriteId id, float neededScale, float nativeScale) {
+SdlDraw::RasterJob SdlDraw::MakeJob(SpriteId id, const SpriteDef* def, int w, int h, bool flipX,
+                                    bool flipY, bool ui, float uiScale) {
+  RasterJob j;
+  j.key = RasterKey(id, w, h, flipX, flipY, ui);
+  j.id = id;
+  j.def = def;
+  j.w = w;
+  j.h = h;
+  j.flipX = flipX;
+  j.flipY = flipY;
+  j.ui = ui;
+  j.pw = w;
+  j.ph = h;
+  if (def->border > 0) {
+    // A nine-slice sprite: its corners at scale k (shrunk together when the box is too small
+    // for them), rasterised once as a piece that every box size of it is stretched from.
+    float k = ui ? uiScale
+                 : std::min(static_cast<float>(w) / def->width, static_cast<float>(h) / def->height);
+    float limit = static_cast<float>(std::min(w, h)) / 2;
+    if (def->border * k > limit) k *= limit / (def->border * k);
+    j.k = k;
+    j.pw = std::clamp(static_cast<int>(std::ceil(def->width * k)), 1, kMaxTexture);
+    j.ph = std::clamp(static_cast<int>(std::ceil(def->height * k)), 1, kMaxTexture);
+    j.pieceKey = RasterKey(id, j.pw, j.ph, false, false, true) ^ 0x5eedull;
+  }
+  return j;
+}
+
+bool SdlDraw::StartJob(RasterJob& j) {
+  if (j.def->border > 0) {
+    if (auto it = pieces_.find(j.pieceKey); it != pieces_.end()) {
+      j.pieceReady = true;
+      return true;
+    }
+  }
+  j.ss = kSupersample;
+  while (j.ss > 1 && (j.pw * j.ss > kMaxTexture || j.ph * j.ss > kMaxTexture)) --j.ss;
+  j.small = SDL_CreateRGBSurfaceWithFormat(0, j.pw, j.ph, 32, SDL_PIXELFORMAT_ARGB8888);
+  j.band = SDL_CreateRGBSurfaceWithFormat(0, j.pw * j.ss, kBandRows * j.ss, 32,
+                                          SDL_PIXELFORMAT_ARGB8888);
+  if (j.band) j.sr = SDL_CreateSoftwareRenderer(j.band);
+  if (!j.small || !j.band || !j.sr) return false;
+  SDL_SetRenderDrawBlendMode(j.sr, SDL_BLENDMODE_BLEND);
+  float k = static_cast<float>(j.pw * j.ss) / j.def->width;
+  float kh = static_cast<float>(j.ph * j.ss) / j.def->height;
+  j.verts.reserve(j.def->vertices.size());
+  for (auto& v : j.def->vertices)
+    j.verts.push_back({{v.x * k, v.y * kh}, ToSdlColor(v.color), {0, 0}});
+  j.idx.reserve(j.def->indices.size());
+  for (int i : j.def->indices)
+    if (i >= 0 && static_cast<size_t>(i) < j.verts.size()) j.idx.push_back(i);
+  j.idx.resize(j.idx.size() / 3 * 3);
+  j.shifted.resize(j.verts.size());
+  return true;
+}
+
+bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
+  if (j.pieceReady) return true;
+  while (j.nextRow < j.ph) {
+    int rows = std::min(kBandRows, j.ph - j.nextRow);
+    SDL_FillRect(j.band, nullptr, 0);
+    float dy = static_cast<float>(j.nextRow * j.ss);
+    for (size_t i = 0; i < j.verts.size(); ++i) {
+      j.shifted[i] = j.verts[i];
+      j.shifted[i].position.y -= dy;
+    }
+    if (!j.shifted.empty() && !j.idx.empty()) {
+      SDL_RenderGeometry(j.sr, nullptr, j.shifted.data(), static_cast<int>(j.shifted.size()),
+                         j.idx.data(), static_cast<int>(j.idx.size()));
+      SDL_RenderFlush(j.sr);
+    }
+    DownsampleRows(j.band, j.small, j.ss, j.nextRow, rows);
+    j.nextRow += rows;
+    if (deadline && SDL_GetPerformanceCounter() >= deadline) break;
+  }
+  return j.nextRow >= j.ph;
+}
+
+SDL_Texture* SdlDraw::FinishJob(RasterJob& j) {
+  SDL_Surface* piece = nullptr;
+  if (j.pieceReady) {
+    piece = pieces_[j.pieceKey];
+  } else {
+    Bleed(j.small);
+    piece = j.small;
+  }
+  if (j.def->border <= 0) {
+    auto* px = static_cast<uint8_t*>(piece->pixels);
+    if (j.flipX)
+      for (int y = 0; y < j.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(px + static_cast<size_t>(y) * piece->pitch);
+        std::reverse(row, row + j.w);
+      }
+    if (j.flipY)
+      for (int y = 0; y < j.h / 2; ++y)
+        std::swap_ranges(px + static_cast<size_t>(y) * piece->pitch,
+                         px + static_cast<size_t>(y) * piece->pitch + static_cast<size_t>(j.w) * 4,
+                         px + static_cast<size_t>(j.h - 1 - y) * piece->pitch);
+    return MakeTexture(piece);
+  }
+  // The nine pieces stretched into the box, meeting at whole pixels.
+  if (!j.pieceReady) {
+    pieces_[j.pieceKey] = j.small;
+    j.small = nullptr;
+  }
+  SDL_Surface* box = SDL_CreateRGBSurfaceWithFormat(0, j.w, j.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Texture* tex = nullptr;
+  if (box) {
+    SDL_FillRect(box, nullptr, 0);
+    SDL_Renderer* sr = SDL_CreateSoftwareRenderer(box);
+    SDL_Texture* src = sr ? SDL_CreateTextureFromSurface(sr, piece) : nullptr;
+    if (src) {
+      SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+      SDL_SetTextureScaleMode(src, SDL_ScaleModeLinear);
+      int sw = piece->w, sh = piece->h;
+      int tb = std::clamp(
+          static_cast<int>(std::lround(j.def->border * static_cast<float>(sw) / j.def->width)), 0,
+          std::min(sw, sh) / 2);
+      int b = std::clamp(static_cast<int>(std::lround(j.def->border * j.k)), 0,
+                         std::min(j.w, j.h) / 2);
+      const int sx[4] = {0, tb, sw - tb, sw};
+      const int sy[4] = {0, tb, sh - tb, sh};
+      const int dx[4] = {0, b, j.w - b, j.w};
+      const int dy[4] = {0, b, j.h - b, j.h};
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+          SDL_Rect s{sx[c], sy[r], sx[c + 1] - sx[c], sy[r + 1] - sy[r]};
+          SDL_Rect d{dx[c], dy[r], dx[c + 1] - dx[c], dy[r + 1] - dy[r]};
+          if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) continue;
+          SDL_RenderCopy(sr, src, &s, &d);
+        }
+      SDL_RenderFlush(sr);
+      SDL_DestroyTexture(src);
+    }
+    if (sr) SDL_DestroyRenderer(sr);
+    tex = MakeTexture(box);
+    SDL_FreeSurface(box);
+  }
+  return tex;
+}
+
+void SdlDraw::FreeJob(RasterJob& j) {
+  if (j.sr) SDL_DestroyRenderer(j.sr);
+  if (j.band) SDL_FreeSurface(j.band);
+  if (j.small) SDL_FreeSurface(j.small);
+  j.sr = nullptr;
+  j.band = j.small = nullptr;
+}
+
+SdlDraw::Raster* SdlDraw::Store(RasterJob& j, SDL_Texture* tex, bool pinned) {
+  if (!tex) return nullptr;
+  Raster r;
+  r.def = j.def;
+  r.id = j.id;
+  r.vertexCount = j.def->vertices.size();
+  r.w = j.w;
+  r.h = j.h;
+  r.tex = tex;
+  ++rasterCount_;
+  r.serial = nextSerial_++;
+  r.lastUsed = frame_;
+  r.pinned = pinned;
+  auto [it, fresh] = rasters_.try_emplace(j.key, r);
+  if (!fresh) {
+    DestroyRaster(it->second);
+    it->second = r;
+  }
+  return &it->second;
+}
+
+bool SdlDraw::Settled(uint64_t key, bool prepare, int frames) {
+  if (prepare) return true;
+  Pending* slot = nullptr;
+  Pending* oldest = &pending_[0];
+  for (Pending& p : pending_) {
+    if (p.frames > 0 && p.key == key) {
+      slot = &p;
+      break;
+    }
+    if (p.lastFrame < oldest->lastFrame) oldest = &p;
+  }
+  if (!slot) {
+    *oldest = {key, frame_, 1};
+    return frames <= 1;
+  }
+  if (slot->lastFrame + 1 == frame_)
+    ++slot->frames;
+  else if (slot->lastFrame != frame_)
+    slot->frames = 1;
+  slot->lastFrame = frame_;
+  return slot->frames >= frames;
+}
+
+bool SdlDraw::InBudget() const { return rasterSpent_ < kRasterBudget; }
+
+uint64_t SdlDraw::RasterKey(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
+  return Mix(Mix(Mix(static_cast<uint64_t>(id) + 1, static_cast<uint64_t>(w)),
+                 static_cast<uint64_t>(h)),
+             (flipX ? 1u : 0u) | (flipY ? 2u : 0u) | (ui ? 4u : 0u));
+}
+
+SdlDraw::Raster* SdlDraw::FindRaster(uint64_t key, SpriteId id, const SpriteDef* def, int w,
+                                     int h) {
+  auto it = rasters_.find(key);
+  if (it == rasters_.end()) return nullptr;
+  Raster& r = it->second;
+  if (r.tex && r.def == def && r.vertexCount == def->vertices.size() && r.id == id && r.w == w &&
+      r.h == h)
+    return &r;
+  DestroyRaster(r);
+  rasters_.erase(it);
+  return nullptr;
+}
+
+SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bool flipY,
+                                       float uiScale, bool ui, Raster** fallback) {
+  *fallback = nullptr;
   const SpriteDef* def = Sprites::Get(id);
   if (!def || def->width <= 0 || def->height <= 0) return nullptr;
-  neededScale = std::max(neededScale, 1.f / std::min(def->width, def->height));
-  float target = neededScale;
-  auto it = sprites_.find(id);
-  if (it != sprites_.end()) {
-    SpriteTex& s = it->second;
-    bool same = s.def == def && s.vertexCount == def->vertices.size();
-    if (same && s.tex && s.scale >= neededScale * 0.999f) return &s;
-    // Outgrown while it grows (a pop-in): straight to its native size rather than a
-    // ladder of rasters on the way up.
-    if (same) target = std::max(neededScale, nativeScale);
-    if (s.tex) SDL_DestroyTexture(s.tex);
-    sprites_.erase(it);
+  uint64_t key = RasterKey(id, w, h, flipX, flipY, ui);
+  if (Raster* r = FindRaster(key, id, def, w, h)) {
+    r->lastUsed = frame_;
+    return r;
   }
-  SpriteTex s;
-  s.def = def;
-  s.vertexCount = def->vertices.size();
-  s.scale = target * kSpriteHeadroom;
-  s.tex = Rasterise(*def, s.scale, s.w, s.h);
-  if (!s.tex) return nullptr;
-  return &sprites_.emplace(id, s).first->second;
-}
-
-void SdlDraw::DrawRect(const DrawCmd& d) {
-  float w = d.dst.w * std::clamp(d.fill, 0.f, 1.f);
-  SDL_FRect r = ToSdl(d.dst.cx - d.dst.w / 2 + w / 2, d.dst.cy, w, d.dst.h);
-  SDL_Color c = ToSdlColor(d.color);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-  SDL_RenderFillRectF(renderer_, &r);
-}
-
-void SdlDraw::DrawSprite(const DrawCmd& d, float uiScale) {
-  if (d.sprite == kNoSprite) {
-    DrawRect(d);
-    return;
-  }
-  const SpriteDef* def = Sprites::Get(d.sprite);
-  if (!def || def->width <= 0 || def->height <= 0) return;
-  float fill = std::clamp(d.fill, 0.f, 1.f);
-  float aw = std::fabs(d.dst.w), ah = std::fabs(d.dst.h);
-  if (aw < 0.01f || ah < 0.01f || fill <= 0) return;
-
-  if (def->border > 0) {
-    // Corners keep the border's size at the canvas scale (world: the drawn scale) and
-    // shrink together when the box is too small for them.
-    float k = d.ui ? uiScale : std::min(aw / def->width, ah / def->height);
-    float b = def->border * k;
-    float limit = std::min(aw, ah) / 2;
-    if (b > limit) {
-      k *= limit / b;
-      b = limit;
+  // A sprite whose size keeps changing (a pulse) would be rasterised at every size it rests at
+  // for a moment: after a few of those, only a size that stays a good while is.
+  Churn& churn = churn_[RasterKey(id, 0, 0, flipX, flipY, ui)];
+  bool churning = churn.count >= 3 && frame_ - churn.lastFrame < kChurnFrames;
+  bool settled = Settled(key, false, churning ? kChurnFrames / 4 : kSettleFrames);
+  // The nearest raster of the same sprite: the smallest that is no smaller, else the largest.
+  Raster* best = nullptr;
+  for (auto& [k, r] : rasters_) {
+    if (r.id != id || r.def != def || !r.tex) continue;
+    bool covers = r.w >= w && r.h >= h;
+    if (!best) {
+      best = &r;
+      continue;
     }
-    SpriteTex* s = SpriteTexture(d.sprite, k, d.ui ? uiScale : worldPpu_ / def->pixelsPerUnit);
-    if (!s) return;
-    SetTint(s->tex, d.color);
-    int tb = std::clamp(static_cast<int>(std::lround(def->border * s->scale)), 0,
-                        std::min(s->w, s->h) / 2);
-    SDL_FRect box = ToSdl(d.dst.cx, d.dst.cy, aw, ah);
-    bool clip = fill < 1;
-    if (clip) {
-      SDL_Rect cr{static_cast<int>(std::floor(box.x)), static_cast<int>(std::floor(box.y)),
-                  static_cast<int>(std::ceil(aw * fill)), static_cast<int>(std::ceil(ah)) + 1};
-      SDL_RenderSetClipRect(renderer_, &cr);
+    bool bestCovers = best->w >= w && best->h >= h;
+    if (covers && (!bestCovers || Area({0, 0, r.w, r.h}) < Area({0, 0, best->w, best->h})))
+      best = &r;
+    else if (!covers && !bestCovers && Area({0, 0, r.w, r.h}) > Area({0, 0, best->w, best->h}))
+      best = &r;
+  }
+  // Something much smaller than asked for would show as a blur.
+  bool usable = best && best->w * 10 >= w * 6 && best->h * 10 >= h * 6;
+  if (usable && !(settled && InBudget())) {
+    best->lastUsed = frame_;
+    *fallback = best;
+    return nullptr;
+  }
+  int rw = w, rh = h;
+  bool atRest = false;
+  if (!settled) {
+    // A size that is still changing (a pop): rasterised once at the sprite's size at rest (the
+    // largest prepared, or its own size) when that is no smaller, and drawn scaled from it.
+    auto rest = restSize_.find(RasterKey(id, 0, 0, flipX, flipY, ui));
+    if (rest != restSize_.end()) {
+      rw = rest->second.first;
+      rh = rest->second.second;
+    } else if (!ui) {
+      rw = std::clamp(static_cast<int>(std::lround(def->width / def->pixelsPerUnit * worldPpu_)), 1,
+                      kMaxTexture);
+      rh = std::clamp(static_cast<int>(std::lround(def->height / def->pixelsPerUnit * worldPpu_)),
+                      1, kMaxTexture);
     }
-    const int sx[4] = {0, tb, s->w - tb, s->w};
-    const int sy[4] = {0, tb, s->h - tb, s->h};
-    const float dx[4] = {box.x, box.x + b, box.x + aw - b, box.x + aw};
-    const float dy[4] = {box.y, box.y + b, box.y + ah - b, box.y + ah};
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) {
-        SDL_Rect src{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
-        SDL_FRect dst{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
-        if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
-        SDL_RenderCopyF(renderer_, s->tex, &src, &dst);
-      }
-    if (clip) SDL_RenderSetClipRect(renderer_, nullptr);
-    return;
+    atRest = rw * 10 >= w * 9 && rh * 10 >= h * 9 && (rw != w || rh != h);
+    if (!atRest) {
+      rw = w;
+      rh = h;
+    }
   }
-
-  SpriteTex* s = SpriteTexture(d.sprite, std::max(aw / def->width, ah / def->height),
-                               d.ui ? uiScale : worldPpu_ / def->pixelsPerUnit);
-  if (!s) return;
-  SetTint(s->tex, d.color);
-  SDL_FRect box = ToSdl(d.dst.cx, d.dst.cy, aw, ah);
-  SDL_Rect src{0, 0, s->w, s->h};
-  SDL_FRect dst = box;
-  int flip = (d.dst.w < 0 ? SDL_FLIP_HORIZONTAL : 0) | (d.dst.h < 0 ? SDL_FLIP_VERTICAL : 0);
-  if (fill < 1) {
-    src.w = std::max(1, static_cast<int>(std::lround(s->w * fill)));
-    dst.w = aw * fill;
-    if (flip & SDL_FLIP_HORIZONTAL) src.x = s->w - src.w;
+  Uint64 t0 = SDL_GetPerformanceCounter();
+  RasterJob j = MakeJob(id, def, rw, rh, flipX, flipY, ui, uiScale);
+  SDL_Texture* tex = nullptr;
+  if (StartJob(j) && StepJob(j, 0)) tex = FinishJob(j);
+  FreeJob(j);
+  rasterSpent_ += SecondsSince(t0);
+  Raster* made = Store(j, tex, false);
+  if (settled && best) {
+    churn.count = frame_ - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
+    churn.lastFrame = frame_;
   }
-  SDL_RenderCopyExF(renderer_, s->tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  if (made && atRest) {
+    *fallback = made;
+    return nullptr;
+  }
+  return made;
 }
 
 // ---- Text --------------------------------------------------------------------------------
@@ -345,13 +621,24 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 }  // namespace
 
-int SdlDraw::FitPixelSize(const std::string& text, int px, float maxW, float maxH) {
-  std::string key = text;
-  key += '\x1f';
-  key += std::to_string(px) + 'x' + std::to_string(std::lround(maxW)) + 'x' +
-         std::to_string(std::lround(maxH));
+int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, float maxW,
+                          float maxH) {
+  uint64_t key = Mix(Mix(Mix(textHash, static_cast<uint64_t>(px)),
+                         static_cast<uint64_t>(std::lround(maxW))),
+                     static_cast<uint64_t>(std::lround(maxH)));
   if (auto it = fitted_.find(key); it != fitted_.end()) return it->second;
+  // A size that is still changing (a pop) takes the last fitted size of the same text in
+  // proportion, rather than measuring the text again at every size it passes.
+  auto last = fitLast_.find(textHash);
+  if (last != fitLast_.end() && last->second.px > 0 &&
+      !Settled(Mix(key, 0xf17ull), false, kSettleFrames)) {
+    const FitMemo& m = last->second;
+    return std::max(4, static_cast<int>(std::lround(static_cast<float>(m.size) *
+                                                    static_cast<float>(px) /
+                                                    static_cast<float>(m.px))));
+  }
   if (fitted_.size() > 4096) fitted_.clear();
+  if (fitLast_.size() > 4096) fitLast_.clear();
   std::vector<std::string> lines = SplitLines(text);
   auto fits = [&](int size, float& ratio) {
     TTF_Font* f = Font(size);
@@ -372,97 +659,187 @@ int SdlDraw::FitPixelSize(const std::string& text, int px, float maxW, float max
   for (int tries = 0; tries < 8 && size > 4 && !fits(size, ratio); ++tries)
     size = std::max(4, std::min(size - 1, static_cast<int>(std::floor(size * ratio))));
   fitted_[key] = size;
+  fitLast_[textHash] = {px, size};
   return size;
 }
 
-SdlDraw::TextEntry* SdlDraw::TextFor(const std::string& text, int px) {
-  std::string key = text;
-  key += '\x1f';
-  key += std::to_string(px);
+SdlDraw::TextEntry* SdlDraw::TextFor(const std::string& text, uint64_t textHash, int px,
+                                     bool prepare, TextEntry** fallback) {
+  *fallback = nullptr;
+  uint64_t key = Mix(textHash, static_cast<uint64_t>(px));
   auto it = texts_.find(key);
   if (it != texts_.end()) {
-    it->second.lastUsed = frame_;
-    return &it->second;
+    if (it->second.px == px && it->second.text == text) {
+      it->second.lastUsed = frame_;
+      it->second.pinned |= prepare;
+      return &it->second;
+    }
+    DestroyText(it->second);
+    texts_.erase(it);
+  }
+  bool settled = Settled(key, prepare, kSettleFrames);
+  if (!prepare) {
+    TextEntry* best = nullptr;
+    for (auto& [k, e] : texts_) {
+      if (e.textHash != textHash || e.text != text) continue;
+      if (!best || std::abs(e.px - px) < std::abs(best->px - px)) best = &e;
+    }
+    if (best && !(settled && InBudget())) {
+      best->lastUsed = frame_;
+      *fallback = best;
+      return nullptr;
+    }
   }
   TTF_Font* font = Font(px);
   if (!font) return nullptr;
+  Uint64 t0 = SDL_GetPerformanceCounter();
   TextEntry e;
+  e.text = text;
+  e.textHash = textHash;
+  e.px = px;
   e.lineSkip = TTF_FontLineSkip(font);
   e.lastUsed = frame_;
+  e.pinned = prepare;
+  e.serial = nextSerial_++;
   for (auto& line : SplitLines(text)) {
     TextLine tl;
     if (!line.empty()) {
       if (SDL_Surface* surf = TTF_RenderUTF8_Blended(font, line.c_str(), {255, 255, 255, 255})) {
-        tl.tex = SDL_CreateTextureFromSurface(renderer_, surf);
+        tl.tex = MakeTexture(surf);
         tl.w = surf->w;
         tl.h = surf->h;
         SDL_FreeSurface(surf);
-        if (tl.tex) {
-          SDL_SetTextureBlendMode(tl.tex, SDL_BLENDMODE_BLEND);
-          SDL_SetTextureScaleMode(tl.tex, SDL_ScaleModeLinear);
-        }
       }
     }
     e.lines.push_back(tl);
   }
-  return &texts_.emplace(std::move(key), std::move(e)).first->second;
+  rasterSpent_ += static_cast<double>(SDL_GetPerformanceCounter() - t0) /
+                  static_cast<double>(SDL_GetPerformanceFrequency());
+  ++rasterCount_;
+  return &texts_.emplace(key, std::move(e)).first->second;
 }
 
-void SdlDraw::DrawText(const DrawCmd& d) {
+// ---- Resolving the draw list -------------------------------------------------------------
+
+bool SdlDraw::Item::Same(const Item& o) const {
+  return kind == o.kind && serial == o.serial && tex == o.tex && color.r == o.color.r &&
+         color.g == o.color.g && color.b == o.color.b && color.a == o.color.a &&
+         SameRect(src, o.src) && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w &&
+         dst.h == o.dst.h && vertCount == o.vertCount && vertHash == o.vertHash &&
+         SameRect(bounds, o.bounds);
+}
+
+void SdlDraw::AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint32_t serial, SDL_Rect src,
+                      SDL_FRect dst, SDL_Color c) {
+  bool scaled = static_cast<float>(src.w) != dst.w || static_cast<float>(src.h) != dst.h;
+  float ow = static_cast<float>(outW_), oh = static_cast<float>(outH_);
+  if (scaled && dst.w > 0 && dst.h > 0 &&
+      (dst.x < 0 || dst.y < 0 || dst.x + dst.w > ow || dst.y + dst.h > oh)) {
+    // A scaled copy past the edge of the output makes SDL's software renderer scale through
+    // a temporary surface: the part inside is copied instead.
+    float x0 = std::max(dst.x, 0.f), y0 = std::max(dst.y, 0.f);
+    float x1 = std::min(dst.x + dst.w, ow), y1 = std::min(dst.y + dst.h, oh);
+    if (x1 <= x0 || y1 <= y0) return;
+    float kx = static_cast<float>(src.w) / dst.w, ky = static_cast<float>(src.h) / dst.h;
+    SDL_Rect s{src.x + static_cast<int>((x0 - dst.x) * kx), src.y + static_cast<int>((y0 - dst.y) * ky),
+               0, 0};
+    s.w = std::max(1, std::min(src.x + src.w - s.x, static_cast<int>(std::lround((x1 - x0) * kx))));
+    s.h = std::max(1, std::min(src.y + src.h - s.y, static_cast<int>(std::lround((y1 - y0) * ky))));
+    src = s;
+    dst = {std::floor(x0), std::floor(y0), std::floor(x1) - std::floor(x0),
+           std::floor(y1) - std::floor(y0)};
+    if (dst.w <= 0 || dst.h <= 0) return;
+  }
+  bool tinted = (c.r & c.g & c.b & c.a) != 255;
+  Item it;
+  it.kind = Item::Copy;
+  it.tex = Twin(tex, twins, scaled, tinted);
+  it.serial = serial;
+  it.src = src;
+  it.dst = dst;
+  it.color = c;
+  it.bounds = Cover(dst.x, dst.y, dst.w, dst.h);
+  items_.push_back(it);
+}
+
+void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
+  float fill = std::clamp(d.fill, 0.f, 1.f);
+  if (d.sprite == kNoSprite) {
+    float w = d.dst.w * fill;
+    Item it;
+    it.kind = Item::Fill;
+    it.dst = {d.dst.cx - d.dst.w / 2, static_cast<float>(outH_) - (d.dst.cy + d.dst.h / 2), w,
+              d.dst.h};
+    it.color = ToSdlColor(d.color);
+    it.bounds = Cover(it.dst.x, it.dst.y, it.dst.w, it.dst.h);
+    if (w > 0 && d.dst.h > 0) items_.push_back(it);
+    return;
+  }
+  const SpriteDef* def = Sprites::Get(d.sprite);
+  if (!def || def->width <= 0 || def->height <= 0) return;
+  float aw = std::fabs(d.dst.w), ah = std::fabs(d.dst.h);
+  if (aw < 0.01f || ah < 0.01f || fill <= 0) return;
+  int w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);
+  int h = std::clamp(static_cast<int>(std::lround(ah)), 1, kMaxTexture);
+  bool nine = def->border > 0;
+  bool flipX = !nine && d.dst.w < 0, flipY = !nine && d.dst.h < 0;
+  Raster* fb = nullptr;
+  Raster* r = SpriteRaster(d.sprite, w, h, flipX, flipY, uiScale, d.ui, &fb);
+  float left = d.dst.cx - aw / 2, top = static_cast<float>(outH_) - (d.dst.cy + ah / 2);
+  SDL_Color c = ToSdlColor(d.color);
+  if (r) {
+    // Whole pixels, one texture pixel to one screen pixel.
+    float x = std::round(d.dst.cx - static_cast<float>(w) / 2);
+    float y = std::round(static_cast<float>(outH_) - d.dst.cy - static_cast<float>(h) / 2);
+    int fw = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill)))
+                      : w;
+    AddCopy(r->tex, r->twins, r->serial, {0, 0, fw, h},
+            {x, y, static_cast<float>(fw), static_cast<float>(h)}, c);
+  } else if (fb) {
+    unsettled_ = true;
+    int fw = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fb->w) * fill)))
+                      : fb->w;
+    AddCopy(fb->tex, fb->twins, fb->serial, {0, 0, fw, fb->h},
+            {left, top, aw * fill, ah}, c);
+  }
+}
+
+void SdlDraw::ResolveText(const DrawCmd& d) {
   if (!HasFont() || !d.text || d.text->empty()) return;
   int px = std::clamp(static_cast<int>(std::lround(d.fontPx)), 1, 1024);
   if (px < 4) return;
-  if (d.fit) px = FitPixelSize(*d.text, px, d.dst.w, d.dst.h);
-  TextEntry* e = TextFor(*d.text, px);
+  uint64_t hash = HashBytes(d.text->data(), d.text->size());
+  if (d.fit) px = FitPixelSize(*d.text, hash, px, d.dst.w, d.dst.h);
+  TextEntry* fb = nullptr;
+  TextEntry* e = TextFor(*d.text, hash, px, false, &fb);
+  float scale = 1;
+  if (!e && fb) {
+    e = fb;
+    scale = static_cast<float>(px) / static_cast<float>(fb->px);
+    unsettled_ = true;
+  }
   if (!e) return;
-  float blockH = static_cast<float>(e->lineSkip) * static_cast<float>(e->lines.size());
+  float skip = static_cast<float>(e->lineSkip) * scale;
+  float blockH = skip * static_cast<float>(e->lines.size());
   float top = static_cast<float>(outH_) - d.dst.cy - blockH / 2;
   float left = d.dst.cx - d.dst.w / 2, right = d.dst.cx + d.dst.w / 2;
+  SDL_Color c = ToSdlColor(d.color);
   for (size_t i = 0; i < e->lines.size(); ++i) {
-    const TextLine& l = e->lines[i];
+    TextLine& l = e->lines[i];
     if (!l.tex) continue;
+    float lw = static_cast<float>(l.w) * scale, lh = static_cast<float>(l.h) * scale;
     float x = d.align == TextAlign::Left    ? left
-              : d.align == TextAlign::Right ? right - static_cast<float>(l.w)
-                                            : d.dst.cx - static_cast<float>(l.w) / 2;
-    float y = top + static_cast<float>(e->lineSkip) * static_cast<float>(i);
+              : d.align == TextAlign::Right ? right - lw
+                                            : d.dst.cx - lw / 2;
+    float y = top + skip * static_cast<float>(i);
     // Whole pixels keep the glyphs as sharp as they were rasterised.
-    SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(l.w), static_cast<float>(l.h)};
-    SetTint(l.tex, d.color);
-    SDL_RenderCopyF(renderer_, l.tex, nullptr, &dst);
+    AddCopy(l.tex, l.twins, e->serial, {0, 0, l.w, l.h},
+            {std::round(x), std::round(y), lw, lh}, c);
   }
 }
 
-void SdlDraw::EvictText() {
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (frame_ - it->second.lastUsed > kTextKeepFrames) {
-      for (auto& l : it->second.lines)
-        if (l.tex) SDL_DestroyTexture(l.tex);
-      it = texts_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void SdlDraw::Trim() {
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (it->second.lastUsed != frame_) {
-      for (auto& l : it->second.lines)
-        if (l.tex) SDL_DestroyTexture(l.tex);
-      it = texts_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  fitted_.clear();
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
-// ---- Lines -------------------------------------------------------------------------------
-
-void SdlDraw::AddLine(const DrawCmd& d) {
+void SdlDraw::ResolveLine(const DrawCmd& d) {
+  size_t first = lineVerts_.size();
   float ax = d.dst.cx, ay = static_cast<float>(outH_) - d.dst.cy;
   float bx = d.x2, by = static_cast<float>(outH_) - d.y2;
   float dx = bx - ax, dy = by - ay;
@@ -489,17 +866,120 @@ void SdlDraw::AddLine(const DrawCmd& d) {
   quad(-kCore, solid, kCore, solid);
   quad(kCore, solid, kCore + kEdge, clear);
   quad(-kCore, solid, -kCore - kEdge, clear);
+  float x0 = std::min(ax, bx) - 2, x1 = std::max(ax, bx) + 2;
+  float y0 = std::min(ay, by) - 2, y1 = std::max(ay, by) + 2;
+  SDL_Rect bounds = Cover(x0, y0, x1 - x0, y1 - y0);
+  uint64_t hash = HashBytes(lineVerts_.data() + first, (lineVerts_.size() - first) * sizeof(SDL_Vertex));
+  // Consecutive segments make one run of triangles.
+  if (!items_.empty() && items_.back().kind == Item::Lines &&
+      items_.back().firstVert + items_.back().vertCount == first) {
+    Item& run = items_.back();
+    run.vertCount += static_cast<uint32_t>(lineVerts_.size() - first);
+    run.vertHash = Mix(run.vertHash, hash);
+    run.bounds = Union(run.bounds, bounds);
+    return;
+  }
+  Item it;
+  it.kind = Item::Lines;
+  it.firstVert = static_cast<uint32_t>(first);
+  it.vertCount = static_cast<uint32_t>(lineVerts_.size() - first);
+  it.vertHash = hash;
+  it.bounds = bounds;
+  items_.push_back(it);
 }
 
-void SdlDraw::FlushLines() {
-  if (lineVerts_.empty()) return;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(renderer_, nullptr, lineVerts_.data(), static_cast<int>(lineVerts_.size()),
-                     nullptr, 0);
-  lineVerts_.clear();
+void SdlDraw::Resolve(const DrawCmd& d, float uiScale) {
+  if (d.kind == DrawCmd::Line)
+    ResolveLine(d);
+  else if (d.kind == DrawCmd::Sprite)
+    ResolveSprite(d, uiScale);
+  else
+    ResolveText(d);
 }
 
-// ---- Frame -------------------------------------------------------------------------------
+// ---- Drawing -----------------------------------------------------------------------------
+
+void SdlDraw::DrawItem(const Item& it) {
+  switch (it.kind) {
+    case Item::Copy:
+      SDL_SetTextureColorMod(it.tex, it.color.r, it.color.g, it.color.b);
+      SDL_SetTextureAlphaMod(it.tex, it.color.a);
+      SDL_RenderCopyF(renderer_, it.tex, &it.src, &it.dst);
+      break;
+    case Item::Fill:
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(renderer_, it.color.r, it.color.g, it.color.b, it.color.a);
+      SDL_RenderFillRectF(renderer_, &it.dst);
+      break;
+    case Item::Lines:
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      SDL_RenderGeometry(renderer_, nullptr, lineVerts_.data() + it.firstVert,
+                         static_cast<int>(it.vertCount), nullptr, 0);
+      break;
+  }
+}
+
+void SdlDraw::DrawItems(const SDL_Rect* clip) {
+  for (const Item& it : items_)
+    if (!clip || Overlap(it.bounds, *clip)) DrawItem(it);
+}
+
+void SdlDraw::FindDirty() {
+  dirty_.clear();
+  const SDL_Rect screen{0, 0, outW_, outH_};
+  auto add = [&](SDL_Rect r) {
+    if (!SDL_IntersectRect(&r, &screen, &r)) return;
+    // Into an overlapping rectangle when there is one.
+    for (SDL_Rect& d : dirty_)
+      if (Overlap(d, r)) {
+        d = Union(d, r);
+        return;
+      }
+    dirty_.push_back(r);
+  };
+  size_t n = items_.size(), m = lastItems_.size();
+  if (n == m) {
+    for (size_t i = 0; i < n; ++i)
+      if (!items_[i].Same(lastItems_[i])) {
+        add(lastItems_[i].bounds);
+        add(items_[i].bounds);
+      }
+  } else {
+    size_t p = 0;
+    while (p < n && p < m && items_[p].Same(lastItems_[p])) ++p;
+    size_t q = 0;
+    while (q < n - p && q < m - p && items_[n - 1 - q].Same(lastItems_[m - 1 - q])) ++q;
+    for (size_t i = p; i < m - q; ++i) add(lastItems_[i].bounds);
+    for (size_t i = p; i < n - q; ++i) add(items_[i].bounds);
+  }
+  // Merging can make new overlaps; then too many rectangles cost more than they save.
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < dirty_.size() && !merged; ++i)
+      for (size_t j = i + 1; j < dirty_.size(); ++j)
+        if (Overlap(dirty_[i], dirty_[j])) {
+          dirty_[i] = Union(dirty_[i], dirty_[j]);
+          dirty_.erase(dirty_.begin() + static_cast<long>(j));
+          merged = true;
+          break;
+        }
+  }
+  while (dirty_.size() > static_cast<size_t>(kMaxDirtyRects)) {
+    size_t bi = 0, bj = 1;
+    long best = -1;
+    for (size_t i = 0; i < dirty_.size(); ++i)
+      for (size_t j = i + 1; j < dirty_.size(); ++j) {
+        long grow = Area(Union(dirty_[i], dirty_[j])) - Area(dirty_[i]) - Area(dirty_[j]);
+        if (best < 0 || grow < best) {
+          best = grow;
+          bi = i;
+          bj = j;
+        }
+      }
+    dirty_[bi] = Union(dirty_[bi], dirty_[bj]);
+    dirty_.erase(dirty_.begin() + static_cast<long>(bj));
+  }
+}
 
 void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
                      int outHeight) {
@@ -507,22 +987,216 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   outH_ = outHeight;
   worldPpu_ = camera.PixelsPerUnit();
   ++frame_;
+  rasterSpent_ = 0;
+  unsettled_ = false;
+  float uiScale = Canvas::ScaleFactor();
+  items_.clear();
+  lineVerts_.clear();
+  for (const DrawCmd& d : list) Resolve(d, uiScale);
+
   SDL_Color bg = ToSdlColor(camera.background);
+  bool whole = !partial_ || !haveLast_ || outW_ != lastW_ || outH_ != lastH_ ||
+               bg.r != lastBg_.r || bg.g != lastBg_.g || bg.b != lastBg_.b;
+  if (!whole) {
+    FindDirty();
+    long area = 0;
+    for (const SDL_Rect& r : dirty_) area += Area(r);
+    whole = static_cast<float>(area) > kWholeFrameShare * static_cast<float>(outW_) * outH_;
+  }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(renderer_);
-  float uiScale = Canvas::ScaleFactor();
+  if (whole) {
+    dirty_.clear();
+    SDL_RenderClear(renderer_);
+    DrawItems(nullptr);
+  } else {
+    for (const SDL_Rect& r : dirty_) {
+      SDL_RenderSetClipRect(renderer_, &r);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+      SDL_RenderFillRect(renderer_, &r);
+      DrawItems(&r);
+    }
+    if (!dirty_.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+  drewWhole_ = whole;
+  std::swap(items_, lastItems_);
+  haveLast_ = true;
+  lastW_ = outW_;
+  lastH_ = outH_;
+  lastBg_ = bg;
+  if (Preparing() && rasterSpent_ < kPrepareSeconds) PrepareStep(kPrepareSeconds - rasterSpent_);
+  if (frame_ % 60 == 0) Evict();
+}
+
+void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
+                      int outHeight) {
+  outW_ = outWidth;
+  outH_ = outHeight;
+  worldPpu_ = camera.PixelsPerUnit();
+  FreeJob(job_);
+  job_.active = false;
+  prep_.clear();
+  prepNext_ = 0;
+  for (auto& [k, r] : rasters_) r.pinned = false;
+  for (auto& [k, e] : texts_) e.pinned = false;
+  restSize_.clear();
+  std::unordered_map<uint64_t, bool> seen;
   for (const DrawCmd& d : list) {
-    if (d.kind == DrawCmd::Line) {
-      AddLine(d);
+    if (d.kind == DrawCmd::Sprite && d.sprite != kNoSprite) {
+      const SpriteDef* def = Sprites::Get(d.sprite);
+      float aw = std::fabs(d.dst.w), ah = std::fabs(d.dst.h);
+      if (!def || def->width <= 0 || def->height <= 0 || aw < 0.01f || ah < 0.01f) continue;
+      PrepItem p;
+      p.id = d.sprite;
+      p.w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);
+      p.h = std::clamp(static_cast<int>(std::lround(ah)), 1, kMaxTexture);
+      bool nine = def->border > 0;
+      p.flipX = !nine && d.dst.w < 0;
+      p.flipY = !nine && d.dst.h < 0;
+      p.ui = d.ui;
+      uint64_t key = RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
+      auto& rest = restSize_[RasterKey(p.id, 0, 0, p.flipX, p.flipY, p.ui)];
+      if (p.w * p.h > rest.first * rest.second) rest = {p.w, p.h};
+      if (!seen.emplace(key, true).second) continue;
+      if (!def->family.empty()) {
+        // The rest of its family at the same size.
+        for (size_t i = 0; i < Sprites::Count(); ++i) {
+          const SpriteDef* other = Sprites::Get(static_cast<SpriteId>(i));
+          if (!other || other == def || other->family != def->family) continue;
+          PrepItem q = p;
+          q.id = static_cast<SpriteId>(i);
+          uint64_t k = RasterKey(q.id, q.w, q.h, q.flipX, q.flipY, q.ui);
+          if (!seen.emplace(k, true).second) continue;
+          if (Raster* r = FindRaster(k, q.id, other, q.w, q.h))
+            r->pinned = true;
+          else
+            prep_.push_back(std::move(q));
+        }
+      }
+      if (Raster* r = FindRaster(key, p.id, def, p.w, p.h)) {
+        r->pinned = true;
+        continue;
+      }
+      prep_.push_back(std::move(p));
+    } else if (d.kind == DrawCmd::Text && HasFont() && d.text && !d.text->empty()) {
+      PrepItem p;
+      p.text = true;
+      p.str = *d.text;
+      p.px = std::clamp(static_cast<int>(std::lround(d.fontPx)), 1, 1024);
+      if (p.px < 4) continue;
+      p.fit = d.fit;
+      p.maxW = d.dst.w;
+      p.maxH = d.dst.h;
+      uint64_t key = Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
+                             static_cast<uint64_t>(std::lround(p.maxW))),
+                         static_cast<uint64_t>(std::lround(p.maxH)));
+      if (!seen.emplace(key, true).second) continue;
+      prep_.push_back(std::move(p));
+    }
+  }
+}
+
+void SdlDraw::RunPrepare(Uint64 deadline) {
+  float uiScale = Canvas::ScaleFactor();
+  while (prepNext_ < prep_.size()) {
+    if (deadline && SDL_GetPerformanceCounter() >= deadline) return;
+    PrepItem& p = prep_[prepNext_];
+    if (p.text) {
+      uint64_t hash = HashBytes(p.str.data(), p.str.size());
+      int px = p.fit ? FitPixelSize(p.str, hash, p.px, p.maxW, p.maxH) : p.px;
+      TextEntry* fb = nullptr;
+      TextFor(p.str, hash, px, true, &fb);
+      ++prepNext_;
       continue;
     }
-    FlushLines();
-    if (d.kind == DrawCmd::Sprite)
-      DrawSprite(d, uiScale);
-    else
-      DrawText(d);
+    if (!job_.active) {
+      const SpriteDef* def = Sprites::Get(p.id);
+      uint64_t key = RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
+      if (!def) {
+        ++prepNext_;
+        continue;
+      }
+      if (Raster* r = FindRaster(key, p.id, def, p.w, p.h)) {  // drawn meanwhile
+        r->pinned = true;
+        ++prepNext_;
+        continue;
+      }
+      job_ = MakeJob(p.id, def, p.w, p.h, p.flipX, p.flipY, p.ui, uiScale);
+      job_.active = StartJob(job_);
+      if (!job_.active) {
+        FreeJob(job_);
+        ++prepNext_;
+        continue;
+      }
+    }
+    if (!StepJob(job_, deadline)) return;
+    SDL_Texture* tex = FinishJob(job_);
+    FreeJob(job_);
+    job_.active = false;
+    Store(job_, tex, true);
+    ++prepNext_;
   }
-  FlushLines();
-  if (frame_ % 60 == 0) EvictText();
+  if (!prep_.empty()) {
+    prep_.clear();
+    prep_.shrink_to_fit();
+    prepNext_ = 0;
+    FreePieces();
+  }
+}
+
+bool SdlDraw::PrepareStep(double seconds) {
+  if (!Preparing()) return false;
+  RunPrepare(SDL_GetPerformanceCounter() +
+             static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency())));
+  return Preparing();
+}
+
+void SdlDraw::FreePieces() {
+  for (auto& [k, s] : pieces_) SDL_FreeSurface(s);
+  pieces_.clear();
+}
+
+void SdlDraw::Evict() {
+  for (auto it = rasters_.begin(); it != rasters_.end();) {
+    if (!it->second.pinned && frame_ - it->second.lastUsed > kRasterKeepFrames) {
+      DestroyRaster(it->second);
+      it = rasters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (!it->second.pinned && frame_ - it->second.lastUsed > kTextKeepFrames) {
+      DestroyText(it->second);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SdlDraw::Trim() {
+  if (Preparing()) return;  // the screen only looks still: the next scene's things are coming
+  for (auto it = rasters_.begin(); it != rasters_.end();) {
+    if (!it->second.pinned && it->second.lastUsed != frame_) {
+      DestroyRaster(it->second);
+      it = rasters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (!it->second.pinned && it->second.lastUsed != frame_) {
+      DestroyText(it->second);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  fitted_.clear();
+  fitLast_.clear();
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }

@@ -1,13 +1,18 @@
-// Draws the engine's draw list with an SDL renderer: sprites rasterised when first drawn
-// (supersampled, at the size needed) into cached textures, text through SDL_ttf cached by content
-// and size, line overlay segments as soft 2-pixel quads.
+// Draws the engine's draw list with an SDL renderer. Sprites are rasterised (supersampled) at
+// the exact pixel size they are drawn at and text is rendered through SDL_ttf at its pixel size,
+// so that a frame is a list of one-to-one copies: no scaled copy, which SDL's software renderer
+// makes through temporary surfaces. A size that changes from frame to frame (a pop, a panel
+// opening) is drawn scaled from the nearest raster until it settles; the line overlay is drawn
+// as soft 2-pixel quads. With partial redraw on, only the rectangles whose drawing differs from
+// the last frame are drawn again.
 #pragma once
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine.h"
@@ -27,63 +32,206 @@ class SdlDraw {
   bool SetFont(const std::string& path);
   bool HasFont() const { return !fontPath_.empty(); }
 
-  // Clears to the camera background and draws the list. Output height is needed to flip y.
+  // Draws the list over the camera background. Output height is needed to flip y.
   void Render(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth, int outHeight);
+  // Draw only the rectangles that differ from the last frame drawn (for a target that keeps
+  // its pixels between frames: the software renderer). Off: every frame is drawn whole.
+  void SetPartialRedraw(bool on) { partial_ = on; }
+  // The next frame is drawn whole (the target's pixels were lost or are unknown).
+  void Invalidate() { haveLast_ = false; }
+  // What the last Render drew: the whole output, or these rectangles (output pixels, origin
+  // top-left; none when nothing had changed).
+  bool DrewWhole() const { return drewWhole_; }
+  const std::vector<SDL_Rect>& DrawnRects() const { return dirty_; }
+  // The last frame drew something scaled in place of a size that had not settled yet: draw
+  // again next frame even if nothing changed, so that it ends sharp.
+  bool Unsettled() const { return unsettled_; }
+
+  // Queues the sprites and texts of `list` (Engine::BuildPrepareList) to be rasterised at the
+  // sizes they are drawn at and kept until the next Prepare, so that their first frames on
+  // screen cost no more than any other. The work is done a slice at a time, at the end of
+  // each Render and in PrepareStep.
+  void Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
+               int outHeight);
+  // Does up to `seconds` of the queued preparation (for frames that draw nothing); true while
+  // some is left.
+  bool PrepareStep(double seconds);
+  // The preparation a frame takes on, in seconds.
+  static constexpr double kPrepareSeconds = 0.003;
+  bool Preparing() const { return prepNext_ < prep_.size(); }
   // Textures became invalid (device reset) or the screen size changed: rebuild as needed.
   void DropTextures();
 
-  // The screen has stopped changing: gives back what the last drawn frame did not use (text
-  // of animated sizes, fitted sizes) and returns freed memory to the system.
+  // The screen has stopped changing: gives back what the last drawn frame did not use and was
+  // not prepared, and returns freed memory to the system.
   void Trim();
 
-  // Cache sizes, for diagnostics.
-  size_t CachedSpriteCount() const { return sprites_.size(); }
+  // Cache sizes, for diagnostics and tests.
+  size_t CachedSpriteCount() const { return rasters_.size(); }
   size_t CachedTextCount() const { return texts_.size(); }
+  // Sprites and texts rasterised so far.
+  uint64_t RasterCount() const { return rasterCount_; }
 
  private:
-  struct SpriteTex {
+  // One sprite at one exact size (and mirroring).
+  struct Raster {
+    SDL_Texture* tex = nullptr;
+    SDL_Texture* twins[3] = {};  // the same pixels for other kinds of copy (see Twin)
     const SpriteDef* def = nullptr;
     size_t vertexCount = 0;
-    SDL_Texture* tex = nullptr;
-    float scale = 0;  // texture pixels per logical pixel
+    SpriteId id = kNoSprite;
     int w = 0, h = 0;
+    uint32_t serial = 0;
+    uint64_t lastUsed = 0;
+    bool pinned = false;
   };
   struct TextLine {
     SDL_Texture* tex = nullptr;
+    SDL_Texture* twins[3] = {};
     int w = 0, h = 0;
   };
   struct TextEntry {
+    std::string text;
+    uint64_t textHash = 0;
+    int px = 0;
     std::vector<TextLine> lines;
     int lineSkip = 0;
+    uint32_t serial = 0;
     uint64_t lastUsed = 0;
+    bool pinned = false;
+  };
+  // One thing to put on the output, resolved from a draw command: a texture copy, a filled
+  // rectangle or a run of line-overlay triangles. Compared with the last frame's to find what
+  // changed.
+  struct Item {
+    enum Kind : uint8_t { Copy, Fill, Lines };
+    Kind kind = Copy;
+    SDL_Color color{255, 255, 255, 255};
+    SDL_Texture* tex = nullptr;
+    uint32_t serial = 0;
+    SDL_Rect src{0, 0, 0, 0};
+    SDL_FRect dst{0, 0, 0, 0};
+    uint32_t firstVert = 0, vertCount = 0;
+    uint64_t vertHash = 0;
+    SDL_Rect bounds{0, 0, 0, 0};  // every pixel it may touch
+    bool Same(const Item& o) const;
+  };
+  // Recent requests for a size that had no raster: a size asked for a few frames running has
+  // settled and is rasterised; one that changes every frame is drawn scaled meanwhile.
+  struct Pending {
+    uint64_t key = 0;
+    uint64_t lastFrame = 0;
+    int frames = 0;
   };
 
-  void DrawSprite(const DrawCmd& d, float uiScale);
-  void DrawRect(const DrawCmd& d);
-  void DrawText(const DrawCmd& d);
-  void FlushLines();
-  void AddLine(const DrawCmd& d);
+  void Resolve(const DrawCmd& d, float uiScale);
+  void ResolveSprite(const DrawCmd& d, float uiScale);
+  void ResolveText(const DrawCmd& d);
+  void ResolveLine(const DrawCmd& d);
+  void AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint32_t serial, SDL_Rect src,
+               SDL_FRect dst, SDL_Color c);
+  void DrawItem(const Item& it);
+  void DrawItems(const SDL_Rect* clip);
+  void FindDirty();
 
-  // The sprite's texture, rasterised again when `neededScale` (texture pixels per logical
-  // pixel) outgrows it; `nativeScale` is the scale of the sprite at its own size.
-  SpriteTex* SpriteTexture(SpriteId id, float neededScale, float nativeScale);
-  SDL_Texture* Rasterise(const SpriteDef& def, float scale, int& w, int& h);
+  // The raster of sprite `id` at w x h pixels; when it is missing and the size has not
+  // settled, `fallback` receives the nearest raster of the same sprite to draw scaled.
+  Raster* SpriteRaster(SpriteId id, int w, int h, bool flipX, bool flipY, float uiScale, bool ui,
+                       Raster** fallback);
+  // A sprite rasterised a band of rows at a time: supersampled into `band`, averaged into
+  // `small` (the sprite at its size, or the piece a nine-slice box is stretched from).
+  struct RasterJob {
+    bool active = false;
+    uint64_t key = 0, pieceKey = 0;
+    SpriteId id = kNoSprite;
+    const SpriteDef* def = nullptr;
+    int w = 0, h = 0, pw = 0, ph = 0, ss = 1;
+    bool flipX = false, flipY = false, ui = false, pieceReady = false;
+    float k = 0;
+    int nextRow = 0;
+    SDL_Surface* small = nullptr;
+    SDL_Surface* band = nullptr;
+    SDL_Renderer* sr = nullptr;
+    std::vector<SDL_Vertex> verts, shifted;
+    std::vector<int> idx;
+  };
+  // Something a scene may show, waiting to be prepared.
+  struct PrepItem {
+    bool text = false;
+    SpriteId id = kNoSprite;
+    int w = 0, h = 0;
+    bool flipX = false, flipY = false, ui = false, fit = false;
+    std::string str;
+    int px = 0;
+    float maxW = 0, maxH = 0;
+  };
+  static uint64_t RasterKey(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
+  RasterJob MakeJob(SpriteId id, const SpriteDef* def, int w, int h, bool flipX, bool flipY,
+                    bool ui, float uiScale);
+  bool StartJob(RasterJob& j);
+  // Rasterises bands until done (true) or the performance counter passes `deadline` (0: none).
+  bool StepJob(RasterJob& j, Uint64 deadline);
+  SDL_Texture* FinishJob(RasterJob& j);
+  void FreeJob(RasterJob& j);
+  Raster* Store(RasterJob& j, SDL_Texture* tex, bool pinned);
+  Raster* FindRaster(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h);
+  void RunPrepare(Uint64 deadline);
+  void FreePieces();
+  SDL_Texture* MakeTexture(SDL_Surface* s);
+  // The texture to copy `tex` with: itself for a plain one-to-one copy, else a twin with the
+  // same pixels kept for that kind of copy (scaled, tinted or both). SDL's software renderer
+  // sets its blitter up again, allocating, whenever a texture goes from one kind to another.
+  SDL_Texture* Twin(SDL_Texture* tex, SDL_Texture* (&twins)[3], bool scaled, bool tinted);
+  // True once `key` was asked for `frames` drawn frames running (always when preparing).
+  bool Settled(uint64_t key, bool prepare, int frames);
+  bool InBudget() const;
+
   TTF_Font* Font(int px);
-  TextEntry* TextFor(const std::string& text, int px);
-  int FitPixelSize(const std::string& text, int px, float maxW, float maxH);
-  void EvictText();
-
-  SDL_FRect ToSdl(float cx, float cy, float w, float h) const;
+  TextEntry* TextFor(const std::string& text, uint64_t textHash, int px, bool prepare,
+                     TextEntry** fallback);
+  int FitPixelSize(const std::string& text, uint64_t textHash, int px, float maxW, float maxH);
+  void Evict();
+  void DestroyRaster(Raster& r);
+  void DestroyText(TextEntry& e);
 
   SDL_Renderer* renderer_;
+  bool software_ = false;  // the renderer is SDL's software one
   int outW_ = 0, outH_ = 0;
   float worldPpu_ = 100;  // screen pixels per world unit
   uint64_t frame_ = 0;
+  uint32_t nextSerial_ = 1;
+  uint64_t rasterCount_ = 0;
+  double rasterSpent_ = 0;    // seconds spent rasterising in this frame
   std::string fontPath_;
-  TTF_Font* font_ = nullptr;  // one face, set to the size in use (sizes change as text animates)
+  TTF_Font* font_ = nullptr;  // one face, set to the size in use
   int fontPx_ = 0;
-  std::map<SpriteId, SpriteTex> sprites_;
-  std::map<std::string, TextEntry> texts_;
-  std::map<std::string, int> fitted_;
+  std::unordered_map<uint64_t, Raster> rasters_;
+  std::unordered_map<uint64_t, TextEntry> texts_;
+  std::unordered_map<uint64_t, int> fitted_;
+  struct FitMemo {
+    int px = 0, size = 0;
+  };
+  std::unordered_map<uint64_t, FitMemo> fitLast_;  // per text: the last size it was fitted at
+  Pending pending_[64];
+  struct Churn {
+    uint64_t lastFrame = 0;
+    int count = 0;
+  };
+  std::unordered_map<uint64_t, Churn> churn_;  // per sprite: recent rasters of new sizes
+  std::unordered_map<uint64_t, SDL_Surface*> pieces_;  // nine-slice pieces while preparing
+  // Per sprite (and mirroring, and canvas or world): the largest size it was prepared at.
+  std::unordered_map<uint64_t, std::pair<int, int>> restSize_;
+  std::vector<PrepItem> prep_;
+  size_t prepNext_ = 0;
+  RasterJob job_;
+
+  std::vector<Item> items_, lastItems_;
   std::vector<SDL_Vertex> lineVerts_;
+  std::vector<SDL_Rect> dirty_;
+  bool partial_ = false;
+  bool haveLast_ = false;
+  bool drewWhole_ = false;
+  bool unsettled_ = false;
+  int lastW_ = 0, lastH_ = 0;
+  SDL_Color lastBg_{0, 0, 0, 0};
 };

@@ -1,0 +1,64 @@
+#include "backend/sdl/sdl_offscreen.h"
+
+#include <SDL_image.h>
+
+#include "platform/engine.h"
+
+OffscreenFrame::OffscreenFrame(int width, int height, const std::string& font)
+    : width_(width), height_(height) {
+  if (TTF_Init() == 0) ttfUp_ = true;
+  // X11 and Wayland hand SDL's software renderer a 32-bit surface without alpha.
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) return;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  draw_ = std::make_unique<SdlDraw>(renderer_);
+  draw_->SetPartialRedraw(true);
+  if (ttfUp_) draw_->SetFont(FindFontFile(font));
+}
+
+OffscreenFrame::~OffscreenFrame() {
+  draw_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (ttfUp_) TTF_Quit();
+}
+
+void OffscreenFrame::Attach(Engine& engine) const {
+  engine.camera.pixelWidth = static_cast<float>(width_);
+  engine.camera.pixelHeight = static_cast<float>(height_);
+}
+
+bool OffscreenFrame::Draw(Engine& engine) {
+  const std::vector<DrawCmd>& list = engine.BuildDrawList();
+  uint64_t hash = engine.DrawListHash();
+  if (drawn_ && hash == lastHash_ && !draw_->Unsettled()) {
+    draw_->PrepareStep(SdlDraw::kPrepareSeconds);
+    return false;
+  }
+  draw_->Render(list, engine.camera, width_, height_);
+  SDL_RenderFlush(renderer_);
+  lastHash_ = hash;
+  drawn_ = true;
+  return true;
+}
+
+void OffscreenFrame::Redraw(Engine& engine) {
+  draw_->Invalidate();
+  drawn_ = false;
+  Draw(engine);
+}
+
+void OffscreenFrame::Prepare(Engine& engine) {
+  draw_->Prepare(engine.BuildPrepareList(), engine.camera, width_, height_);
+}
+
+uint32_t OffscreenFrame::Pixel(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  auto* row = static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
+  return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
+}
+
+bool OffscreenFrame::SavePng(const std::string& path) const {
+  return surface_ && IMG_SavePNG(surface_, path.c_str()) == 0;
+}

@@ -1,0 +1,47 @@
+// A frame drawn by SDL's software renderer into memory, the way the window draws it on a machine
+// without a GPU driver: the benchmarks and the drawing tests use it to measure and check the
+// window's drawing path without a display.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "backend/sdl/sdl_draw.h"
+
+class Engine;
+
+class OffscreenFrame {
+ public:
+  // A width x height frame in the window surface's usual pixel format; `font` as for --font.
+  OffscreenFrame(int width, int height, const std::string& font = "");
+  ~OffscreenFrame();
+  OffscreenFrame(const OffscreenFrame&) = delete;
+  OffscreenFrame& operator=(const OffscreenFrame&) = delete;
+
+  bool ok() const { return draw_ != nullptr; }
+  // Sets the engine's camera to this frame's size.
+  void Attach(Engine& engine) const;
+  // Draws the engine's current picture when it differs from the last one drawn (as the window
+  // does); true when something was drawn.
+  bool Draw(Engine& engine);
+  // Draws the whole picture again, whatever changed.
+  void Redraw(Engine& engine);
+  // Rasterises what the current scene may show (see SdlDraw::Prepare).
+  void Prepare(Engine& engine);
+
+  SdlDraw& draw() { return *draw_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The pixel at (x, y) from the top-left, as 0xRRGGBB.
+  uint32_t Pixel(int x, int y) const;
+  bool SavePng(const std::string& path) const;
+
+ private:
+  int width_, height_;
+  bool ttfUp_ = false;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlDraw> draw_;
+  uint64_t lastHash_ = 0;
+  bool drawn_ = false;
+};

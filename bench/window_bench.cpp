@@ -1,0 +1,440 @@
+// The window's drawing path, measured without a display: the game runs on the fixed headless
+// clock and every frame that changed is drawn by SDL's software renderer into a 540x960 frame,
+// as the window draws it on a machine without a GPU driver (the copy to the screen is left out).
+//
+// Printed first, before the benchmarks: the processor time of each frame of the busiest moments
+// (the scene load, the first board frames, a chain with floating scores, a 12 blast, the
+// game-over panel opening, the map's glow) as worst and median, and the heap allocations of
+// warm frames in both backends (the headless draw list, and the window path). Allocations are
+// counted at malloc itself, so the C libraries (SDL, FreeType) count as well as our own code,
+// and SDL's own allocator hooks (SDL_SetMemoryFunctions) say which share SDL made.
+// HEXFUSE_ALLOC_TRACE=1 prints a backtrace for every allocation in a counted warm frame;
+// HEXFUSE_FRAME_LOG=1 prints every frame over 4 ms with the rasters it made.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <execinfo.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backend/headless/headless.h"
+#include "backend/sdl/sdl_offscreen.h"
+#include "board/board_manager.h"
+#include "board/hex_back_block.h"
+#include "board/hex_block.h"
+#include "content/content.h"
+#include "game/data_utils.h"
+#include "game/game_manager.h"
+#include "platform/resources.h"
+#include "scenes/game_scene.h"
+#include "scenes/scenes.h"
+
+// ---- Allocation counter ---------------------------------------------------------------------
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+std::atomic<long> gMallocs{0};
+std::atomic<long> gSdlMallocs{0};
+bool gTrace = false;
+bool gFrameLog = std::getenv("HEXFUSE_FRAME_LOG") != nullptr;  // frames over 4 ms
+thread_local bool gInTrace = false;
+
+void Note(std::atomic<long>& counter) {
+  counter.fetch_add(1, std::memory_order_relaxed);
+  if (gTrace && !gInTrace) {
+    gInTrace = true;
+    void* frames[24];
+    int n = backtrace(frames, 24);
+    static const char kLine[] = "---- allocation in a warm frame\n";
+    if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
+    }
+    backtrace_symbols_fd(frames, n, STDERR_FILENO);
+    gInTrace = false;
+  }
+}
+
+void* SdlMalloc(size_t n) {
+  Note(gSdlMallocs);
+  return __libc_malloc(n);
+}
+void* SdlCalloc(size_t n, size_t s) {
+  Note(gSdlMallocs);
+  return __libc_calloc(n, s);
+}
+void* SdlRealloc(void* p, size_t n) {
+  Note(gSdlMallocs);
+  return __libc_realloc(p, n);
+}
+void SdlFree(void* p) { __libc_free(p); }
+
+long Allocations() { return gMallocs.load() + gSdlMallocs.load(); }
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+  Note(gMallocs);
+  return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t s) {
+  Note(gMallocs);
+  return __libc_calloc(n, s);
+}
+void* realloc(void* p, size_t n) {
+  Note(gMallocs);
+  return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+void* memalign(size_t a, size_t n) {
+  Note(gMallocs);
+  return __libc_memalign(a, n);
+}
+void* aligned_alloc(size_t a, size_t n) {
+  Note(gMallocs);
+  return __libc_memalign(a, n);
+}
+int posix_memalign(void** out, size_t a, size_t n) {
+  Note(gMallocs);
+  void* p = __libc_memalign(a, n);
+  if (!p) return 12;  // ENOMEM
+  *out = p;
+  return 0;
+}
+}
+
+// ---- Scenes on the window path --------------------------------------------------------------
+
+namespace {
+
+constexpr int kWidth = 540, kHeight = 960;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The codes of a 5 by 5 level, row 0 (bottom) first; every cell empty unless set.
+struct Board5 {
+  std::vector<int> codes = std::vector<int>(25, 0);
+  Board5& Set(int row, int col, int code) {
+    codes[static_cast<size_t>(row * 5 + col)] = code;
+    return *this;
+  }
+  Board5& Holes() {
+    codes.assign(25, -1);
+    return *this;
+  }
+  std::string Text() const {
+    std::string t = "5 5\n100 200 300\n2 8\n";
+    for (int c : codes) t += std::to_string(c) + " ";
+    return t + "\n";
+  }
+};
+
+// One game with the window's drawing (or, with `window` false, the headless draw list only).
+struct Run {
+  explicit Run(bool window)
+      : levels(HEXFUSE_SOURCE_ASSETS), h(kWidth, kHeight, nullptr, &levels), window(window) {
+    LoadContent();
+    RegisterAllScenes();
+    if (window) frame = std::make_unique<OffscreenFrame>(kWidth, kHeight);
+  }
+
+  // Loads a scene as the program does and gives the processor time of the load (the scene's
+  // build and, on the window path, the preparation of what it shows).
+  double Load(const char* scene) {
+    double t0 = CpuSeconds();
+    h.engine().LoadSceneNow(scene);
+    if (window) frame->Prepare(h.engine());
+    game = GameManager::Instance();
+    return CpuSeconds() - t0;
+  }
+  // The level `text` as level 1, then the game scene.
+  double LoadLevel(const std::string& text) {
+    memLevels.Set("Levels/1", text);
+    ResourceStore::SetCurrent(&memLevels);
+    h.prefs().SetInt(DataUtils::CurrentLevel, 1);
+    return Load("Game");
+  }
+  // One frame as the window runs it; its processor time.
+  double Frame() {
+    double t0 = CpuSeconds();
+    uint64_t rasters = window ? frame->draw().RasterCount() : 0;
+    uint64_t before = h.engine().SceneLoads();
+    h.Frame();
+    if (window) {
+      if (h.engine().SceneLoads() != before) frame->Prepare(h.engine());
+      frame->Draw(h.engine());
+    } else {
+      benchmark::DoNotOptimize(h.engine().BuildDrawList().size());
+    }
+    double t = CpuSeconds() - t0;
+    times.push_back(t);
+    if (window && gFrameLog && t > 0.004)
+      std::printf("    frame %zu: %.2f ms, %llu rasters%s\n", times.size(), t * 1e3,
+                  static_cast<unsigned long long>(frame->draw().RasterCount() - rasters),
+                  frame->draw().Preparing() ? ", preparing" : "");
+    return t;
+  }
+  bool FrameUntil(const std::function<bool()>& cond, int maxFrames = 600) {
+    for (int i = 0; i < maxFrames; ++i) {
+      Frame();
+      if (cond()) return true;
+    }
+    return false;
+  }
+  // Frames until the scene's preparation has been done.
+  void FrameUntilPrepared() {
+    if (window) FrameUntil([&] { return !frame->draw().Preparing(); }, 3000);
+  }
+  bool BlockWaits() const {
+    HexBlock* b = game ? game->SpawnedBlock() : nullptr;
+    return game->GameState() == GameManager::State::Playing && b && b->Pickable() &&
+           !game->DraggedBlock();
+  }
+  Vec3 CellPos(int row, int col) const {
+    Vec3 p = game->boardManager->HexAtArray(row, col)->Data->node()->WorldPosition();
+    return {p.x, p.y, 0};
+  }
+  // Drags the waiting block, given the number `value`, onto the cell, as a finger does.
+  void Place(int value, int row, int col) {
+    HexBlock* block = game->SpawnedBlock();
+    block->Value(value);
+    Vec3 from = block->node()->WorldPosition();
+    Vec3 at = CellPos(row, col);
+    Vec3 finger{at.x - game->deltaPos.x, at.y - game->deltaPos.y, 0};
+    h.PressWorld(from);
+    for (int i = 0; i < 5; ++i) Frame();
+    for (int i = 1; i <= 6; ++i) {
+      h.MoveWorld(from + (finger - from) * (static_cast<float>(i) / 6));
+      Frame();
+    }
+    Frame();
+    h.ReleaseWorld(finger);
+    Frame();
+  }
+
+  FolderResources levels;
+  MemoryResources memLevels;
+  Headless h;
+  bool window;
+  std::unique_ptr<OffscreenFrame> frame;
+  GameManager* game = nullptr;
+  std::vector<double> times;
+};
+
+struct Figures {
+  double first = 0, worst = 0, median = 0;
+  size_t frames = 0;
+};
+
+// The first frame apart (a scene's first frame is drawn behind the loading cover), then the
+// worst and the median of the others.
+Figures Summarise(std::vector<double> t, bool firstApart) {
+  Figures f;
+  if (t.empty()) return f;
+  if (firstApart) {
+    f.first = t.front();
+    t.erase(t.begin());
+    if (t.empty()) return f;
+  }
+  std::sort(t.begin(), t.end());
+  f.frames = t.size();
+  f.worst = t.back();
+  f.median = t[t.size() / 2];
+  return f;
+}
+
+// The neighbours of the centre cell (row 2, column 2), by direction.
+constexpr int kAround[6][2] = {{2, 3}, {1, 3}, {1, 2}, {1, 1}, {2, 1}, {3, 2}};
+
+struct Moment {
+  const char* name;
+  // Runs the moment on `run`; the frames it pushes after `mark` are the moment's.
+  std::function<bool(Run&, double& loadSeconds)> play;
+};
+
+std::vector<Moment> Moments() {
+  return {
+      {"first board frames (level 1, load to first block)",
+       [](Run& r, double& load) {
+         r.h.prefs().SetInt(DataUtils::CurrentLevel, 1);
+         load = r.Load("Game");
+         return r.FrameUntil([&] { return r.BlockWaits(); });
+       }},
+      {"chain of three with floating scores",
+       [](Run& r, double& load) {
+         Board5 b;
+         b.Set(kAround[0][0], kAround[0][1], 3)
+             .Set(kAround[2][0], kAround[2][1], 4)
+             .Set(kAround[4][0], kAround[4][1], 5)
+             .Set(0, 4, 8);
+         load = r.LoadLevel(b.Text());
+         if (!r.FrameUntil([&] { return r.BlockWaits(); })) return false;
+         r.times.clear();
+         r.Place(3, 2, 2);
+         return r.FrameUntil([&] { return r.BlockWaits(); });
+       }},
+      {"12 blast",
+       [](Run& r, double& load) {
+         Board5 b;
+         b.Set(2, 3, 11).Set(1, 2, 5).Set(2, 1, 7).Set(3, 2, 9);
+         load = r.LoadLevel(b.Text());
+         if (!r.FrameUntil([&] { return r.BlockWaits(); })) return false;
+         r.times.clear();
+         r.Place(11, 2, 2);
+         return r.FrameUntil([&] { return r.BlockWaits(); });
+       }},
+      {"game-over panel opening",
+       [](Run& r, double& load) {
+         Board5 b;
+         b.Holes().Set(2, 2, 0).Set(2, 3, 5);
+         load = r.LoadLevel(b.Text());
+         if (!r.FrameUntil([&] { return r.BlockWaits(); })) return false;
+         r.times.clear();
+         r.Place(3, 2, 2);
+         if (!r.FrameUntil([&] { return r.game->ResultShown(); })) return false;
+         for (int i = 0; i < 30; ++i) r.Frame();
+         return true;
+       }},
+      {"map scene standing still (frontier glow)",
+       [](Run& r, double& load) {
+         load = r.Load("Levels");
+         r.FrameUntilPrepared();
+         for (int i = 0; i < 120; ++i) r.Frame();
+         r.times.clear();
+         for (int i = 0; i < 240; ++i) r.Frame();
+         return true;
+       }},
+      {"menu standing still",
+       [](Run& r, double& load) {
+         load = r.Load("Menu");
+         r.FrameUntilPrepared();
+         for (int i = 0; i < 120; ++i) r.Frame();
+         r.times.clear();
+         for (int i = 0; i < 240; ++i) r.Frame();
+         return true;
+       }},
+  };
+}
+
+void ReportFrames() {
+  std::printf("window path, software renderer %dx%d: processor time per frame\n", kWidth, kHeight);
+  std::printf("  %-50s %8s %9s %9s %9s %7s\n", "moment", "load ms", "first ms", "worst ms",
+              "median ms", "frames");
+  std::vector<Moment> moments = Moments();
+  for (size_t i = 0; i < moments.size(); ++i) {
+    Run r(true);
+    double load = 0;
+    bool ok = moments[i].play(r, load);
+    bool firstApart = i == 0;  // the board's moment starts with the scene
+    Figures f = Summarise(r.times, firstApart);
+    std::printf("  %-50s %8.2f %9s %9.2f %9.3f %7zu%s\n", moments[i].name, load * 1e3,
+                firstApart ? std::to_string(f.first * 1e3).substr(0, 5).c_str() : "-",
+                f.worst * 1e3, f.median * 1e3, f.frames, ok ? "" : "  (DID NOT FINISH)");
+  }
+  std::fflush(stdout);
+}
+
+// Warm frames: counted after the same moment has run once already.
+void ReportAllocations() {
+  std::printf("heap allocations per warm frame (all of malloc; SDL's share in brackets)\n");
+  for (bool window : {false, true}) {
+    Run r(window);
+    r.h.prefs().SetInt(DataUtils::CurrentLevel, 1);
+    r.Load("Game");
+    r.FrameUntil([&] { return r.BlockWaits(); });
+    r.FrameUntilPrepared();
+    // Warm-up: a chain of merges played once, then the same board again.
+    auto play = [&](bool count, long& allocs, long& sdl, long& frames) {
+      Board5 b;
+      b.Set(kAround[0][0], kAround[0][1], 3)
+          .Set(kAround[2][0], kAround[2][1], 4)
+          .Set(kAround[4][0], kAround[4][1], 5)
+          .Set(0, 4, 8);
+      r.LoadLevel(b.Text());
+      r.FrameUntil([&] { return r.BlockWaits(); });
+      for (int i = 0; i < 90; ++i) r.Frame();  // the board's pops have settled
+      long a0 = Allocations(), s0 = gSdlMallocs.load();
+      size_t f0 = r.times.size();
+      gTrace = count && std::getenv("HEXFUSE_ALLOC_TRACE") != nullptr;
+      r.Place(3, 2, 2);
+      r.FrameUntil([&] { return r.BlockWaits(); });
+      gTrace = false;
+      allocs = Allocations() - a0;
+      sdl = gSdlMallocs.load() - s0;
+      frames = static_cast<long>(r.times.size() - f0);
+    };
+    long allocs = 0, sdl = 0, frames = 0;
+    play(false, allocs, sdl, frames);
+    play(true, allocs, sdl, frames);
+    std::printf("  %-9s play, a chain of three (%ld frames): %ld (%ld), %.2f per frame\n",
+                window ? "window" : "headless", frames, allocs, sdl,
+                frames ? static_cast<double>(allocs) / frames : 0.0);
+
+    for (int i = 0; i < 120; ++i) r.Frame();
+    long a0 = Allocations(), s0 = gSdlMallocs.load();
+    gTrace = std::getenv("HEXFUSE_ALLOC_TRACE") != nullptr;
+    for (int i = 0; i < 240; ++i) r.Frame();
+    gTrace = false;
+    std::printf("  %-9s idle game, block waiting (240 frames): %ld (%ld)\n",
+                window ? "window" : "headless", Allocations() - a0, gSdlMallocs.load() - s0);
+
+    r.Load("Levels");
+    r.FrameUntilPrepared();
+    for (int i = 0; i < 240; ++i) r.Frame();
+    a0 = Allocations();
+    s0 = gSdlMallocs.load();
+    gTrace = std::getenv("HEXFUSE_ALLOC_TRACE") != nullptr;
+    for (int i = 0; i < 240; ++i) r.Frame();
+    gTrace = false;
+    std::printf("  %-9s idle map, glow pulsing (240 frames): %ld (%ld)\n",
+                window ? "window" : "headless", Allocations() - a0, gSdlMallocs.load() - s0);
+  }
+  std::fflush(stdout);
+}
+
+// The busiest moment, timed by the benchmark library: a whole chain with its drawing.
+void BM_WindowChain(benchmark::State& state) {
+  for (auto _ : state) {
+    Run r(true);
+    double load = 0;
+    Moments()[1].play(r, load);
+    Figures f = Summarise(r.times, false);
+    state.counters["worst_ms"] = f.worst * 1e3;
+    state.counters["median_ms"] = f.median * 1e3;
+  }
+}
+BENCHMARK(BM_WindowChain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SDL_SetMemoryFunctions(SdlMalloc, SdlCalloc, SdlRealloc, SdlFree);
+  {
+    void* warm[2];
+    backtrace(warm, 2);  // loads the unwinder before any trace is taken
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ReportFrames();
+  ReportAllocations();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
