@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "backend/sdl/gl_probe_cache.h"
 #include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_draw.h"
 #include "platform/engine.h"
@@ -171,9 +172,20 @@ GlProbe StartGlProbe() {
   return probe;
 }
 
+// What a probe's answer says: "G" a GPU, "S" and the GL_RENDERER string of a software
+// implementation (into `name`).
+GlKind ParseGlAnswer(const std::string& answer, std::string& name) {
+  if (answer == "G") return GlKind::Gpu;
+  if (answer.size() > 1 && answer[0] == 'S') {
+    name = answer.substr(1);
+    return GlKind::Software;
+  }
+  return GlKind::Unknown;
+}
+
 // Waits (up to a few seconds) for the probe's answer; `name` receives the software
-// implementation's GL_RENDERER string.
-GlKind CollectGlProbe(GlProbe& probe, std::string& name) {
+// implementation's GL_RENDERER string, `raw` the answer as the probe gave it.
+GlKind CollectGlProbe(GlProbe& probe, std::string& name, std::string* raw = nullptr) {
   if (probe.pid < 0) return GlKind::Unknown;
   std::string answer;
   Uint64 until = SDL_GetTicks64() + 5000;
@@ -197,12 +209,8 @@ GlKind CollectGlProbe(GlProbe& probe, std::string& name) {
     waitpid(probe.pid, &status, 0);
   }
   probe = GlProbe();
-  if (answer == "G") return GlKind::Gpu;
-  if (answer.size() > 1 && answer[0] == 'S') {
-    name = answer.substr(1);
-    return GlKind::Software;
-  }
-  return GlKind::Unknown;
+  if (raw) *raw = answer;
+  return ParseGlAnswer(answer, name);
 }
 
 double Seconds(Uint64 counter) {
@@ -228,6 +236,8 @@ class SdlRun {
   bool SyncOutputSize();
   Vec2 WindowToScreen(float x, float y) const;
   int RunWindow(const std::function<bool()>& done);
+  // Shows what the last Render drew: only its rectangles when that was part of the window.
+  void Present();
   int RunHeadless(const std::function<bool()>& done);
   bool Finish(bool withScreenshot);
   bool WriteScreenshot();
@@ -249,6 +259,8 @@ class SdlRun {
   bool fingerDown_ = false;
   SDL_FingerID finger_ = 0;
   GlProbe glProbe_;
+  // The probe's answer remembered from an earlier run, and this machine's fingerprint for it.
+  std::string glCached_, glFingerprint_;
 };
 
 SdlRun::~SdlRun() {
@@ -290,8 +302,21 @@ bool SdlRun::SetUp() {
   // Asked before SDL starts here: the child must not share this process's display
   // connection. A render driver named in SDL_RENDER_DRIVER is the user's choice instead.
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if (!config_.headless && !(driver && *driver) && !SDL_WasInit(SDL_INIT_VIDEO))
-    glProbe_ = StartGlProbe();
+  bool userDriver = driver && *driver;
+  if (!config_.headless && !userDriver && !SDL_WasInit(SDL_INIT_VIDEO)) {
+    // What an earlier run found on this machine, while the display and the GL driver stay the
+    // same; else a probe that runs while the game loads.
+    glFingerprint_ = GlProbeFingerprint();
+    if (auto answer = ReadGlProbeAnswer(glFingerprint_))
+      glCached_ = *answer;
+    else
+      glProbe_ = StartGlProbe();
+  }
+  // The software renderer asked for by name draws into the window's own shared-memory image,
+  // not through a GL texture (which would load the GL driver it was chosen to avoid).
+  if (userDriver && SDL_strcasecmp(driver, "software") == 0 &&
+      !SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     if (!config_.headless) {
       Log::Error(std::string("Couldn't start SDL video (") + SDL_GetError() +
@@ -320,9 +345,11 @@ bool SdlRun::SetUp() {
   else
     Log::Error(std::string("Couldn't start SDL_ttf (") + TTF_GetError() +
                "); text will not be shown");
+  // A window's renderer waits for the OpenGL probe, which boot() runs alongside; without a
+  // probe to wait for, the window opens first, before sound and the game are set up.
+  if ((config_.headless || glProbe_.pid < 0) && !SetUpDrawing()) return false;
   SetUpServices();
-  // A window's renderer waits for the OpenGL probe, which boot() runs alongside.
-  return config_.headless ? SetUpDrawing() : true;
+  return true;
 }
 
 bool SdlRun::SetUpDrawing() {
@@ -341,8 +368,24 @@ bool SdlRun::SetUpDrawing() {
                      : ", frames capped"));
   }
   draw_ = std::make_unique<SdlDraw>(renderer_);
+  if (window_) {
+    SDL_RendererInfo info;
+    // The software renderer keeps the window's pixels between frames: only what changed is
+    // drawn again and sent to the screen.
+    draw_->SetPartialRedraw(SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                            (info.flags & SDL_RENDERER_SOFTWARE));
+    SDL_ShowWindow(window_);
+    // The background at once, while the first scene is still being made.
+    SDL_Color bg{0x1d, 0x24, 0x33, 255};
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - kProcessStart)
+                  .count();
+    Log::Info("Window shown after " + std::to_string(ms) + " ms");
+  }
   SetUpFont();
-  if (window_) SDL_ShowWindow(window_);
   return true;
 }
 
@@ -360,8 +403,11 @@ bool SdlRun::OpenRenderer() {
   // GPU driver) costs far more memory and start-up time than SDL's own software renderer,
   // which blits straight into the window's shared-memory image; a real GPU keeps the
   // accelerated renderer with vsync.
-  std::string softGl;
-  GlKind kind = CollectGlProbe(glProbe_, softGl);
+  std::string softGl, answer;
+  GlKind kind = glCached_.empty() ? CollectGlProbe(glProbe_, softGl, &answer)
+                                  : ParseGlAnswer(glCached_, softGl);
+  if (glCached_.empty() && kind != GlKind::Unknown && !glFingerprint_.empty())
+    WriteGlProbeAnswer(glFingerprint_, answer);
   if (kind != GlKind::Software) {
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -546,6 +592,8 @@ void SdlRun::HandleEvent(const SDL_Event& e) {
 
 int SdlRun::RunWindow(const std::function<bool()>& done) {
   uint64_t lastHash = 0;
+  uint64_t preparedLoads = 0;
+  int preparedW = 0, preparedH = 0;
   int framesRun = 0;
   int unchangedFrames = 0;
   bool presented = false;
@@ -573,11 +621,19 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
     ++framesRun;
     if (engine_->quitRequested) break;
 
+    // A new scene (or a new screen size): what it may show is rasterised over the next frames.
+    if (engine_->SceneLoads() != preparedLoads || outW_ != preparedW || outH_ != preparedH) {
+      preparedLoads = engine_->SceneLoads();
+      preparedW = outW_;
+      preparedH = outH_;
+      draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_);
+    }
     const std::vector<DrawCmd>& list = engine_->BuildDrawList();
     uint64_t hash = engine_->DrawListHash();
-    if (dirty_ || hash != lastHash) {
+    if (dirty_ || hash != lastHash || draw_->Unsettled()) {
+      if (dirty_) draw_->Invalidate();
       draw_->Render(list, engine_->camera, outW_, outH_);
-      SDL_RenderPresent(renderer_);
+      Present();
       lastHash = hash;
       dirty_ = false;
       unchangedFrames = 0;
@@ -588,8 +644,9 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
                       .count();
         Log::Info("First frame presented after " + std::to_string(ms) + " ms");
       }
-    } else if (++unchangedFrames == kSettleFrames) {
-      draw_->Trim();  // a still screen keeps only what it shows
+    } else {
+      draw_->PrepareStep(SdlDraw::kPrepareSeconds);
+      if (++unchangedFrames == kSettleFrames) draw_->Trim();  // a still screen keeps what it shows
     }
     if (config_.frames > 0 && framesRun >= config_.frames) break;
     if (done && done()) break;
@@ -601,6 +658,18 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
     if (nextAt < t - period) nextAt = t;  // fell behind (a stall): do not race to catch up
   }
   return Finish(!config_.screenshot.empty()) ? 0 : 1;
+}
+
+void SdlRun::Present() {
+  const std::vector<SDL_Rect>& rects = draw_->DrawnRects();
+  if (draw_->DrewWhole() || !window_) {
+    SDL_RenderPresent(renderer_);
+    return;
+  }
+  if (rects.empty()) return;
+  SDL_RenderFlush(renderer_);
+  if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0)
+    SDL_RenderPresent(renderer_);
 }
 
 int SdlRun::RunHeadless(const std::function<bool()>& done) {

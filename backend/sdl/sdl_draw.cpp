@@ -633,6 +633,7 @@ int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, fl
   if (last != fitLast_.end() && last->second.px > 0 &&
       !Settled(Mix(key, 0xf17ull), false, kSettleFrames)) {
     const FitMemo& m = last->second;
+    unsettled_ = true;  // measured once it stays
     return std::max(4, static_cast<int>(std::lround(static_cast<float>(m.size) *
                                                     static_cast<float>(px) /
                                                     static_cast<float>(m.px))));
