@@ -315,7 +315,7 @@ std::vector<Moment> Moments() {
        [](Run& r, double& load) {
          load = r.Load("Levels");
          r.FrameUntilPrepared();
-         for (int i = 0; i < 120; ++i) r.Frame();
+         for (int i = 0; i < 600; ++i) r.Frame();
          r.times.clear();
          for (int i = 0; i < 240; ++i) r.Frame();
          return true;
@@ -334,8 +334,8 @@ std::vector<Moment> Moments() {
 
 void ReportFrames() {
   std::printf("window path, software renderer %dx%d: processor time per frame\n", kWidth, kHeight);
-  std::printf("  %-50s %8s %9s %9s %9s %7s\n", "moment", "load ms", "first ms", "worst ms",
-              "median ms", "frames");
+  std::printf("  %-50s %8s %9s %9s %9s %7s %10s\n", "moment", "load ms", "first ms", "worst ms",
+              "median ms", "frames", "textures");
   std::vector<Moment> moments = Moments();
   for (size_t i = 0; i < moments.size(); ++i) {
     Run r(true);
@@ -343,9 +343,11 @@ void ReportFrames() {
     bool ok = moments[i].play(r, load);
     bool firstApart = i == 0;  // the board's moment starts with the scene
     Figures f = Summarise(r.times, firstApart);
-    std::printf("  %-50s %8.2f %9s %9.2f %9.3f %7zu%s\n", moments[i].name, load * 1e3,
+    std::printf("  %-50s %8.2f %9s %9.2f %9.3f %7zu %6.1f MiB%s\n", moments[i].name, load * 1e3,
                 firstApart ? std::to_string(f.first * 1e3).substr(0, 5).c_str() : "-",
-                f.worst * 1e3, f.median * 1e3, f.frames, ok ? "" : "  (DID NOT FINISH)");
+                f.worst * 1e3, f.median * 1e3, f.frames,
+                static_cast<double>(r.frame->draw().TextureBytes()) / (1 << 20),
+                ok ? "" : "  (DID NOT FINISH)");
   }
   std::fflush(stdout);
 }
@@ -396,7 +398,7 @@ void ReportAllocations() {
 
     r.Load("Levels");
     r.FrameUntilPrepared();
-    for (int i = 0; i < 240; ++i) r.Frame();
+    for (int i = 0; i < 600; ++i) r.Frame();  // the glow has been drawn at each size it rests at
     a0 = Allocations();
     s0 = gSdlMallocs.load();
     gTrace = std::getenv("HEXFUSE_ALLOC_TRACE") != nullptr;

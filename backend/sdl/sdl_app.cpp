@@ -303,13 +303,13 @@ bool SdlRun::SetUp() {
   // connection. A render driver named in SDL_RENDER_DRIVER is the user's choice instead.
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   bool userDriver = driver && *driver;
-  if (!config_.headless && !userDriver && !SDL_WasInit(SDL_INIT_VIDEO)) {
+  if (!config_.headless && !userDriver) {
     // What an earlier run found on this machine, while the display and the GL driver stay the
     // same; else a probe that runs while the game loads.
     glFingerprint_ = GlProbeFingerprint();
     if (auto answer = ReadGlProbeAnswer(glFingerprint_))
       glCached_ = *answer;
-    else
+    else if (!SDL_WasInit(SDL_INIT_VIDEO))
       glProbe_ = StartGlProbe();
   }
   // The software renderer asked for by name draws into the window's own shared-memory image,
@@ -772,6 +772,10 @@ bool SdlDisplayAvailable() {
   const char* drv = SDL_GetCurrentVideoDriver();
   bool ok = drv && std::strcmp(drv, "dummy") != 0 && std::strcmp(drv, "offscreen") != 0 &&
             SDL_GetNumVideoDisplays() > 0;
+  // The window will need video again: kept up unless the OpenGL probe must run first (it
+  // must not share this process's display connection).
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (ok && ((driver && *driver) || ReadGlProbeAnswer(GlProbeFingerprint()))) return true;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(0) == 0) SDL_Quit();
   return ok;

@@ -21,6 +21,7 @@ constexpr int kMaxTexture = 4096;
 constexpr int kSupersample = 3;
 constexpr uint64_t kTextKeepFrames = 600;     // drawn frames an unused text stays cached
 constexpr uint64_t kRasterKeepFrames = 600;   // and an unused sprite size
+constexpr uint64_t kTwinKeepFrames = 120;     // and a copy of one kept for scaled or tinted use
 constexpr int kSettleFrames = 3;              // frames running a new size is asked for to settle
 constexpr uint64_t kChurnFrames = 120;        // a sprite settling at new sizes this often pulses
 constexpr double kRasterBudget = 0.004;       // seconds a frame may spend on settled sizes
@@ -233,10 +234,11 @@ void SdlDraw::DestroyText(TextEntry& e) {
   e.lines.clear();
 }
 
-SDL_Texture* SdlDraw::Twin(SDL_Texture* tex, SDL_Texture* (&twins)[3], bool scaled,
-                           bool tinted) {
+SDL_Texture* SdlDraw::Twin(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed,
+                           bool scaled, bool tinted) {
   int kind = (scaled ? 1 : 0) | (tinted ? 2 : 0);
   if (kind == 0 || !software_) return tex;
+  twinUsed = frame_;
   SDL_Texture*& twin = twins[kind - 1];
   if (twin) return twin;
   int w = 0, h = 0;
@@ -730,8 +732,8 @@ bool SdlDraw::Item::Same(const Item& o) const {
          SameRect(bounds, o.bounds);
 }
 
-void SdlDraw::AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint32_t serial, SDL_Rect src,
-                      SDL_FRect dst, SDL_Color c) {
+void SdlDraw::AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed,
+                      uint32_t serial, SDL_Rect src, SDL_FRect dst, SDL_Color c) {
   bool scaled = static_cast<float>(src.w) != dst.w || static_cast<float>(src.h) != dst.h;
   float ow = static_cast<float>(outW_), oh = static_cast<float>(outH_);
   if (scaled && dst.w > 0 && dst.h > 0 &&
@@ -754,7 +756,7 @@ void SdlDraw::AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint32_t seria
   bool tinted = (c.r & c.g & c.b & c.a) != 255;
   Item it;
   it.kind = Item::Copy;
-  it.tex = Twin(tex, twins, scaled, tinted);
+  it.tex = Twin(tex, twins, twinUsed, scaled, tinted);
   it.serial = serial;
   it.src = src;
   it.dst = dst;
@@ -794,13 +796,13 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
     float y = std::round(static_cast<float>(outH_) - d.dst.cy - static_cast<float>(h) / 2);
     int fw = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill)))
                       : w;
-    AddCopy(r->tex, r->twins, r->serial, {0, 0, fw, h},
+    AddCopy(r->tex, r->twins, r->twinUsed, r->serial, {0, 0, fw, h},
             {x, y, static_cast<float>(fw), static_cast<float>(h)}, c);
   } else if (fb) {
     unsettled_ = true;
     int fw = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fb->w) * fill)))
                       : fb->w;
-    AddCopy(fb->tex, fb->twins, fb->serial, {0, 0, fw, fb->h},
+    AddCopy(fb->tex, fb->twins, fb->twinUsed, fb->serial, {0, 0, fw, fb->h},
             {left, top, aw * fill, ah}, c);
   }
 }
@@ -834,7 +836,7 @@ void SdlDraw::ResolveText(const DrawCmd& d) {
                                             : d.dst.cx - lw / 2;
     float y = top + skip * static_cast<float>(i);
     // Whole pixels keep the glyphs as sharp as they were rasterised.
-    AddCopy(l.tex, l.twins, e->serial, {0, 0, l.w, l.h},
+    AddCopy(l.tex, l.twins, l.twinUsed, e->serial, {0, 0, l.w, l.h},
             {std::round(x), std::round(y), lw, lh}, c);
   }
 }
@@ -1060,8 +1062,9 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
       auto& rest = restSize_[RasterKey(p.id, 0, 0, p.flipX, p.flipY, p.ui)];
       if (p.w * p.h > rest.first * rest.second) rest = {p.w, p.h};
       if (!seen.emplace(key, true).second) continue;
-      if (!def->family.empty()) {
-        // The rest of its family at the same size.
+      if (!def->family.empty() && !d.ui) {
+        // The rest of its family at the same size (in the world, where one object shows any of
+        // them: the board's blocks).
         for (size_t i = 0; i < Sprites::Count(); ++i) {
           const SpriteDef* other = Sprites::Get(static_cast<SpriteId>(i));
           if (!other || other == def || other->family != def->family) continue;
@@ -1158,7 +1161,37 @@ void SdlDraw::FreePieces() {
   pieces_.clear();
 }
 
+size_t SdlDraw::TextureBytes() const {
+  size_t bytes = 0;
+  for (auto& [k, r] : rasters_) {
+    size_t one = static_cast<size_t>(r.w) * r.h * 4;
+    bytes += one;
+    for (SDL_Texture* t : r.twins)
+      if (t) bytes += one;
+  }
+  for (auto& [k, e] : texts_)
+    for (auto& l : e.lines) {
+      size_t one = static_cast<size_t>(l.w) * l.h * 4;
+      if (l.tex) bytes += one;
+      for (SDL_Texture* t : l.twins)
+        if (t) bytes += one;
+    }
+  return bytes;
+}
+
+void SdlDraw::DropTwins(SDL_Texture* (&twins)[3], uint64_t twinUsed, uint64_t keep) {
+  if (frame_ - twinUsed <= keep) return;
+  for (SDL_Texture*& t : twins) {
+    if (t) SDL_DestroyTexture(t);
+    t = nullptr;
+  }
+}
+
 void SdlDraw::Evict() {
+  // Twins go soon after their last use: a pop or a fade is over in a second.
+  for (auto& [k, r] : rasters_) DropTwins(r.twins, r.twinUsed, kTwinKeepFrames);
+  for (auto& [k, e] : texts_)
+    for (auto& l : e.lines) DropTwins(l.twins, l.twinUsed, kTwinKeepFrames);
   for (auto it = rasters_.begin(); it != rasters_.end();) {
     if (!it->second.pinned && frame_ - it->second.lastUsed > kRasterKeepFrames) {
       DestroyRaster(it->second);

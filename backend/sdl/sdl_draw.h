@@ -69,6 +69,8 @@ class SdlDraw {
   // Cache sizes, for diagnostics and tests.
   size_t CachedSpriteCount() const { return rasters_.size(); }
   size_t CachedTextCount() const { return texts_.size(); }
+  // Bytes of pixels held in textures (sprites and texts with their twins).
+  size_t TextureBytes() const;
   // Sprites and texts rasterised so far.
   uint64_t RasterCount() const { return rasterCount_; }
 
@@ -77,6 +79,7 @@ class SdlDraw {
   struct Raster {
     SDL_Texture* tex = nullptr;
     SDL_Texture* twins[3] = {};  // the same pixels for other kinds of copy (see Twin)
+    uint64_t twinUsed = 0;
     const SpriteDef* def = nullptr;
     size_t vertexCount = 0;
     SpriteId id = kNoSprite;
@@ -88,6 +91,7 @@ class SdlDraw {
   struct TextLine {
     SDL_Texture* tex = nullptr;
     SDL_Texture* twins[3] = {};
+    uint64_t twinUsed = 0;
     int w = 0, h = 0;
   };
   struct TextEntry {
@@ -128,8 +132,8 @@ class SdlDraw {
   void ResolveSprite(const DrawCmd& d, float uiScale);
   void ResolveText(const DrawCmd& d);
   void ResolveLine(const DrawCmd& d);
-  void AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint32_t serial, SDL_Rect src,
-               SDL_FRect dst, SDL_Color c);
+  void AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed, uint32_t serial,
+               SDL_Rect src, SDL_FRect dst, SDL_Color c);
   void DrawItem(const Item& it);
   void DrawItems(const SDL_Rect* clip);
   void FindDirty();
@@ -181,7 +185,9 @@ class SdlDraw {
   // The texture to copy `tex` with: itself for a plain one-to-one copy, else a twin with the
   // same pixels kept for that kind of copy (scaled, tinted or both). SDL's software renderer
   // sets its blitter up again, allocating, whenever a texture goes from one kind to another.
-  SDL_Texture* Twin(SDL_Texture* tex, SDL_Texture* (&twins)[3], bool scaled, bool tinted);
+  SDL_Texture* Twin(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed, bool scaled,
+                    bool tinted);
+  void DropTwins(SDL_Texture* (&twins)[3], uint64_t twinUsed, uint64_t keep);
   // True once `key` was asked for `frames` drawn frames running (always when preparing).
   bool Settled(uint64_t key, bool prepare, int frames);
   bool InBudget() const;
