@@ -423,6 +423,27 @@ void BM_WindowChain(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowChain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One frame of the map standing still with its glow pulsing, warm: in the window (through the
+// software renderer) and headless (the draw list only).
+void BM_MapIdleFrame(benchmark::State& state) {
+  Run r(state.range(0) != 0);
+  r.Load("Levels");
+  r.FrameUntilPrepared();
+  for (int i = 0; i < 600; ++i) r.Frame();
+  long area = 0, frames = 0;
+  for (auto _ : state) {
+    r.Frame();
+    if (r.window) {
+      for (const SDL_Rect& d : r.frame->draw().DrawnRects()) area += static_cast<long>(d.w) * d.h;
+      if (r.frame->draw().DrewWhole()) area += static_cast<long>(kWidth) * kHeight;
+    }
+    ++frames;
+  }
+  state.counters["drawn_px"] = frames ? static_cast<double>(area) / frames : 0;
+  r.times.clear();
+}
+BENCHMARK(BM_MapIdleFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -432,8 +453,12 @@ int main(int argc, char** argv) {
     backtrace(warm, 2);  // loads the unwinder before any trace is taken
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  ReportFrames();
-  ReportAllocations();
+  // The reports take a while; HEXFUSE_BENCH_REPORTS=0 runs the timed benchmarks alone.
+  const char* reports = std::getenv("HEXFUSE_BENCH_REPORTS");
+  if (!reports || std::string(reports) != "0") {
+    ReportFrames();
+    ReportAllocations();
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

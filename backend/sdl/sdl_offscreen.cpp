@@ -4,7 +4,7 @@
 
 #include "platform/engine.h"
 
-OffscreenFrame::OffscreenFrame(int width, int height, const std::string& font)
+OffscreenFrame::OffscreenFrame(int width, int height, const std::string& font, bool partial)
     : width_(width), height_(height) {
   if (TTF_Init() == 0) ttfUp_ = true;
   // X11 and Wayland hand SDL's software renderer a 32-bit surface without alpha.
@@ -13,7 +13,7 @@ OffscreenFrame::OffscreenFrame(int width, int height, const std::string& font)
   if (!renderer_) return;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   draw_ = std::make_unique<SdlDraw>(renderer_);
-  draw_->SetPartialRedraw(true);
+  draw_->SetPartialRedraw(partial);
   if (ttfUp_) draw_->SetFont(FindFontFile(font));
 }
 

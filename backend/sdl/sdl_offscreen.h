@@ -13,7 +13,8 @@ class Engine;
 class OffscreenFrame {
  public:
   // A width x height frame in the window surface's usual pixel format; `font` as for --font.
-  OffscreenFrame(int width, int height, const std::string& font = "");
+  // `partial`: only changed rectangles are drawn again, as in the window.
+  OffscreenFrame(int width, int height, const std::string& font = "", bool partial = true);
   ~OffscreenFrame();
   OffscreenFrame(const OffscreenFrame&) = delete;
   OffscreenFrame& operator=(const OffscreenFrame&) = delete;
