@@ -263,7 +263,7 @@ void Engine::DispatchUi() {
   Selectable* under = top ? top->control.get() : nullptr;
   if (down) {
     static Handle<InputField> focused;
-    if (auto* f = focused.get(); f && f != under) f->focused = false;
+    if (auto* f = focused.get(); f && f != under) f->EndEdit();
     if (Selectable* old = static_cast<Selectable*>(pressedControl_.get())) old->pressed = false;
     pressedControl_.reset();
     if (under && under->interactable && under->IsActiveAndEnabled()) {
