@@ -4,3 +4,5 @@
 
 void LoadSprites();
 void LoadClips();
+// The level editor's looks, built after (and partly from) the sprites.
+void LoadEditorSprites();
