@@ -186,9 +186,9 @@ LevelEditor* BuildEditorScene() {
   Node* palette = BuildPalette(bottom);
 
   Caption(bottom, "STARS 1 / 2 / 3", {-260, 176}, 480);
-  InputField* star1 = MakeInput("Star1", bottom, {-420, 110}, 150, 19);
-  InputField* star2 = MakeInput("Star2", bottom, {-260, 110}, 150, 19);
-  InputField* star3 = MakeInput("Star3", bottom, {-100, 110}, 150, 19);
+  InputField* star1 = MakeInput("Star1", bottom, {-430, 110}, 160, 19);
+  InputField* star2 = MakeInput("Star2", bottom, {-260, 110}, 160, 19);
+  InputField* star3 = MakeInput("Star3", bottom, {-90, 110}, 160, 19);
   Caption(bottom, "RANDOM", {115, 176}, 220);
   InputField* minRandom = MakeInput("MinRandom", bottom, {60, 110}, 100, 4);
   InputField* maxRandom = MakeInput("MaxRandom", bottom, {170, 110}, 100, 4);
