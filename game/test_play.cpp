@@ -7,47 +7,54 @@
 #include "platform/node.h"
 #include "platform/prefs.h"
 
-// Holds the scratch store while the game scene lives and puts the player's store back
-// when the scene goes.
+namespace {
+// The player's store, and the copy that stands in for it from the request of a test play
+// until its game scene ends.
+PrefStore* g_real = nullptr;
+std::unique_ptr<MemoryPrefs> g_scratch;
+}  // namespace
+
+// Lives on a node of the test play's game scene and ends the test play with it.
 class TestPlayScope : public Component {
  public:
   int level = 0;
-  PrefStore* real = nullptr;
-  std::unique_ptr<MemoryPrefs> scratch;
 
  protected:
-  void OnDestroy() override {
-    if (PrefStore::Current() == scratch.get()) PrefStore::SetCurrent(real);
-    TestPlay::End(level);
-  }
+  void OnDestroy() override { TestPlay::End(level); }
 };
 
-void TestPlay::Request() { requested_ = true; }
+void TestPlay::Request() {
+  requested_ = true;
+  if (g_scratch && PrefStore::Current() == g_scratch.get()) return;
+  // From here on (also while the game scene is built) every write goes to the copy.
+  g_real = PrefStore::Current();
+  g_scratch = std::make_unique<MemoryPrefs>();
+  if (g_real)
+    for (const auto& [key, value] : g_real->All()) {
+      if (const int* i = std::get_if<int>(&value))
+        g_scratch->SetInt(key, *i);
+      else
+        g_scratch->SetString(key, std::get<std::string>(value));
+    }
+  PrefStore::SetCurrent(g_scratch.get());
+}
 
 int TestPlay::Begin(Node* scene) {
   requested_ = false;
-  PrefStore* real = PrefStore::Current();
-  int level = real ? real->GetInt(DataUtils::TestLevel, DataUtils::DefaultLevel)
-                   : DataUtils::DefaultLevel;
-  if (level < 1) level = DataUtils::DefaultLevel;
-  auto* scope = scene->AddComponent<TestPlayScope>();
-  scope->level = level;
-  scope->real = real;
-  scope->scratch = std::make_unique<MemoryPrefs>();
-  if (real)
-    for (const auto& [key, value] : real->All()) {
-      if (const int* i = std::get_if<int>(&value))
-        scope->scratch->SetInt(key, *i);
-      else
-        scope->scratch->SetString(key, std::get<std::string>(value));
-    }
-  PrefStore::SetCurrent(scope->scratch.get());
   active_ = true;
+  PrefStore* prefs = PrefStore::Current();
+  int level = prefs ? prefs->GetInt(DataUtils::TestLevel, DataUtils::DefaultLevel)
+                    : DataUtils::DefaultLevel;
+  if (level < 1) level = DataUtils::DefaultLevel;
+  scene->AddComponent<TestPlayScope>()->level = level;
   Log::Info("Test play of level " + std::to_string(level) + ": progress is not saved");
   return level;
 }
 
 void TestPlay::End(int level) {
+  if (g_scratch && PrefStore::Current() == g_scratch.get()) PrefStore::SetCurrent(g_real);
+  g_scratch.reset();
+  g_real = nullptr;
   active_ = false;
   returnLevel_ = level;
 }

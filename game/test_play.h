@@ -1,11 +1,12 @@
 // A test play: the level editor hands a level to the game scene, which plays it without
 // touching the player's progress and then returns to the editor.
 //
-// The editor stores the level under "TEST" and calls Request before it opens the game
-// scene. The game scene then calls Begin: it reads "TEST" and, while the scene lives,
-// every preference write goes to a scratch copy of the store, so best scores, stars, the
-// unlocked level and pass turns stay as they were. The scene's map buttons lead back to
-// the editor (ExitScene), which takes the level back with TakeReturnLevel.
+// The editor stores the level under "TEST", flushes, and calls Request before it opens the
+// game scene. From the request until that scene ends every preference write goes to a
+// scratch copy of the store, so best scores, stars, the unlocked level and pass turns stay
+// as they were. The game scene calls Begin at its start, which reads "TEST". The scene's
+// map buttons lead back to the editor (ExitScene), which takes the level back with
+// TakeReturnLevel.
 #pragma once
 #include <string>
 
@@ -13,12 +14,13 @@ class Node;
 
 class TestPlay {
  public:
-  // Asks the next game scene to play the level stored under "TEST".
+  // Asks the next game scene to play the level stored under "TEST"; swaps in the scratch
+  // copy of the preference store.
   static void Request();
   static bool Requested() { return requested_; }
   // Called by the game scene at its start when a test play was requested: returns the
-  // level to play and swaps in the scratch store until `scene` (a node of that scene) is
-  // destroyed.
+  // level to play; the test play (and the scratch store) ends when `scene`, a node of that
+  // scene, is destroyed.
   static int Begin(Node* scene);
   // True while a test play's game scene lives.
   static bool Active() { return active_; }

@@ -224,6 +224,8 @@ TEST_F(EditorTestPlay, BuildSaveTestPlayAndComeBack) {
   EXPECT_EQ(Codes(), built);
   EXPECT_FALSE(Find("EditorTopBar/Unsaved")->ActiveSelf());
   EXPECT_FALSE(h.prefs().HasKey(LevelMap::StarsKey(1)));
+  EXPECT_FALSE(h.prefs().HasKey(DataUtils::PassTurn));
+  EXPECT_FALSE(h.prefs().HasKey(DataUtils::LevelScoreKey(1)));
 }
 
 TEST_F(EditorTestPlay, TheMapButtonsOfTheGameLeadBackToTheEditor) {
