@@ -150,7 +150,8 @@ LevelEditor* BuildEditorScene() {
   Node* unsaved = MakeNode("Unsaved", top, kTopRight, {-220, -56}, {360, 60});
   MakeImage("Dot", unsaved, "", {-150, 0}, {22, 22}, kUnsaved);
   MakeText("Label", unsaved, "Unsaved changes", 36, {20, 0}, {300, 50}, kUnsaved, TextAlign::Left);
-  Text* status = MakeText("Status", top, "", 34, {0, -126}, {1000, 46}, Color::White());
+  Text* status = MakeText("Status", top, "", 34, {0, -126}, {1000, 46}, Color::White(),
+                          TextAlign::Center, kTop);
 
   float rowB = -204, rowC = -302;
   EditorButton("First", top, "btn_pill_blue", "|<", {-440, rowB}, 130,
