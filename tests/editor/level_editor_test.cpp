@@ -121,17 +121,17 @@ TEST_F(EditorScene, NoneRemovesAndAPaintedCellIsReplacedOneFrameLater) {
 
   // The same type again: the block goes at once and a new one comes a frame later.
   Pick("Empty");
-  HexBlockEditor* old = editor->board[0][0].block.get();
-  ASSERT_NE(old, nullptr);
+  Handle<HexBlockEditor> old = editor->board[0][0].block;
+  ASSERT_TRUE(old);
   Vec2 c = editor->CellCenter(0, 0);
   h.PressWorld({c.x, c.y, 0});
   h.Frame();
   EXPECT_EQ(editor->CodeAt(0, 0), NONE);
-  EXPECT_TRUE(old->IsDestroying() || editor->board[0][0].block.get() == nullptr);
+  EXPECT_FALSE(old);  // gone at the end of the tap's frame
   h.ReleaseWorld({c.x, c.y, 0});
   h.Frame();
   EXPECT_EQ(editor->CodeAt(0, 0), EMPTY);
-  EXPECT_NE(editor->board[0][0].block.get(), old);
+  EXPECT_TRUE(editor->board[0][0].block);
   EXPECT_EQ(editor->BlockCount(), 1u);
   EXPECT_EQ(editor->blocksParent->ChildCount(), 1u);  // the old block is gone
 }
