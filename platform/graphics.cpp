@@ -185,6 +185,7 @@ void InputField::EndEdit() {
   if (!focused) return;
   focused = false;
   if (textComponent) textComponent->text = DisplayText();
+  if (focusMark) focusMark->SetActive(false);
   onEndEdit.Invoke(text);
 }
 
@@ -196,6 +197,7 @@ std::string InputField::DisplayText() const {
 }
 
 void InputField::Update() {
+  if (focusMark && focusMark->ActiveSelf() != focused) focusMark->SetActive(focused);
   if (focused && interactable) {
     std::string t = text;
     if (Input::GetKeyDown(Key::Backspace) && !t.empty()) {

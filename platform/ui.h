@@ -100,6 +100,7 @@ class InputField : public Selectable {
   Text* textComponent = nullptr;
   bool focused = false;
   bool showCaret = true;
+  Node* focusMark = nullptr;  // shown while focused
   static constexpr const char* kCaret = "|";
   Event<const std::string&> onValueChanged;
   // Fired with the text when an edit ends (Return, or focus moved elsewhere).

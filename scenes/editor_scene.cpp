@@ -24,6 +24,7 @@ constexpr Color kCaption = Color::Hex(0x9aa3b5);
 constexpr Color kSelected = Color::Hex(0xffd76a);
 constexpr Color kField = Color::Hex(0xe9edf5);
 constexpr Color kUnsaved = Color::Hex(0xf59e3a);
+constexpr Color kFocus = Color::Hex(0x4a8fe2);
 constexpr float kTopBarHeight = 360;
 constexpr float kBottomHeight = 450;
 constexpr float kToggleSize = 116;
@@ -56,15 +57,21 @@ std::string ToggleSprite(const std::string& name) {
   return "block_" + name;
 }
 
-void AddSelectionFrame(Node* parent, float size) {
-  Node* frame = MakeNode("Checkmark", parent, {0.5f, 0.5f}, {0, 0}, {size, size});
-  float t = 7, half = size / 2 - t / 2;
-  MakeImage("Top", frame, "", {0, half}, {size, t}, kSelected);
-  MakeImage("Bottom", frame, "", {0, -half}, {size, t}, kSelected);
-  MakeImage("Left", frame, "", {-half, 0}, {t, size}, kSelected);
-  MakeImage("Right", frame, "", {half, 0}, {t, size}, kSelected);
-  parent->GetComponent<Toggle>()->checkmark = frame;
+// A frame of four bars around a control, hidden until its control shows it.
+Node* MakeFrame(const std::string& name, Node* parent, Vec2 size, float t, Color color) {
+  Node* frame = MakeNode(name, parent, {0.5f, 0.5f}, {0, 0}, size);
+  float hx = size.x / 2 - t / 2, hy = size.y / 2 - t / 2;
+  MakeImage("Top", frame, "", {0, hy}, {size.x, t}, color);
+  MakeImage("Bottom", frame, "", {0, -hy}, {size.x, t}, color);
+  MakeImage("Left", frame, "", {-hx, 0}, {t, size.y}, color);
+  MakeImage("Right", frame, "", {hx, 0}, {t, size.y}, color);
   frame->SetActive(false);
+  return frame;
+}
+
+void AddSelectionFrame(Node* parent, float size) {
+  parent->GetComponent<Toggle>()->checkmark =
+      MakeFrame("Checkmark", parent, {size, size}, 7, kSelected);
 }
 
 Node* BuildPalette(Node* panel) {
@@ -107,6 +114,7 @@ InputField* MakeInput(const std::string& name, Node* parent, Vec2 pos, float wid
   input->characterLimit = limit;
   input->textComponent =
       MakeText("Text", n, "", 44, {4, 0}, {width - 24, 60}, kInk, TextAlign::Left);
+  input->focusMark = MakeFrame("Focus", n, {width + 8, 88}, 5, kFocus);
   return input;
 }
 
