@@ -6,6 +6,7 @@
 #include "game/data_utils.h"
 #include "game/test_play.h"
 #include "platform/input.h"
+#include "platform/lifetime.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
@@ -43,14 +44,12 @@ void LevelEditor::Start() {
   layoutFlat = Layout(Layout::flat, Point(0.5, 0.5), Point(0, 0));
   DrawUtils::InitValues();
   if (toggleGroup) {
-    Handle<LevelEditor> self(this);
     for (size_t i = 0; i < toggleGroup->ChildCount(); ++i) {
       Toggle* toggle = toggleGroup->Child(i)->GetComponent<Toggle>();
       if (!toggle) continue;
-      Handle<Toggle> sender(toggle);
-      toggle->onValueChanged.Add([self, sender](bool) {
-        if (LevelEditor* editor = self.get(); editor && sender) editor->SelectBlock(sender.get());
-      });
+      // The toggle calls the editor with itself while both live.
+      toggle->onValueChanged.Add(
+          Bind(this, Bind(toggle, [this, toggle](bool) { SelectBlock(toggle); })));
     }
   }
   // Back from a test play: the level that was played; otherwise the last level.

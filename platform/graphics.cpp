@@ -219,4 +219,8 @@ void InputField::Update() {
   if (textComponent->text != shown) textComponent->text = std::move(shown);
 }
 
-void InputField::OnDisable() { EndEdit(); }
+// A field that goes away mid-edit just lets go of the keyboard: its owner may be going too.
+void InputField::OnDisable() {
+  focused = false;
+  if (focusMark) focusMark->SetActive(false);
+}

@@ -92,7 +92,8 @@ class ToggleGroup : public Component {
 
 // A one-line text input. A click focuses it; while focused it takes the typed text,
 // Backspace removes the last character and a caret blinks after the text. Return, or a
-// press anywhere else, ends the edit.
+// press anywhere else, ends the edit; a field that is disabled mid-edit drops its focus
+// without ending the edit.
 class InputField : public Selectable {
  public:
   std::string text;

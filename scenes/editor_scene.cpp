@@ -9,6 +9,7 @@
 #include "effects/audio_manager.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
+#include "platform/lifetime.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_kit.h"
 #include "ui/button_x.h"
@@ -231,17 +232,11 @@ LevelEditor* BuildEditorScene() {
   editor->inQ = inQ;
   editor->inR = inR;
 
-  Handle<LevelEditor> self(editor);
-  inQ->onEndEdit.Add([self](const std::string&) {
-    if (LevelEditor* e = self.get()) e->InQ_Changed();
-  });
-  inR->onEndEdit.Add([self](const std::string&) {
-    if (LevelEditor* e = self.get()) e->InR_Changed();
-  });
+  inQ->onEndEdit.Add(Bind(editor, [editor](const std::string&) { editor->InQ_Changed(); }));
+  inR->onEndEdit.Add(Bind(editor, [editor](const std::string&) { editor->InR_Changed(); }));
   for (InputField* in : {star1, star2, star3, minRandom, maxRandom})
-    in->onValueChanged.Add([self](const std::string&) {
-      if (LevelEditor* e = self.get()) e->InLevelData_Changed();
-    });
+    in->onValueChanged.Add(
+        Bind(editor, [editor](const std::string&) { editor->InLevelData_Changed(); }));
   return editor;
 }
 
