@@ -16,10 +16,9 @@ namespace {
 const Color kOutline{0.5f, 0.5f, 0.5f, 1};
 
 const char* TypeName(int code) {
-  static const char* const kNames[] = {"RANDOM", "LOCK",  "NONE",  "EMPTY", "ONE",
-                                       "TWO",    "THREE", "FOUR",  "FIVE",  "SIX",
-                                       "SEVEN",  "EIGHT", "NINE",  "TEN",   "ELEVEN",
-                                       "TWELVE"};
+  static const char* const kNames[] = {"RANDOM", "LOCK", "NONE",   "EMPTY", "ONE",   "TWO",
+                                       "THREE",  "FOUR", "FIVE",   "SIX",   "SEVEN", "EIGHT",
+                                       "NINE",   "TEN",  "ELEVEN", "TWELVE"};
   if (code < RANDOM || code > TWELVE) return nullptr;
   return kNames[code - RANDOM];
 }
@@ -154,7 +153,8 @@ void LevelEditor::Clear() {
 void LevelEditor::DrawOutlines() const {
   float size = static_cast<float>(layoutFlat.size.x);
   for (int row = 0; row < ROW; ++row)
-    for (int col = 0; col < COL; ++col) DrawUtils::DrawFlatHexa(CellCenter(row, col), size, kOutline);
+    for (int col = 0; col < COL; ++col)
+      DrawUtils::DrawFlatHexa(CellCenter(row, col), size, kOutline);
 }
 
 // ---- Frame ------------------------------------------------------------------------------
@@ -203,8 +203,8 @@ void LevelEditor::HandleTap() {
 
 Routine LevelEditor::_DelayCreHexBlock(int id) {
   co_await NextFrame();
-  auto it = std::find_if(pending_.begin(), pending_.end(),
-                         [id](const Pending& p) { return p.id == id; });
+  auto it =
+      std::find_if(pending_.begin(), pending_.end(), [id](const Pending& p) { return p.id == id; });
   if (it == pending_.end()) co_return;  // already made, or the grid was rebuilt
   Pending p = *it;
   pending_.erase(it);
@@ -217,7 +217,8 @@ void LevelEditor::CreatePending(const Pending& p) {
   // One block a cell, whatever happened to it in between.
   RemoveBlock(cell);
   // The type selected now, which may differ from the one of the tap.
-  if (blockType != NONE) cell.block = Handle<HexBlockEditor>(PlaceBlock(CellCenter(p.row, p.col), blockType));
+  if (blockType != NONE)
+    cell.block = Handle<HexBlockEditor>(PlaceBlock(CellCenter(p.row, p.col), blockType));
   RefreshMark();
 }
 

@@ -32,7 +32,7 @@ constexpr float kToggleSize = 116;
 constexpr float kToggleStep = 128;
 
 // The palette, in its order: the four words, then the numbers by their decimal codes.
-const char* const kToggleNames[16] = {"None", "Empty", "Lock", "Random", "1", "2", "3", "4",
+const char* const kToggleNames[16] = {"None", "Empty", "Lock", "Random", "1", "2",  "3",  "4",
                                       "5",    "6",     "7",    "8",      "9", "10", "11", "12"};
 
 HexBlockEditor* BuildEditorBlock(Node* parent) {
@@ -107,8 +107,7 @@ Node* BuildPalette(Node* panel) {
   return palette;
 }
 
-InputField* MakeInput(const std::string& name, Node* parent, Vec2 pos, float width,
-                      size_t limit) {
+InputField* MakeInput(const std::string& name, Node* parent, Vec2 pos, float width, size_t limit) {
   Image* back = MakeImage(name, parent, "", pos, {width, 80}, kField, true, kBottom);
   Node* n = back->node();
   auto* input = n->AddComponent<InputField>();
@@ -183,15 +182,15 @@ LevelEditor* BuildEditorScene() {
   EditorButton("Clear", top, "btn_pill_red", "Clear", {-10, rowC}, 190,
                [](LevelEditor* e) { e->Clear(); });
   // The slot between Clear and Test is kept free for a further tool.
-  EditorButton("Play", top, "btn_pill_green", "Test", {385, rowC}, 240,
-               [](LevelEditor* e) { e->ButtonPlay_Clicked(); }, "icon_play");
+  EditorButton(
+      "Play", top, "btn_pill_green", "Test", {385, rowC}, 240,
+      [](LevelEditor* e) { e->ButtonPlay_Clicked(); }, "icon_play");
   undo->node()->AddComponent<CanvasGroup>();
   redo->node()->AddComponent<CanvasGroup>();
 
   // ---- Bottom panel: palette and inputs ----
   Node* bottom = MakeCanvas("EditorPanel", 1);
-  MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight}, kBar, true,
-            kBottom);
+  MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight}, kBar, true, kBottom);
   MakeImage("Edge", bottom, "", {0, kBottomHeight}, {4000, 6}, kBarEdge, false, kBottom);
   Node* palette = BuildPalette(bottom);
 
@@ -205,8 +204,8 @@ LevelEditor* BuildEditorScene() {
   Caption(bottom, "COLS x ROWS", {385, 176}, 240);
   InputField* inQ = MakeInput("Q", bottom, {330, 110}, 100, 3);
   InputField* inR = MakeInput("R", bottom, {440, 110}, 100, 3);
-  MakeText("Hint", bottom, "Tap a cell to paint it   Ctrl+Z undo   Ctrl+Y redo   Ctrl+S save",
-           28, {0, 34}, {1040, 36}, Color(1, 1, 1, 0.45f), TextAlign::Center, kBottom);
+  MakeText("Hint", bottom, "Tap a cell to paint it   Ctrl+Z undo   Ctrl+Y redo   Ctrl+S save", 28,
+           {0, 34}, {1040, 36}, Color(1, 1, 1, 0.45f), TextAlign::Center, kBottom);
 
   Node* controller = Node::Create("LevelEditor");
   auto* editor = controller->AddComponent<LevelEditor>();
@@ -214,7 +213,8 @@ LevelEditor* BuildEditorScene() {
   editor->toggleGroup = palette;
   editor->blockTemplate = BuildEditorBlock;
   editor->blockSprites.push_back(Sprites::Find("cell"));
-  for (int n = 1; n <= 12; ++n) editor->blockSprites.push_back(Sprites::Find("block_" + std::to_string(n)));
+  for (int n = 1; n <= 12; ++n)
+    editor->blockSprites.push_back(Sprites::Find("block_" + std::to_string(n)));
   editor->blockSprites.push_back(Sprites::Find("cell_locked"));
   editor->blockSprites.push_back(Sprites::Find("block_random"));
   editor->blockTextColors.push_back(Color::White());

@@ -22,16 +22,15 @@ inline std::string LevelText(int rows, int cols, int code = 0,
                              const std::string& random = "2 8") {
   std::vector<int> codes(static_cast<size_t>(rows * cols), code);
   for (const auto& c : cells) codes[static_cast<size_t>(c[0] * cols + c[1])] = c[2];
-  std::string t = std::to_string(rows) + " " + std::to_string(cols) + "\n" + stars + "\n" +
-                  random + "\n";
+  std::string t =
+      std::to_string(rows) + " " + std::to_string(cols) + "\n" + stars + "\n" + random + "\n";
   for (int v : codes) t += std::to_string(v) + " ";
   return t;
 }
 
 class EditorScene : public ::testing::Test {
  protected:
-  explicit EditorScene(ResourceStore* resources = nullptr)
-      : h(1080, 1920, nullptr, resources) {
+  explicit EditorScene(ResourceStore* resources = nullptr) : h(1080, 1920, nullptr, resources) {
     LoadContent();
     RegisterAllScenes();
   }

@@ -31,9 +31,9 @@ std::string ReadFile(const fs::path& p) {
 }
 
 struct TempAssets {
-  fs::path dir = fs::temp_directory_path() /
-                 ("hexfuse_editor_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("hexfuse_editor_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   FolderResources store{dir};
   TempAssets() {
     fs::remove_all(dir);
@@ -232,18 +232,19 @@ TEST_F(EditorTestPlay, TheMapButtonsOfTheGameLeadBackToTheEditor) {
   SetLevel(1, LevelText(4, 4));
   Open();
   Press("Play");
-  ASSERT_TRUE(h.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->Ready(); }));
+  ASSERT_TRUE(
+      h.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->Ready(); }));
   h.Click(GUIIngame::Instance()->btLevels->node());
   ASSERT_TRUE(BackInTheEditor());
 
   // Through the pause panel's map button.
   Press("Play");
-  ASSERT_TRUE(h.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->Ready(); }));
+  ASSERT_TRUE(
+      h.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->Ready(); }));
   h.Click(GUIIngame::Instance()->btPause->node());
   PanelOptions* options = GUIMain::Instance()->optionsPanel;
-  ASSERT_TRUE(h.RunUntil([options] {
-    return options->background->ActiveInHierarchy() && !options->Animating();
-  }));
+  ASSERT_TRUE(h.RunUntil(
+      [options] { return options->background->ActiveInHierarchy() && !options->Animating(); }));
   h.Click(options->GetButtonAt(3)->node());
   ASSERT_TRUE(BackInTheEditor());
   EXPECT_EQ(LevelEditor::Instance()->levelNumber, 1);

@@ -144,9 +144,9 @@ TEST_F(EditorScene, PaletteTogglesSelectTheirTypeAndLogItsName) {
     BlockType type;
     const char* logged;
   };
-  const Case cases[] = {{"Lock", LOCK, "LOCK"},     {"Random", RANDOM, "RANDOM"},
-                        {"Empty", EMPTY, "EMPTY"},  {"5", FIVE, "FIVE"},
-                        {"12", TWELVE, "TWELVE"},   {"None", NONE, "NONE"}};
+  const Case cases[] = {{"Lock", LOCK, "LOCK"},    {"Random", RANDOM, "RANDOM"},
+                        {"Empty", EMPTY, "EMPTY"}, {"5", FIVE, "FIVE"},
+                        {"12", TWELVE, "TWELVE"},  {"None", NONE, "NONE"}};
   for (const Case& c : cases) {
     Pick(c.toggle);
     EXPECT_EQ(editor->blockType, c.type) << c.toggle;
@@ -183,8 +183,8 @@ TEST_F(EditorScene, ColumnAndRowInputsRebuildTheGrid) {
     int cols;
   };
   // Out of range becomes 5; 5 when 5 is already the count, or no number, changes nothing.
-  const Case cases[] = {{"9", 9}, {"10", 5}, {"9", 9}, {"-3", 5}, {"0", 5},
-                        {"abc", 5}, {"1", 1}, {"0", 5}};
+  const Case cases[] = {{"9", 9}, {"10", 5},  {"9", 9}, {"-3", 5},
+                        {"0", 5}, {"abc", 5}, {"1", 1}, {"0", 5}};
   for (const Case& c : cases) {
     int before = editor->COL;
     Pick("2");

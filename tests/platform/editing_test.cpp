@@ -27,7 +27,8 @@ TEST(ResourcesTest, SaveTextReplacesTheFileWholeAndStaysInTheFolder) {
   ASSERT_TRUE(res.SaveText("Levels/21", "short", error)) << error;
   EXPECT_EQ(res.LoadText("Levels/21").value_or(""), "short");
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(root / "assets" / "Levels")) files.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(root / "assets" / "Levels"))
+    files.push_back(e.path());
   EXPECT_EQ(files, std::vector<fs::path>{root / "assets" / "Levels" / "21"});
   for (const char* bad : {"../outside", "/tmp/abs", "Levels/../../outside", "", "Levels//3"}) {
     error.clear();
@@ -124,9 +125,8 @@ TEST_F(UiInputTest, ToggleGroupKeepsExactlyOneOn) {
     n->AddComponent<Image>();
     auto* t = n->AddComponent<Toggle>();
     t->group = group;
-    t->onValueChanged.Add([&events, i](bool on) {
-      events.push_back(std::to_string(i) + (on ? "+" : "-"));
-    });
+    t->onValueChanged.Add(
+        [&events, i](bool on) { events.push_back(std::to_string(i) + (on ? "+" : "-")); });
     toggles.push_back(t);
   }
   h.Click(toggles[0]->node());

@@ -28,8 +28,9 @@ struct Rgb {
 class EditorShot : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("hexfuse_editor_shot_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("hexfuse_editor_shot_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "assets" / "Levels");
     std::ofstream(dir_ / "assets" / "Levels" / "1")
@@ -68,8 +69,7 @@ class EditorShot : public ::testing::Test {
 Node* Palette(const std::string& name) {
   Node* root = Engine::Get().Root();
   for (size_t i = 0; i < root->ChildCount(); ++i)
-    if (root->Child(i)->name == "EditorPanel")
-      return root->Child(i)->FindChild("Palette/" + name);
+    if (root->Child(i)->name == "EditorPanel") return root->Child(i)->FindChild("Palette/" + name);
   return nullptr;
 }
 
