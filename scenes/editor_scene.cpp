@@ -26,7 +26,7 @@ constexpr Color kSelected = Color::Hex(0xffd76a);
 constexpr Color kField = Color::Hex(0xe9edf5);
 constexpr Color kUnsaved = Color::Hex(0xf59e3a);
 constexpr Color kFocus = Color::Hex(0x4a8fe2);
-constexpr float kTopBarHeight = 360;
+constexpr float kTopBarHeight = 312;
 constexpr float kBottomHeight = 450;
 constexpr float kToggleSize = 116;
 constexpr float kToggleStep = 128;
@@ -128,7 +128,7 @@ ButtonX* EditorButton(const std::string& name, Node* parent, const std::string& 
                       const std::string& label, Vec2 pos, float width, Action action,
                       const std::string& icon = "") {
   ButtonLook look{sprite, icon, label, 56, 40};
-  ButtonX* b = MakeButton(name, parent, look, pos, {width, 92}, kTop);
+  ButtonX* b = MakeButton(name, parent, look, pos, {width, 84}, kTop);
   b->SetListener([action](ButtonX*) {
     if (LevelEditor* editor = LevelEditor::Instance()) action(editor);
   });
@@ -151,17 +151,17 @@ LevelEditor* BuildEditorScene() {
   Node* top = MakeCanvas("EditorTopBar", 1);
   MakeImage("Bar", top, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar, true, kTop);
   MakeImage("Edge", top, "", {0, -kTopBarHeight}, {4000, 6}, kBarEdge, false, kTop);
-  MakeText("LevelCaption", top, "LEVEL", 40, {110, -58}, {180, 50}, kCaption, TextAlign::Left,
+  MakeText("LevelCaption", top, "LEVEL", 40, {110, -48}, {180, 50}, kCaption, TextAlign::Left,
            kTopLeft);
-  Text* txtLevel = MakeText("Level", top, "1", 80, {290, -54}, {200, 90}, Color::White(),
+  Text* txtLevel = MakeText("Level", top, "1", 80, {290, -44}, {200, 90}, Color::White(),
                             TextAlign::Left, kTopLeft);
-  Node* unsaved = MakeNode("Unsaved", top, kTopRight, {-220, -56}, {360, 60});
+  Node* unsaved = MakeNode("Unsaved", top, kTopRight, {-220, -46}, {360, 60});
   MakeImage("Dot", unsaved, "", {-150, 0}, {22, 22}, kUnsaved);
   MakeText("Label", unsaved, "Unsaved changes", 36, {20, 0}, {300, 50}, kUnsaved, TextAlign::Left);
-  Text* status = MakeText("Status", top, "", 34, {0, -126}, {1000, 46}, Color::White(),
+  Text* status = MakeText("Status", top, "", 34, {0, -102}, {1000, 46}, Color::White(),
                           TextAlign::Center, kTop);
 
-  float rowB = -204, rowC = -302;
+  float rowB = -164, rowC = -256;
   EditorButton("First", top, "btn_pill_blue", "|<", {-440, rowB}, 130,
                [](LevelEditor* e) { e->FirstLevel(); });
   EditorButton("Previous", top, "btn_pill_blue", "<", {-300, rowB}, 130,
