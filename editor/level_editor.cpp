@@ -1,6 +1,7 @@
 #include "editor/level_editor.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "editor/draw_utils.h"
 #include "game/data_utils.h"
@@ -166,6 +167,21 @@ void LevelEditor::Update() {
 }
 
 void LevelEditor::HandleKeys() {
+  // Tab moves from one input to the next, in the order they stand on screen.
+  if (Input::GetKeyDown(Key::Tab))
+    if (InputField* current = InputField::Current()) {
+      InputField* order[] = {inStar1, inStar2, inStar3, inMinRandom, inMaxRandom, inQ, inR};
+      const size_t n = std::size(order);
+      for (size_t i = 0; i < n; ++i)
+        if (order[i] == current) {
+          for (size_t k = 1; k < n; ++k)
+            if (InputField* next = order[(i + k) % n]; next && next->interactable) {
+              next->Focus();
+              break;
+            }
+          break;
+        }
+    }
   if (Input::GetControlKeyDown(Key::Z)) Undo();
   if (Input::GetControlKeyDown(Key::Y)) Redo();
   if (Input::GetControlKeyDown(Key::S)) SaveLevel();

@@ -176,9 +176,23 @@ void InputField::SetText(const std::string& t) {
 
 void InputField::Click() { Focus(); }
 
+namespace {
+Handle<InputField>& CurrentField() {
+  static Handle<InputField> field;
+  return field;
+}
+}  // namespace
+
+InputField* InputField::Current() {
+  InputField* f = CurrentField().get();
+  return f && f->focused ? f : nullptr;
+}
+
 void InputField::Focus() {
+  if (InputField* other = Current(); other && other != this) other->EndEdit();
   if (!focused) focusedAt_ = Engine::Get().time;
   focused = true;
+  CurrentField() = Handle<InputField>(this);
 }
 
 void InputField::EndEdit() {

@@ -108,9 +108,12 @@ class InputField : public Selectable {
   Event<const std::string&> onEndEdit;
   void SetText(const std::string& t);
   void Click() override;
+  // Takes the keyboard; a field that had it ends its edit first.
   void Focus();
   // Ends the edit of a focused field (fires onEndEdit); nothing otherwise.
   void EndEdit();
+  // The field that has the keyboard, or none.
+  static InputField* Current();
   // What the label shows: the text, with the caret while focused and in its on phase.
   std::string DisplayText() const;
 

@@ -205,9 +205,20 @@ TEST_F(EditorTestPlay, BuildSaveTestPlayAndComeBack) {
   TapCell(0, 0);
   Pick("Lock");
   TapCell(1, 2);
+  // The star scores in one go: Tab moves on to the next input.
   TypeInto(editor->inStar1, "5");
-  TypeInto(editor->inStar2, "10");
-  TypeInto(editor->inStar3, "20");
+  h.Click(editor->inStar1->node());
+  for (const char* typed : {"", "10", "20"}) {
+    if (*typed) {
+      h.Type(typed);
+      h.Frame();
+    }
+    h.KeyPress(Key::Tab);
+    h.Frame();
+  }
+  EXPECT_TRUE(editor->inMinRandom->focused);
+  h.KeyPress(Key::Return);
+  h.Frame();
   h.KeyPress(Key::S, true);
   h.Frame();
   ASSERT_TRUE(h.ShowsText("Saved level 1 to Levels/1")) << editor->Status();
