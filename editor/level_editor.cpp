@@ -71,6 +71,29 @@ void LevelEditor::Start() {
     MarkNotStored();
   }
   ResetHistory();
+  // Back from a test play of this level: the history and the picked type as they were.
+  if (!carried_.empty() && back > 0 && carried_.back().level == levelNumber && level.OK) {
+    Carried c = std::move(carried_.back());
+    undo_ = std::move(c.undo);
+    redo_ = std::move(c.redo);
+    SelectToggleOf(c.blockType);
+    RefreshHistoryButtons();
+  }
+  carried_.clear();
+}
+
+void LevelEditor::SelectToggleOf(BlockType type) {
+  std::string name = type == NONE     ? "None"
+                     : type == EMPTY  ? "Empty"
+                     : type == LOCK   ? "Lock"
+                     : type == RANDOM ? "Random"
+                                      : std::to_string(static_cast<int>(type));
+  Node* n = toggleGroup ? toggleGroup->FindChild(name) : nullptr;
+  Toggle* toggle = n ? n->GetComponent<Toggle>() : nullptr;
+  if (toggle)
+    toggle->SetIsOn(true);
+  else
+    blockType = type;
 }
 
 // ---- Grid -------------------------------------------------------------------------------
@@ -479,6 +502,7 @@ void LevelEditor::ButtonPlay_Clicked() {
   }
   prefs->SetInt(DataUtils::TestLevel, levelNumber);
   prefs->Flush();
+  carried_.assign(1, Carried{levelNumber, blockType, undo_, redo_});
   TestPlay::Request();
   SceneManager::LoadScene("Game");
 }

@@ -151,6 +151,15 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   void SetStatus(std::string text, bool error);
   std::string RejectionReason(const std::string& text, int lo, int hi) const;
 
+  // What a test play carries over to the editor that opens after it.
+  struct Carried {
+    int level = 0;
+    BlockType blockType = NONE;
+    std::vector<GridState> undo, redo;
+  };
+  inline static std::vector<Carried> carried_;
+  void SelectToggleOf(BlockType type);
+
   std::vector<GridState> undo_, redo_;
   std::vector<Pending> pending_;
   int nextPendingId_ = 1;

@@ -10,6 +10,7 @@
 #include "backend/headless/headless.h"
 #include "content/content.h"
 #include "editor/level_editor.h"
+#include "game/test_play.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "scenes/editor_scene.h"
@@ -33,6 +34,7 @@ class EditorScene : public ::testing::Test {
   explicit EditorScene(ResourceStore* resources = nullptr) : h(1080, 1920, nullptr, resources) {
     LoadContent();
     RegisterAllScenes();
+    TestPlay::TakeReturnLevel();  // nothing left over from an earlier test's play
   }
 
   void SetLevel(int n, const std::string& text) {

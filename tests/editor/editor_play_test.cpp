@@ -234,6 +234,12 @@ TEST_F(EditorTestPlay, BuildSaveTestPlayAndComeBack) {
   EXPECT_EQ(editor->levelNumber, 1);
   EXPECT_EQ(Codes(), built);
   EXPECT_FALSE(Find("EditorTopBar/Unsaved")->ActiveSelf());
+  // The palette and the history are as they were: the lock is still picked, and undo takes
+  // back the lock painted before the test play.
+  EXPECT_EQ(editor->blockType, LOCK);
+  EXPECT_TRUE(Find("EditorPanel/Palette/Lock")->GetComponent<Toggle>()->isOn);
+  ASSERT_TRUE(editor->Undo());
+  EXPECT_EQ(editor->CodeAt(1, 2), EMPTY);
   EXPECT_FALSE(h.prefs().HasKey(LevelMap::StarsKey(1)));
   EXPECT_FALSE(h.prefs().HasKey(DataUtils::PassTurn));
   EXPECT_FALSE(h.prefs().HasKey(DataUtils::LevelScoreKey(1)));
