@@ -67,7 +67,7 @@ grep -q "^Icon=$id\$" "$p/share/applications/$id.desktop" || fail "desktop entry
 # completion offers every one of them too.
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$p/share/man/man6/hexfuse.6.gz" 2>&1 >/dev/null || true)
 [ -z "$warnings" ] && ok "manual page renders cleanly" || fail "manual page: $warnings"
-manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$p/share/man/man6/hexfuse.6.gz" 2>/dev/null | col -b)
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$p/share/man/man6/hexfuse.6.gz" 2>/dev/null | sed "s/.\x08//g")
 completion=$p/share/bash-completion/completions/hexfuse
 options=$("$p/bin/hexfuse" --help | grep -o -E '(^| |,)--?[a-z][a-z-]*' | sed 's/^[ ,]//' | sort -u)
 [ -n "$options" ] || fail "no options in --help"
