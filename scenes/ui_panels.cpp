@@ -14,26 +14,28 @@ namespace {
 constexpr Vec2 kCanvas{Canvas::kReferenceWidth, Canvas::kReferenceHeight};
 constexpr Color kStarDim = Color::White();
 
-// The panel's root (full canvas, inactive until its fields are set) with its backdrop: the
-// dim with the card and the title ribbon on it.
+// The panel's root (full canvas, inactive until its fields are set) with the dim, which
+// fades, and its backdrop, which grows: the card with the title ribbon on it.
 struct Frame {
   Node* root;
   Node* backdrop;
   Node* card;
+  Image* dim;
 };
 
 Frame MakeFrame(const std::string& name, Node* parent, Vec2 cardSize, float cardY,
                 const std::string& title) {
   Node* root = MakeNode(name, parent, {0.5f, 0.5f}, {0, 0}, kCanvas);
   root->SetActive(false);
-  Node* backdrop = MakeDim(root);
+  Image* dim = MakeDim(root)->GetComponent<Image>();
+  Node* backdrop = MakeNode("Backdrop", root, {0.5f, 0.5f}, {0, 0}, kCanvas);
   Node* card = MakeImage("Card", backdrop, "panel", {0, cardY}, cardSize)->node();
   if (!title.empty()) {
     float top = cardY + cardSize.y / 2;
     Node* ribbon = MakeImage("Ribbon", backdrop, "panel_header", {0, top}, {760, 170})->node();
     MakeText("Title", ribbon, title, 76, {0, 12}, {520, 90}, Color::White());
   }
-  return {root, backdrop, card};
+  return {root, backdrop, card, dim};
 }
 
 // A star marker: the dim star with the lit star as its first child.
@@ -91,6 +93,7 @@ PanelMain* BuildMainPanel(Node* parent) {
 
   PanelMain* panel = f.root->AddComponent<PanelMain>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->txtScore = score;
   panel->txtHighscore = high;
   panel->newRecord = badge;
@@ -121,6 +124,7 @@ PanelOptions* BuildOptionsPanel(Node* parent) {
 
   PanelOptions* panel = f.root->AddComponent<PanelOptions>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->btResume = resume;
   panel->btExit = exit;
   panel->animatedControls = {resume->node(), exit->node(), sound->node()->Parent(),
@@ -144,6 +148,7 @@ PanelReward* BuildRewardPanel(Node* parent) {
 
   PanelReward* panel = f.root->AddComponent<PanelReward>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->btWatch = watch;
   panel->btExit = close;
   panel->txtInfo = info;
@@ -168,6 +173,7 @@ PanelPreplay* BuildPreplayPanel(Node* parent) {
 
   PanelPreplay* panel = f.root->AddComponent<PanelPreplay>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->txtLevel = level;
   panel->txtScore = score;
   panel->stars = {s1, s2, s3};
@@ -211,6 +217,7 @@ PanelGameOver* BuildGameOverPanel(Node* parent) {
 
   PanelGameOver* panel = f.root->AddComponent<PanelGameOver>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->txtScore = score;
   panel->txtPassTurns = passTurns;
   panel->stars = {s1, s2, s3};

@@ -38,6 +38,11 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
   // The pass button's centre as a world point (z = 0).
   Vec3 PassTurnPos() const;
 
+  // True while one of the game's panels (pause, reward offer, result) is shown or opening
+  // over the HUD: the HUD's buttons then do nothing.
+  bool CoveredByPanel() const;
+
+  // The HUD's buttons run these only when no panel covers the HUD.
   void SetPassTurnListener(ButtonX::Listener fn);
   void SetPauseButtonListener(ButtonX::Listener fn);
   void SetLevelsButtonListener(ButtonX::Listener fn);
@@ -57,5 +62,6 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
 
  private:
   static void Pulse(Text* label);
+  static ButtonX::Listener UnlessCovered(ButtonX::Listener fn);
   std::string sb;
 };
