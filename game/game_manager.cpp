@@ -482,6 +482,8 @@ void GameManager::ShowReward(bool show) {
 void GameManager::CheckForHighscore() {
   GUIMain* main = GUIMain::Instance();
   if (main) main->gameOverPanel->SetScore(score);
+  DataUtils::RecordPlayScore(score);
+  if (main) main->gameOverPanel->SetNewBest(score > highscore);
   if (score > highscore) {
     highscore = score;
     DataUtils::SetLevelHighScore(currentLevel, score);
@@ -552,6 +554,7 @@ void GameManager::Clear() {
   spawnedBlock.reset();
   if (gameOver) gameOver->SetActive(false);
   score = 0;
+  if (auto* bar = ProgressBar::Instance()) bar->ResetProgress();  // empties with the score
   UpdateScore();
 }
 

@@ -205,9 +205,13 @@ PanelGameOver* BuildGameOverPanel(Node* parent) {
   Text* score = MakeText("Score", f.root, "Score: 0", 72, {0, 40}, {700, 100});
   // Shown only when the level was newly passed; it lives on the card, not as a control.
   Text* passTurns =
-      MakeText("PassTurns", f.card, "You get 1", 56, {40, -80}, {420, 80}, Color::Hex(0xd9771a));
-  MakeImage("Token", passTurns->node(), "icon_swap", {-250, 0}, {80, 80}, Color::Hex(0xf0961c));
+      MakeText("PassTurns", f.card, "+1 swap", 56, {30, -140}, {300, 80}, Color::Hex(0xd9771a));
+  MakeImage("Token", passTurns->node(), "icon_swap", {-190, 0}, {80, 80}, Color::Hex(0xf0961c));
   passTurns->node()->SetActive(false);
+  // Shown when the play beat the level's best score.
+  Node* best = MakeImage("NewBest", f.card, "badge_new", {0, -45}, {340, 96})->node();
+  MakeText("Label", best, "New best!", 50, {0, 4}, {290, 64}, Color::White());
+  best->SetActive(false);
   ButtonLook mapLook = Pill("blue", "icon_map", "MAP");
   ButtonLook replayLook = Pill("green", "icon_replay", "REPLAY");
   mapLook.fontSize = replayLook.fontSize = 50;
@@ -220,6 +224,7 @@ PanelGameOver* BuildGameOverPanel(Node* parent) {
   panel->dim = f.dim;
   panel->txtScore = score;
   panel->txtPassTurns = passTurns;
+  panel->newBest = best;
   panel->stars = {s1, s2, s3};
   panel->animatedControls = {s1, s2, s3, score->node(), map->node(), replay->node()};
   panel->buttons = {map, replay};

@@ -87,7 +87,12 @@ void GUIMain::SetupMainPanel() {
   SetupSoundsOf(panel);
   panel->SetOnShowListener([panel](GUIPanel*) {
     ShowSoundState(panel);
-    panel->UpdateScores(ReadScore(DataUtils::Score), ReadScore(DataUtils::Highscore));
+    int64_t score = ReadScore(DataUtils::Score), highscore = ReadScore(DataUtils::Highscore);
+    panel->UpdateScores(score, highscore);
+    // The last play set the record: the badge sits at the end of the best score.
+    bool record = score > 0 && score == highscore;
+    if (panel->newRecord) panel->newRecord->SetActive(record);
+    if (record) panel->NewHighScoreAnim();
   });
 }
 
