@@ -69,10 +69,10 @@ PanelMain* BuildMainPanel(Node* parent) {
   Node* scores = MakeNode("Scores", f.root, {0.5f, 0.5f}, {0, 260}, {760, 340});
   MakeText("BestCaption", scores, "BEST", 48, {0, 120}, {600, 60}, kInkSoft);
   Text* high = MakeText("Highscore", scores, "0", 110, {0, 40}, {640, 120});
-  Node* badgeAnchor = MakeNode("BadgeAnchor", high->node(), {0.5f, 0.5f}, {90, 70}, {10, 10});
+  Node* badgeAnchor = MakeNode("BadgeAnchor", high->node(), {0.5f, 0.5f}, {150, 60}, {10, 10});
   Node* badge = MakeImage("NewRecord", badgeAnchor, "badge_new", {0, 0}, {200, 90})->node();
   MakeText("Label", badge, "NEW!", 44, {0, 4}, {150, 56}, Color::White());
-  badge->SetActive(false);  // nothing on the menu tells a new record yet
+  badge->SetActive(false);  // shown when the last score is the record
   MakeText("ScoreCaption", scores, "LAST SCORE", 40, {0, -60}, {600, 50}, kInkSoft);
   Text* score = MakeText("Score", scores, "0", 72, {0, -120}, {600, 80});
 
