@@ -1,6 +1,7 @@
 #include "scenes/game_scene.h"
 
 #include "board/board_manager.h"
+#include "game/game_keys.h"
 #include "game/game_manager.h"
 #include "platform/engine.h"
 #include "scenes/game_objects.h"
@@ -22,6 +23,7 @@ GameManager* BuildGameScene() {
   BuildStarBar();
   Node* controller = Node::Create("GameManager");
   auto* game = controller->AddComponent<GameManager>();
+  controller->AddComponent<GameKeys>();
   game->boardManager = board;
   game->blockParent = board->blocksParent;
   game->gameOver = gameOver;

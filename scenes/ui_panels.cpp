@@ -6,6 +6,7 @@
 #include "scenes/ui_kit.h"
 #include "ui/audio_button.h"
 #include "ui/gui_main.h"
+#include "ui/panel_quit.h"
 
 using namespace ui_kit;
 
@@ -243,4 +244,23 @@ void BuildSharedPanels() {
   gui->gameOverPanel = BuildGameOverPanel(root);
   // The loading cover is drawn over every other panel.
   gui->loadingPanel = BuildLoadingPanel(root);
+}
+
+PanelQuit* BuildQuitPanel() {
+  Node* canvas = MakeCanvas("QuitCanvas", 20);
+  Frame f = MakeFrame("PanelQuit", canvas, {860, 640}, 0, "QUIT?");
+  Text* question =
+      MakeText("Question", f.root, "Leave the game now?", 64, {0, 110}, {720, 100});
+  ButtonLook stayLook = Pill("green", "", "STAY");
+  ButtonLook quitLook = Pill("red", "", "QUIT");
+  ButtonX* stay = MakeButton("Stay", f.root, stayLook, {-190, -130}, {340, 150});
+  ButtonX* quit = MakeButton("Quit", f.root, quitLook, {190, -130}, {340, 150});
+
+  PanelQuit* panel = f.root->AddComponent<PanelQuit>();
+  panel->background = f.backdrop;
+  panel->dim = f.dim;
+  panel->animatedControls = {question->node(), stay->node(), quit->node()};
+  panel->buttons = {stay, quit};
+  f.root->SetActive(true);
+  return panel;
 }

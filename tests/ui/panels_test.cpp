@@ -14,6 +14,7 @@
 #include "scenes/ui_panels.h"
 #include "ui/audio_button.h"
 #include "ui/gui_main.h"
+#include "ui/panel_quit.h"
 
 namespace {
 
@@ -74,6 +75,35 @@ TEST_F(PanelsTest, MainPanelShowsStoredScoresAndSoundState) {
   gui->optionsPanel->Show(true, nullptr, 0);
   h.RunSeconds(2);
   EXPECT_FALSE(dynamic_cast<AudioButton*>(gui->optionsPanel->GetButtonAt(1))->Mute());
+}
+
+PanelQuit* FindQuitPanel(Node* n) {
+  if (auto* p = n->GetComponent<PanelQuit>()) return p;
+  for (size_t i = 0; i < n->ChildCount(); ++i)
+    if (PanelQuit* p = FindQuitPanel(n->Child(i))) return p;
+  return nullptr;
+}
+
+TEST_F(PanelsTest, BackOnTheMenuAsksBeforeQuitting) {
+  LoadMenu();
+  PanelQuit* quit = FindQuitPanel(h.engine().Root());
+  ASSERT_NE(quit, nullptr);
+  EXPECT_FALSE(quit->IsOpen());
+  h.KeyPress(Key::Escape);
+  h.RunSeconds(1.5);
+  EXPECT_TRUE(quit->IsOpen());
+  EXPECT_TRUE(h.ShowsText("Leave the game now?"));
+  // Back again means stay.
+  h.KeyPress(Key::Escape);
+  h.RunSeconds(1.5);
+  EXPECT_FALSE(quit->IsOpen());
+  EXPECT_FALSE(h.engine().quitRequested);
+
+  h.KeyPress(Key::Escape);
+  h.RunSeconds(1.5);
+  h.Click(quit->GetButtonAt(1)->node());
+  h.RunSeconds(0.3);
+  EXPECT_TRUE(h.engine().quitRequested);
 }
 
 TEST_F(PanelsTest, SoundToggleClickMutesTheSoundPlayerAfterThePop) {
