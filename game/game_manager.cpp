@@ -346,6 +346,9 @@ void GameManager::OnPassTurnClicked(ButtonX* /*button*/) {
   if (state != State::Playing || !waiting) return;
   gui->UpdatePassTurns(-1);
   waiting->Value(NumberGenerator::GeneratePower(maxValue, waiting->Value()));
+  // The swap answers at once: the new number pops with a short sound.
+  waiting->PlaySwapPop();
+  if (auto* audio = AudioManager::Instance()) audio->PlayBlockBlop();
 }
 
 // ---- Panels, pause, reward, end of play

@@ -39,6 +39,15 @@ void GUIIngame::UpdatePassTurns(int value) {
   int sum = DataUtils::GetPassTurns() + value;
   DataUtils::SetPassTurns(sum);
   if (txtPassTurn) txtPassTurn->text = "x" + std::to_string(sum);
+  bool none = sum <= 0;
+  if (passVideoBadge && passVideoBadge->ActiveSelf() != none) {
+    passVideoBadge->SetActive(none);
+    if (none) {
+      passVideoBadge->localScale = {0.001f, 0.001f, 1};
+      Tween::Scale(passVideoBadge, {1, 1, 1}, 0.25f).SetEase(Ease::OutBack);
+    }
+  }
+  if (passIcon) passIcon->color.a = none ? 0.45f : 1;
 }
 
 void GUIIngame::IncreaseTurn() {

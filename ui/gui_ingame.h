@@ -21,6 +21,9 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
   Node* txtGameOver = nullptr;
   ButtonX* btPass = nullptr;
   Text* txtPassTurn = nullptr;
+  // Shown on the pass button while no pass turn is left: a video gives more.
+  Node* passVideoBadge = nullptr;
+  Graphic* passIcon = nullptr;  // dimmed while no pass turn is left
   Text* txtInfo = nullptr;
 
   void UpdateScore(int64_t value);
