@@ -1,6 +1,7 @@
 #include "ui/gui_panel.h"
 
 #include "platform/engine.h"
+#include "platform/lifetime.h"
 #include "platform/tween.h"
 
 namespace {
@@ -83,7 +84,7 @@ Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
     background->localScale = kTiny;
     Tween::Scale(background, kFull, backgroundAnimTime)
         .SetEase(Ease::Linear)
-        .OnComplete([this, action] { ShowControls(action); });
+        .OnComplete(Bind(this, [this, action] { ShowControls(action); }));
   } else {
     background->localScale = kFull;
     if (dim) {
@@ -102,10 +103,10 @@ void GUIPanel::ShowControls(Action action) {
     if (k + 1 < n) {
       ShowControl(animatedControls[k], animatedTime, delay, nullptr);
     } else {
-      ShowControl(animatedControls[k], animatedTime, delay, [this, action] {
-        if (action) action();
-        animating = false;
-      });
+      ShowControl(animatedControls[k], animatedTime, delay, Bind(this, [this, action] {
+                    if (action) action();
+                    animating = false;
+                  }));
     }
   }
 }
@@ -117,7 +118,8 @@ void GUIPanel::HideControls(Action action) {
     if (k + 1 < n)
       HideControl(animatedControls[k], animatedTime, delay, nullptr);
     else
-      HideControl(animatedControls[k], animatedTime, delay, [this, action] { FinishHide(action); });
+      HideControl(animatedControls[k], animatedTime, delay,
+                  Bind(this, [this, action] { FinishHide(action); }));
   }
 }
 
@@ -130,12 +132,12 @@ void GUIPanel::FinishHide(Action action) {
   FadeDim(0, backgroundAnimTime);
   Tween::Scale(background, kTinyAll, backgroundAnimTime)
       .SetEase(Ease::Linear)
-      .OnComplete([this, action] {
+      .OnComplete(Bind(this, [this, action] {
         background->SetActive(false);
         if (dim) dim->node()->SetActive(false);
         if (action) action();
         animating = false;
-      });
+      }));
 }
 
 void GUIPanel::ShowControl(Node* transform, float time, float delay, Action action) {
@@ -144,14 +146,14 @@ void GUIPanel::ShowControl(Node* transform, float time, float delay, Action acti
   Tween::Scale(transform, kFull, time)
       .SetEase(Ease::OutBack)
       .SetDelay(delay)
-      .OnStart([this, transform, action] {
+      .OnStart(Bind(this, [this, transform, action] {
         transform->SetActive(true);
         if (action) action();
         if (onControlShowListener) {
           Action fn = onControlShowListener;
           fn();
         }
-      });
+      }));
 }
 
 void GUIPanel::HideControl(Node* transform, float time, float delay, Action action) {
@@ -161,12 +163,13 @@ void GUIPanel::HideControl(Node* transform, float time, float delay, Action acti
   Tween::Scale(transform, kTinyAll, time)
       .SetEase(Ease::InBack)
       .SetDelay(delay)
-      .OnStart([this] {
-        if (onControlHideListener) {
-          Action fn = onControlHideListener;
-          fn();
-        }
-      })
+      .OnStart(Bind(this,
+                    [this] {
+                      if (onControlHideListener) {
+                        Action fn = onControlHideListener;
+                        fn();
+                      }
+                    }))
       .OnComplete([transform, action] {
         transform->SetActive(false);
         if (action) action();
