@@ -231,7 +231,10 @@ void GameManager::MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()
 
 void GameManager::StepDone(Hex* hex, std::vector<Hex*> neighbors, Vec3 firstPos, int64_t points) {
   if (auto* audio = AudioManager::Instance()) audio->PlayBlockMerge();
-  if (auto* fx = FXManager::Instance()) fx->PlayFXScore(firstPos, points);
+  if (auto* fx = FXManager::Instance()) {
+    fx->PlayFXScore(firstPos, points);
+    if (mergeDeep >= 3) fx->PlayFXChain(firstPos, mergeDeep);
+  }
   boardManager->DestroyHexBlockAt(neighbors[0]);
   HexBlock* placed = hex->Data ? hex->Data->Block : nullptr;
   if (!placed) return;
