@@ -26,11 +26,18 @@ void DragHint::Hide() {
 }
 
 void DragHint::FadeTo(float alpha, float time) {
+  fade_.Cancel();
+  if (time <= 0) {
+    if (hand) hand->color.a = alpha;
+    if (ghost) ghost->color.a = alpha * ghostAlpha;
+    if (ghostNumber) ghostNumber->color.a = alpha * ghostAlpha;
+    return;
+  }
   float from = hand ? hand->color.a : 0;
   Handle<SpriteRenderer> h(hand), g(ghost);
   Handle<WorldText> t(ghostNumber);
   float ghostMax = ghostAlpha;
-  Tween::Value(pointer, from, alpha, time, [h, g, t, ghostMax](float a) {
+  fade_ = Tween::Value(pointer, from, alpha, time, [h, g, t, ghostMax](float a) {
     if (SpriteRenderer* s = h.get()) s->color.a = a;
     if (SpriteRenderer* s = g.get()) s->color.a = a * ghostMax;
     if (WorldText* s = t.get()) s->color.a = a * ghostMax;
@@ -54,11 +61,21 @@ void DragHint::Update() {
   bool canDrag = game->Ready() && game->GameState() == GameManager::State::Playing && waiting &&
                  waiting->Pickable() && !game->DraggedBlock() && !(hud && hud->CoveredByPanel());
   if (waiting) watched_ = Handle<HexBlock>(waiting);
+  if (running_ && waiting) SyncGhost(waiting);  // a swap changes the number mid-way
   if (canDrag && !running_) {
     running_ = true;
     StartRoutine(_Demonstrate());
   } else if (!canDrag && running_) {
     Hide();
+  }
+}
+
+void DragHint::SyncGhost(const HexBlock* waiting) {
+  if (ghost && waiting->renderer) ghost->sprite = waiting->renderer->sprite;
+  if (ghostNumber && waiting->text && ghostNumber->text != waiting->text->text) {
+    ghostNumber->text = waiting->text->text;
+    Color c = waiting->text->color;
+    ghostNumber->color = {c.r, c.g, c.b, ghostNumber->color.a};
   }
 }
 
@@ -104,11 +121,7 @@ Routine DragHint::_Demonstrate() {
     }
     Vec3 from = waiting->node()->WorldPosition();
     Vec3 to = TargetCell();
-    if (ghost && waiting->renderer) ghost->sprite = waiting->renderer->sprite;
-    if (ghostNumber && waiting->text) {
-      ghostNumber->text = waiting->text->text;
-      ghostNumber->color = waiting->text->color;
-    }
+    SyncGhost(waiting);
     // Fingertip on the block: appear, press, drag a copy of it to the cell, lift, rest.
     n->SetWorldPosition(Vec3{from.x, from.y, 0} - ghostOffset);
     n->localScale = {1, 1, 1};

@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/engine.h"
 #include "platform/graphics.h"
+#include "platform/tween.h"
 
 class HexBlock;
 
@@ -30,8 +31,10 @@ class DragHint : public Component {
   Routine _Demonstrate();
   void Hide();
   void FadeTo(float alpha, float time);
+  void SyncGhost(const HexBlock* waiting);
   Vec3 TargetCell() const;
   bool done_ = false;
   bool running_ = false;
   Handle<HexBlock> watched_;
+  Tween fade_ = Tween::Null();
 };
