@@ -26,6 +26,8 @@ Path Placed(const Path& p, Vec2 centre, float scale) {
   return out;
 }
 
+}  // namespace
+
 // A raised hexagon block: darker base showing as a band below a lifted face, a light inner
 // edge and a top gloss. Designed around the origin at 100-pixel cell size, drawn at `scale`.
 void DrawBlockTile(ShapeBuilder& b, Vec2 centre, float scale, Color base, bool shadow,
@@ -39,6 +41,8 @@ void DrawBlockTile(ShapeBuilder& b, Vec2 centre, float scale, Color base, bool s
   Path gloss = ClipAbove(OffsetPath(face, -4 * scale), centre.y - 12 * scale);
   b.FillGradient(gloss, WithAlpha(kWhite, 0.34f), WithAlpha(kWhite, 0.04f));
 }
+
+namespace {
 
 // A four-pointed sparkle.
 void DrawSparkle(ShapeBuilder& b, Vec2 at, float size, Color color) {
