@@ -40,7 +40,8 @@ GUIIngame* BuildHud(Node* parent) {
            kBottomRight);
   counter->localPosition = {-70, 78, 0};
   // With no pass turn left the button offers a video instead of a swap.
-  Node* video = MakeImage("VideoBadge", pass->node(), "btn_round_green", {62, 62}, {96, 96})->node();
+  Node* video =
+      MakeImage("VideoBadge", pass->node(), "btn_round_green", {62, 62}, {96, 96})->node();
   MakeImage("Icon", video, "icon_video", {0, 2}, {60, 60});
   video->SetActive(false);
 

@@ -249,8 +249,7 @@ void BuildSharedPanels() {
 PanelQuit* BuildQuitPanel() {
   Node* canvas = MakeCanvas("QuitCanvas", 20);
   Frame f = MakeFrame("PanelQuit", canvas, {860, 640}, 0, "QUIT?");
-  Text* question =
-      MakeText("Question", f.root, "Leave the game now?", 64, {0, 110}, {720, 100});
+  Text* question = MakeText("Question", f.root, "Leave the game now?", 64, {0, 110}, {720, 100});
   ButtonLook stayLook = Pill("green", "", "STAY");
   ButtonLook quitLook = Pill("red", "", "QUIT");
   ButtonX* stay = MakeButton("Stay", f.root, stayLook, {-190, -130}, {340, 150});

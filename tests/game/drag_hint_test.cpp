@@ -1,6 +1,7 @@
 // The first-play hint: a hand drags a copy of the waiting block until the player's first
 // block is down, and never again after that.
 #include "game/drag_hint.h"
+
 #include "game_fixture.h"
 
 namespace {

@@ -8,7 +8,9 @@ using State = GameManager::State;
 
 class KeysTest : public GameScene {
  protected:
-  KeysTest() { h.engine().RegisterScene("Levels", [this] { ++levelsLoads; }); }
+  KeysTest() {
+    h.engine().RegisterScene("Levels", [this] { ++levelsLoads; });
+  }
   void Key_(Key key) {
     h.KeyPress(key);
     h.RunSeconds(2.0);  // the button's pop and the panel's animation

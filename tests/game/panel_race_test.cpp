@@ -33,8 +33,7 @@ struct OpenThenMap {
   bool viaPass;  // open the reward offer with the pass button, else pause
 };
 
-class OpenThenMapTest : public PanelRaceTest,
-                        public ::testing::WithParamInterface<OpenThenMap> {};
+class OpenThenMapTest : public PanelRaceTest, public ::testing::WithParamInterface<OpenThenMap> {};
 
 TEST_P(OpenThenMapTest, MapButtonDoesNothingWhileThePanelOpens) {
   const OpenThenMap& c = GetParam();
@@ -97,7 +96,8 @@ TEST_F(PanelRaceTest, LeavingTheSceneClosesOpenAndHalfOpenPanels) {
   // The pause panel fully open, the reward offer half-way through its opening.
   game->Pause();
   ASSERT_TRUE(h.RunUntil([&] { return Shown(options); }, 180));
-  reward->Show(true, [] { ADD_FAILURE() << "the left scene's callback ran"; }, 0);
+  reward->Show(
+      true, [] { ADD_FAILURE() << "the left scene's callback ran"; }, 0);
   h.RunSeconds(0.3);
   ASSERT_TRUE(reward->Animating());
 
