@@ -233,7 +233,10 @@ void GameManager::MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()
 
 void GameManager::StepDone(Hex* hex, std::vector<Hex*> neighbors, Vec3 firstPos, int64_t points) {
   if (auto* audio = AudioManager::Instance()) audio->PlayBlockMerge();
-  if (auto* fx = FXManager::Instance()) fx->PlayFXScore(firstPos, points);
+  if (auto* fx = FXManager::Instance()) {
+    fx->PlayFXScore(firstPos, points);
+    if (mergeDeep >= 3) fx->PlayFXChain(firstPos, mergeDeep);
+  }
   boardManager->DestroyHexBlockAt(neighbors[0]);
   HexBlock* placed = hex->Data ? hex->Data->Block : nullptr;
   if (!placed) return;
@@ -328,6 +331,9 @@ void GameManager::OnPassTurnClicked(ButtonX* /*button*/) {
   if (state != State::Playing || !waiting) return;
   gui->UpdatePassTurns(-1);
   waiting->Value(NumberGenerator::GeneratePower(maxValue, waiting->Value()));
+  // The swap answers at once: the new number pops with a short sound.
+  waiting->PlaySwapPop();
+  if (auto* audio = AudioManager::Instance()) audio->PlayBlockBlop();
 }
 
 // ---- Panels, pause, reward, end of play
@@ -465,6 +471,8 @@ void GameManager::ShowReward(bool show) {
 void GameManager::CheckForHighscore() {
   GUIMain* main = GUIMain::Instance();
   if (main) main->gameOverPanel->SetScore(score);
+  DataUtils::RecordPlayScore(score);
+  if (main) main->gameOverPanel->SetNewBest(score > highscore);
   if (score > highscore) {
     highscore = score;
     DataUtils::SetLevelHighScore(currentLevel, score);
@@ -527,6 +535,7 @@ void GameManager::Clear() {
   spawnedBlock.reset();
   if (gameOver) gameOver->SetActive(false);
   score = 0;
+  if (auto* bar = ProgressBar::Instance()) bar->ResetProgress();  // empties with the score
   UpdateScore();
 }
 

@@ -624,6 +624,13 @@ int SdlRun::RunHeadless(const std::function<bool()>& done) {
 bool SdlRun::Finish(bool withScreenshot) {
   bool ok = true;
   if (withScreenshot) ok = WriteScreenshot();
+  // The player has left: the window goes and the sound stops now, before the progress is
+  // written and the rest is taken down (a sound device can take a second to close).
+  if (window_) SDL_HideWindow(window_);
+  if (audio_) {
+    AudioOut::SetCurrent(nullptr);
+    audio_.reset();
+  }
   if (!quitNotified_) {
     quitNotified_ = true;
     engine_->NotifyApplicationQuit();
