@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/lifetime.h"
 #include "platform/node.h"
 #include "platform/routine.h"
 #include "platform/tween.h"
@@ -66,6 +67,9 @@ class Engine {
   const std::string& ActiveScene() const { return activeScene_; }
   // Scenes loaded so far: a renderer prepares the new scene when this changes.
   uint64_t SceneLoads() const { return sceneLoads_; }
+  // `fn` runs each time a scene is left, just before its objects are destroyed and the
+  // next one is built; it is dropped when `owner` is destroyed.
+  void AddSceneUnloadListener(Object* owner, std::function<void()> fn);
 
   // Application events from the backend.
   void NotifyApplicationPause(bool paused);
@@ -87,7 +91,8 @@ class Engine {
   std::function<void()> preFrame;
 
   // Routines (used by Component)
-  void AddRoutine(Component* owner, Routine::Handle_t h);
+  // With a scope the routine also stops when that scope ends (see Scope).
+  void AddRoutine(Component* owner, Routine::Handle_t h, const Scope* scope = nullptr);
   void StopRoutines(const Component* owner);
   size_t RoutineCount() const { return routines_.size(); }
 
@@ -97,6 +102,9 @@ class Engine {
     Handle<Component> owner;
     const Component* ownerRaw;
     bool cancelled = false;
+    Scope::Token scope;
+    bool scoped = false;
+    bool ScopeEnded() const { return scoped && scope.expired(); }
   };
   void ResumeRoutine(size_t index);
   void RunRoutines();
@@ -113,6 +121,7 @@ class Engine {
   bool runningRoutines_ = false;
   std::vector<Handle<Object>> pendingDestroy_;
   std::map<std::string, std::function<void()>> scenes_;
+  std::vector<std::pair<Handle<Object>, std::function<void()>>> sceneUnloadListeners_;
   std::string activeScene_;
   std::string pendingScene_;
   std::vector<DrawCmd> draw_;
