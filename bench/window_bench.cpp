@@ -151,6 +151,8 @@ struct Run {
       : levels(HEXFUSE_SOURCE_ASSETS), h(kWidth, kHeight, nullptr, &levels), window(window) {
     LoadContent();
     RegisterAllScenes();
+    // A returning player: no first-play drag hint over the board.
+    h.prefs().SetInt(DataUtils::DragHintShown, 1);
     if (window) frame = std::make_unique<OffscreenFrame>(kWidth, kHeight);
   }
 

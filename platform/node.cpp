@@ -179,11 +179,25 @@ void Node::RefreshLive() {
     }
   }
   if (!self) return;
-  std::vector<Handle<Node>> kids;
-  kids.reserve(children_.size());
-  for (auto& ch : children_) kids.emplace_back(ch.get());
-  for (auto& k : kids)
+  // The children as they are now (a callback may add, move or destroy some), in a list kept
+  // per depth of this walk so that activating a subtree allocates nothing once warm.
+  static std::vector<std::vector<Handle<Node>>> lists;
+  static size_t depth = 0;
+  struct Level {
+    size_t at;
+    Level() : at(depth++) {
+      if (lists.size() <= at) lists.resize(at + 1);
+    }
+    ~Level() {
+      lists[at].clear();
+      --depth;
+    }
+  } level;
+  for (auto& ch : children_) lists[level.at].emplace_back(ch.get());
+  for (size_t i = 0; i < lists[level.at].size(); ++i) {
+    Node* k = lists[level.at][i].get();
     if (k && k->parent_ == this && k->activeSelf_) k->RefreshLive();
+  }
 }
 
 void Destroy(Node* node) {

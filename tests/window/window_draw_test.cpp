@@ -159,6 +159,8 @@ TEST_F(WindowDraw, WarmFramesStandingStillAllocateNothing) {
     settle();
     EXPECT_EQ(count(), 0) << "menu";
 
+    // A returning player: the first-play drag hint has been shown.
+    h.prefs().SetInt(DataUtils::DragHintShown, 1);
     h.prefs().SetInt(DataUtils::CurrentLevel, 1);
     Load("Game", frames);
     settle();
