@@ -47,12 +47,13 @@ std::vector<WorldItem>& WorldItems() {
 
 void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_t& seq) {
   if (!n->ActiveSelf() && !g_prepare) return;
-  if (auto* canvas = n->GetComponent<Canvas>(); canvas && canvas->enabled()) return;
-  if (auto* g = n->GetComponent<SortingGroup>(); g && g->enabled()) group = g;
+  if (auto* canvas = n->ComponentOfRole<Canvas>(Component::Role::Canvas); canvas && canvas->enabled()) return;
+  if (auto* g = n->ComponentOfRole<SortingGroup>(Component::Role::SortingGroup); g && g->enabled()) group = g;
   for (size_t i = 0; i < n->ComponentCount(); ++i) {
     Component* c = n->ComponentAt(i);
     if (!c->enabled()) continue;
-    if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+    if (c->role() == Component::Role::SpriteRenderer) {
+      auto* sr = static_cast<SpriteRenderer*>(c);
       const SpriteDef* def = Sprites::Get(sr->sprite);
       if (!def || (sr->color.a <= 0 && !g_prepare)) continue;
       Vec3 p = cam.WorldToScreenPoint(n->WorldPosition());
@@ -66,7 +67,8 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
       d.color = sr->color;
       WorldItems().push_back(
           {group ? group->sortingOrder : sr->sortingOrder, group ? sr->sortingOrder : 0, seq++, d});
-    } else if (auto* wt = dynamic_cast<WorldText*>(c)) {
+    } else if (c->role() == Component::Role::WorldText) {
+      auto* wt = static_cast<WorldText*>(c);
       if (wt->text.empty() || (wt->color.a <= 0 && !g_prepare)) continue;
       Vec3 p = cam.WorldToScreenPoint(n->WorldPosition());
       Vec3 s = DrawScale(n);
@@ -117,18 +119,19 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
             std::vector<UiHit>* hits, Selectable* control) {
   if (!n->ActiveSelf() && !g_prepare) return;
   if (g_prepare) alpha = 1;
-  if (auto* g = n->GetComponent<CanvasGroup>(); g && g->enabled()) {
+  if (auto* g = n->ComponentOfRole<CanvasGroup>(Component::Role::CanvasGroup); g && g->enabled()) {
     alpha *= g->alpha;
     if (hits && !g->blocksRaycasts) hits = nullptr;
   }
-  if (auto* sel = n->GetComponent<Selectable>(); sel && sel->enabled()) {
+  if (auto* sel = n->ComponentOfRole<Selectable>(Component::Role::Selectable); sel && sel->enabled()) {
     control = sel;
     if (sel->pressed && sel->interactable) shade *= 0.82f;
   }
   for (size_t i = 0; i < n->ComponentCount(); ++i) {
     Component* c = n->ComponentAt(i);
     if (!c->enabled()) continue;
-    if (auto* img = dynamic_cast<Image*>(c)) {
+    if (c->role() == Component::Role::Image) {
+      auto* img = static_cast<Image*>(c);
       if (out && (g_prepare || (img->color.a * alpha > 0 && img->fillAmount > 0))) {
         DrawCmd d;
         d.kind = DrawCmd::Sprite;
@@ -141,7 +144,8 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
         out->push_back(d);
       }
       if (hits && img->raycastTarget) hits->push_back({f.rect, Handle<Selectable>(control)});
-    } else if (auto* t = dynamic_cast<Text*>(c)) {
+    } else if (c->role() == Component::Role::Text) {
+      auto* t = static_cast<Text*>(c);
       if (out && !t->text.empty() && (g_prepare || t->color.a * alpha > 0)) {
         DrawCmd d;
         d.kind = DrawCmd::Text;
@@ -155,7 +159,7 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
         out->push_back(d);
       }
       if (hits && t->raycastTarget) hits->push_back({f.rect, Handle<Selectable>(control)});
-    } else if (hits && c == control && !n->GetComponent<Image>()) {
+    } else if (hits && c == control && !n->ComponentOfRole<Image>(Component::Role::Image)) {
       hits->push_back({f.rect, Handle<Selectable>(control)});
     }
   }
@@ -167,7 +171,7 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
 
 void CollectCanvases(Node* n, std::vector<Canvas*>& out) {
   if (!n->ActiveSelf() && !g_prepare) return;
-  if (auto* c = n->GetComponent<Canvas>(); c && c->enabled()) {
+  if (auto* c = n->ComponentOfRole<Canvas>(Component::Role::Canvas); c && c->enabled()) {
     out.push_back(c);
     return;
   }
@@ -193,9 +197,16 @@ inline void HashBytes(uint64_t& h, const void* p, size_t n) {
   }
 }
 
+// A word at a time: the draw list is hashed every frame.
+inline void HashWord(uint64_t& h, uint32_t v) {
+  h ^= v;
+  h *= 1099511628211ull;
+  h ^= h >> 29;
+}
+
 inline void HashFloat(uint64_t& h, float f) {
   int32_t q = static_cast<int32_t>(f * 16.f);  // 1/16 pixel is below what anyone sees
-  HashBytes(h, &q, sizeof q);
+  HashWord(h, static_cast<uint32_t>(q));
 }
 
 }  // namespace
@@ -204,7 +215,7 @@ Rect UiScreenRect(const Node* node) {
   std::vector<const Node*> chain;
   const Node* canvas = nullptr;
   for (const Node* n = node; n; n = n->Parent()) {
-    if (n->GetComponent<Canvas>()) {
+    if (n->ComponentOfRole<Canvas>(Component::Role::Canvas)) {
       canvas = n;
       break;
     }
@@ -246,8 +257,9 @@ const std::vector<DrawCmd>& Engine::BuildDrawList() {
   HashFloat(h, camera.pixelWidth);
   HashFloat(h, camera.pixelHeight);
   for (auto& d : draw_) {
-    HashBytes(h, &d.kind, 1);
-    HashBytes(h, &d.sprite, sizeof d.sprite);
+    HashWord(h, static_cast<uint32_t>(d.kind) | (static_cast<uint32_t>(d.align) << 8) |
+                    (d.fit ? 1u << 16 : 0u) | (d.ui ? 1u << 17 : 0u));
+    HashWord(h, static_cast<uint32_t>(d.sprite));
     HashFloat(h, d.dst.cx);
     HashFloat(h, d.dst.cy);
     HashFloat(h, d.dst.w);

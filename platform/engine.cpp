@@ -68,8 +68,12 @@ void Engine::Step(float dt) {
   if (preFrame) preFrame();
   DispatchUi();
 
-  walk_.clear();
-  CollectComponents(root_.get(), walk_);
+  // The components in tree order, gathered again only when the tree has changed.
+  if (walkVersion_ != Node::TreeVersion() || walk_.empty()) {
+    walk_.clear();
+    CollectComponents(root_.get(), walk_);
+    walkVersion_ = Node::TreeVersion();
+  }
   for (auto& h : walk_) {
     Component* c = h.get();
     if (c && !c->started_ && c->live_ && !c->IsDestroying()) {
@@ -81,7 +85,6 @@ void Engine::Step(float dt) {
     Component* c = h.get();
     if (c && c->started_ && c->live_ && !c->IsDestroying()) c->Update();
   }
-  walk_.clear();
 
   RunRoutines();
   tweens.Advance(deltaTime, frameCount);
@@ -219,6 +222,7 @@ void Engine::FlushDestroys() {
         }
         if (c->awoken_) c->OnDestroy();
         auto& list = owner->components_;
+        ++Node::treeVersion_;
         list.erase(
             std::remove_if(list.begin(), list.end(),
                            [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),

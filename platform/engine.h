@@ -117,6 +117,7 @@ class Engine {
 
   std::unique_ptr<Node> root_;
   std::vector<Handle<Component>> walk_;
+  uint64_t walkVersion_ = ~0ull;
   std::vector<RoutineEntry> routines_;
   bool runningRoutines_ = false;
   std::vector<Handle<Object>> pendingDestroy_;

@@ -48,6 +48,7 @@ class Graphic : public Component {
 
 class SpriteRenderer : public Graphic {
  public:
+  SpriteRenderer() { role_ = Role::SpriteRenderer; }
   SpriteId sprite = kNoSprite;
   int sortingOrder = 0;
 };
@@ -55,6 +56,7 @@ class SpriteRenderer : public Graphic {
 // Sorts everything drawn below its node together, at its own order.
 class SortingGroup : public Component {
  public:
+  SortingGroup() { role_ = Role::SortingGroup; }
   int sortingOrder = 0;
 };
 
@@ -64,6 +66,7 @@ enum class TextAlign : uint8_t { Left, Center, Right };
 // units, 0 = none) shrinks text that would not fit.
 class WorldText : public Graphic {
  public:
+  WorldText() { role_ = Role::WorldText; }
   std::string text;
   float fontSize = 0.4f;
   float boxWidth = 0;

@@ -50,6 +50,7 @@ Node* Node::Create(std::string name, Node* parent) {
   Node* raw = n.get();
   raw->parent_ = parent;
   parent->children_.push_back(std::move(n));
+  ++treeVersion_;
   return raw;
 }
 
@@ -77,6 +78,7 @@ Node* Node::FindChild(const std::string& nameOrPath) const {
 
 std::unique_ptr<Node> Node::DetachFromParent() {
   if (!parent_) return nullptr;
+  ++treeVersion_;
   auto& sib = parent_->children_;
   for (auto it = sib.begin(); it != sib.end(); ++it) {
     if (it->get() == this) {
@@ -158,6 +160,7 @@ void Node::Attach(std::unique_ptr<Component> c) {
 }
 
 void Node::RefreshLive() {
+  ++treeVersion_;
   Handle<Node> self(this);
   for (size_t i = 0; self && i < components_.size(); ++i) {
     Handle<Component> c(components_[i].get());

@@ -2,6 +2,7 @@
 // attach behaviour to it and receive the lifecycle calls (Awake, OnEnable, Start,
 // Update, OnDisable, OnDestroy) from the frame loop.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,20 @@ class Routine;
 
 class Component : public Object {
  public:
+  // The kinds of component the frame loop draws or dispatches to, told apart without asking
+  // for the type of every component every frame.
+  enum class Role : uint8_t {
+    Other,
+    SpriteRenderer,
+    WorldText,
+    Image,
+    Text,
+    Canvas,
+    CanvasGroup,
+    SortingGroup,
+    Selectable
+  };
+  Role role() const { return role_; }
   Node* node() const { return node_; }
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -44,6 +59,7 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
+  Role role_ = Role::Other;  // set by the constructors of those kinds
 
  private:
   friend class Node;
@@ -120,9 +136,20 @@ class Node : public Object {
     for (auto& ch : children_) ch->GetComponentsInChildren(out, includeInactive);
   }
   size_t ComponentCount() const { return components_.size(); }
+  // The first enabled-or-not component of a role, as that type (see Component::Role).
+  template <class T>
+  T* ComponentOfRole(Component::Role role) const {
+    for (auto& c : components_)
+      if (c->role() == role) return static_cast<T*>(c.get());
+    return nullptr;
+  }
   Component* ComponentAt(size_t i) const { return components_[i].get(); }
 
   bool persistent() const { return persistent_; }
+  // Counts every change to the shape of the scene tree (a node made, moved or removed, a
+  // component added, removed, enabled or disabled, a node shown or hidden): lists built from
+  // the tree stay valid while it stands still.
+  static uint64_t TreeVersion() { return treeVersion_; }
 
  private:
   friend class Engine;
@@ -137,6 +164,7 @@ class Node : public Object {
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool persistent_ = false;
+  inline static uint64_t treeVersion_ = 0;
 };
 
 template <class T>

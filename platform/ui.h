@@ -11,6 +11,7 @@
 
 class Canvas : public Component {
  public:
+  Canvas() { role_ = Role::Canvas; }
   int sortingOrder = 0;
   static constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
   // Canvas units to screen pixels, and the screen rectangle of the canvas.
@@ -23,6 +24,7 @@ Rect UiScreenRect(const Node* node);
 
 class Image : public Graphic {
  public:
+  Image() { role_ = Role::Image; }
   SpriteId sprite = kNoSprite;
   float fillAmount = 1;  // horizontal fill from the left, 0..1
   bool raycastTarget = true;
@@ -31,6 +33,7 @@ class Image : public Graphic {
 
 class Text : public Graphic {
  public:
+  Text() { role_ = Role::Text; }
   std::string text;
   float fontSize = 48;  // canvas units
   TextAlign align = TextAlign::Center;
@@ -56,6 +59,7 @@ class Event {
 
 class Selectable : public Component {
  public:
+  Selectable() { role_ = Role::Selectable; }
   bool interactable = true;
   bool pressed = false;  // pointer held down on it (drawn darker)
   virtual void Click() {}
@@ -128,6 +132,7 @@ class InputField : public Selectable {
 // Multiplies the opacity of everything drawn below its node.
 class CanvasGroup : public Component {
  public:
+  CanvasGroup() { role_ = Role::CanvasGroup; }
   float alpha = 1;
   bool blocksRaycasts = true;
 };
