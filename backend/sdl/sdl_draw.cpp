@@ -21,7 +21,7 @@ constexpr int kMaxTexture = 4096;
 constexpr int kSupersample = 3;
 constexpr uint64_t kTextKeepFrames = 600;     // drawn frames an unused text stays cached
 constexpr uint64_t kRasterKeepFrames = 600;   // and an unused sprite size
-constexpr uint64_t kTwinKeepFrames = 120;     // and a copy of one kept for scaled or tinted use
+constexpr uint64_t kTwinKeepFrames = 600;     // and a copy of one kept for scaled or tinted use
 constexpr int kSettleFrames = 3;              // frames running a new size is asked for to settle
 constexpr uint64_t kChurnFrames = 120;        // a sprite settling at new sizes this often pulses
 constexpr double kRasterBudget = 0.004;       // seconds a frame may spend on settled sizes
@@ -270,7 +270,6 @@ void SdlDraw::DropTextures() {
   job_.active = false;
   prep_.clear();
   prepNext_ = 0;
-  FreePieces();
 }
 
 // ---- Sprites -----------------------------------------------------------------------------
@@ -300,7 +299,7 @@ SDL_Texture* SdlDraw::MakeTexture(SDL_Surface* s) {
 }
 
 SdlDraw::RasterJob SdlDraw::MakeJob(SpriteId id, const SpriteDef* def, int w, int h, bool flipX,
-                                    bool flipY, bool ui, float uiScale) {
+                                    bool flipY, bool ui) {
   RasterJob j;
   j.key = RasterKey(id, w, h, flipX, flipY, ui);
   j.id = id;
@@ -312,28 +311,10 @@ SdlDraw::RasterJob SdlDraw::MakeJob(SpriteId id, const SpriteDef* def, int w, in
   j.ui = ui;
   j.pw = w;
   j.ph = h;
-  if (def->border > 0) {
-    // A nine-slice sprite: its corners at scale k (shrunk together when the box is too small
-    // for them), rasterised once as a piece that every box size of it is stretched from.
-    float k = ui ? uiScale
-                 : std::min(static_cast<float>(w) / def->width, static_cast<float>(h) / def->height);
-    float limit = static_cast<float>(std::min(w, h)) / 2;
-    if (def->border * k > limit) k *= limit / (def->border * k);
-    j.k = k;
-    j.pw = std::clamp(static_cast<int>(std::ceil(def->width * k)), 1, kMaxTexture);
-    j.ph = std::clamp(static_cast<int>(std::ceil(def->height * k)), 1, kMaxTexture);
-    j.pieceKey = RasterKey(id, j.pw, j.ph, false, false, true) ^ 0x5eedull;
-  }
   return j;
 }
 
 bool SdlDraw::StartJob(RasterJob& j) {
-  if (j.def->border > 0) {
-    if (auto it = pieces_.find(j.pieceKey); it != pieces_.end()) {
-      j.pieceReady = true;
-      return true;
-    }
-  }
   j.ss = kSupersample;
   while (j.ss > 1 && (j.pw * j.ss > kMaxTexture || j.ph * j.ss > kMaxTexture)) --j.ss;
   j.small = SDL_CreateRGBSurfaceWithFormat(0, j.pw, j.ph, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -356,7 +337,6 @@ bool SdlDraw::StartJob(RasterJob& j) {
 }
 
 bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
-  if (j.pieceReady) return true;
   while (j.nextRow < j.ph) {
     int rows = std::min(kBandRows, j.ph - j.nextRow);
     SDL_FillRect(j.band, nullptr, 0);
@@ -378,66 +358,20 @@ bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
 }
 
 SDL_Texture* SdlDraw::FinishJob(RasterJob& j) {
-  SDL_Surface* piece = nullptr;
-  if (j.pieceReady) {
-    piece = pieces_[j.pieceKey];
-  } else {
-    Bleed(j.small);
-    piece = j.small;
-  }
-  if (j.def->border <= 0) {
-    auto* px = static_cast<uint8_t*>(piece->pixels);
-    if (j.flipX)
-      for (int y = 0; y < j.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(px + static_cast<size_t>(y) * piece->pitch);
-        std::reverse(row, row + j.w);
-      }
-    if (j.flipY)
-      for (int y = 0; y < j.h / 2; ++y)
-        std::swap_ranges(px + static_cast<size_t>(y) * piece->pitch,
-                         px + static_cast<size_t>(y) * piece->pitch + static_cast<size_t>(j.w) * 4,
-                         px + static_cast<size_t>(j.h - 1 - y) * piece->pitch);
-    return MakeTexture(piece);
-  }
-  // The nine pieces stretched into the box, meeting at whole pixels.
-  if (!j.pieceReady) {
-    pieces_[j.pieceKey] = j.small;
-    j.small = nullptr;
-  }
-  SDL_Surface* box = SDL_CreateRGBSurfaceWithFormat(0, j.w, j.h, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Texture* tex = nullptr;
-  if (box) {
-    SDL_FillRect(box, nullptr, 0);
-    SDL_Renderer* sr = SDL_CreateSoftwareRenderer(box);
-    SDL_Texture* src = sr ? SDL_CreateTextureFromSurface(sr, piece) : nullptr;
-    if (src) {
-      SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
-      SDL_SetTextureScaleMode(src, SDL_ScaleModeLinear);
-      int sw = piece->w, sh = piece->h;
-      int tb = std::clamp(
-          static_cast<int>(std::lround(j.def->border * static_cast<float>(sw) / j.def->width)), 0,
-          std::min(sw, sh) / 2);
-      int b = std::clamp(static_cast<int>(std::lround(j.def->border * j.k)), 0,
-                         std::min(j.w, j.h) / 2);
-      const int sx[4] = {0, tb, sw - tb, sw};
-      const int sy[4] = {0, tb, sh - tb, sh};
-      const int dx[4] = {0, b, j.w - b, j.w};
-      const int dy[4] = {0, b, j.h - b, j.h};
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-          SDL_Rect s{sx[c], sy[r], sx[c + 1] - sx[c], sy[r + 1] - sy[r]};
-          SDL_Rect d{dx[c], dy[r], dx[c + 1] - dx[c], dy[r + 1] - dy[r]};
-          if (s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0) continue;
-          SDL_RenderCopy(sr, src, &s, &d);
-        }
-      SDL_RenderFlush(sr);
-      SDL_DestroyTexture(src);
+  SDL_Surface* piece = j.small;
+  Bleed(piece);
+  auto* px = static_cast<uint8_t*>(piece->pixels);
+  if (j.flipX)
+    for (int y = 0; y < j.h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(px + static_cast<size_t>(y) * piece->pitch);
+      std::reverse(row, row + j.w);
     }
-    if (sr) SDL_DestroyRenderer(sr);
-    tex = MakeTexture(box);
-    SDL_FreeSurface(box);
-  }
-  return tex;
+  if (j.flipY)
+    for (int y = 0; y < j.h / 2; ++y)
+      std::swap_ranges(px + static_cast<size_t>(y) * piece->pitch,
+                       px + static_cast<size_t>(y) * piece->pitch + static_cast<size_t>(j.w) * 4,
+                       px + static_cast<size_t>(j.h - 1 - y) * piece->pitch);
+  return MakeTexture(piece);
 }
 
 void SdlDraw::FreeJob(RasterJob& j) {
@@ -515,6 +449,7 @@ SdlDraw::Raster* SdlDraw::FindRaster(uint64_t key, SpriteId id, const SpriteDef*
 
 SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bool flipY,
                                        float uiScale, bool ui, Raster** fallback) {
+  (void)uiScale;
   *fallback = nullptr;
   const SpriteDef* def = Sprites::Get(id);
   if (!def || def->width <= 0 || def->height <= 0) return nullptr;
@@ -572,7 +507,7 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
     }
   }
   Uint64 t0 = SDL_GetPerformanceCounter();
-  RasterJob j = MakeJob(id, def, rw, rh, flipX, flipY, ui, uiScale);
+  RasterJob j = MakeJob(id, def, rw, rh, flipX, flipY, ui);
   SDL_Texture* tex = nullptr;
   if (StartJob(j) && StepJob(j, 0)) tex = FinishJob(j);
   FreeJob(j);
@@ -784,8 +719,11 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
   if (aw < 0.01f || ah < 0.01f || fill <= 0) return;
   int w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);
   int h = std::clamp(static_cast<int>(std::lround(ah)), 1, kMaxTexture);
-  bool nine = def->border > 0;
-  bool flipX = !nine && d.dst.w < 0, flipY = !nine && d.dst.h < 0;
+  if (def->border > 0) {
+    ResolveNineSlice(d, *def, uiScale, fill, w, h);
+    return;
+  }
+  bool flipX = d.dst.w < 0, flipY = d.dst.h < 0;
   Raster* fb = nullptr;
   Raster* r = SpriteRaster(d.sprite, w, h, flipX, flipY, uiScale, d.ui, &fb);
   float left = d.dst.cx - aw / 2, top = static_cast<float>(outH_) - (d.dst.cy + ah / 2);
@@ -805,6 +743,59 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
     AddCopy(fb->tex, fb->twins, fb->twinUsed, fb->serial, {0, 0, fw, fb->h},
             {left, top, aw * fill, ah}, c);
   }
+}
+
+SdlDraw::Piece SdlDraw::NinePiece(const SpriteDef& def, int w, int h, bool ui, float uiScale) {
+  // Corners at the canvas scale (in the world: the drawn scale), shrunk together when the box
+  // is too small for them.
+  float k = ui ? uiScale
+               : std::min(static_cast<float>(w) / def.width, static_cast<float>(h) / def.height);
+  float limit = static_cast<float>(std::min(w, h)) / 2;
+  if (def.border * k > limit) k *= limit / (def.border * k);
+  return {std::clamp(static_cast<int>(std::ceil(def.width * k)), 1, kMaxTexture),
+          std::clamp(static_cast<int>(std::ceil(def.height * k)), 1, kMaxTexture)};
+}
+
+void SdlDraw::ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiScale, float fill,
+                               int w, int h) {
+  // The sprite rasterised once with its corners at size (the piece), drawn as nine copies:
+  // corners one to one, edges and middle stretched, meeting on whole pixels. Every box size
+  // of a sprite shares its piece.
+  Piece p = NinePiece(def, w, h, d.ui, uiScale);
+  Raster* fb = nullptr;
+  Raster* r = SpriteRaster(d.sprite, p.w, p.h, false, false, uiScale, d.ui, &fb);
+  if (!r) {
+    r = fb;
+    unsettled_ = true;
+  }
+  if (!r) return;
+  int sw = r->w, sh = r->h;
+  int tb = std::clamp(static_cast<int>(std::lround(def.border * static_cast<float>(sw) / def.width)),
+                      0, std::min(sw, sh) / 2);
+  int b = std::min(tb, std::min(w, h) / 2);
+  float x0 = std::round(d.dst.cx - static_cast<float>(w) / 2);
+  float y0 = std::round(static_cast<float>(outH_) - d.dst.cy - static_cast<float>(h) / 2);
+  const int sx[4] = {0, tb, sw - tb, sw};
+  const int sy[4] = {0, tb, sh - tb, sh};
+  const int dx[4] = {0, b, w - b, w};
+  const int dy[4] = {0, b, h - b, h};
+  int cut = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))) : w;
+  SDL_Color c = ToSdlColor(d.color);
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      int d0 = dx[i], d1 = std::min(dx[i + 1], cut);
+      int srcW = sx[i + 1] - sx[i], srcH = sy[j + 1] - sy[j], dstH = dy[j + 1] - dy[j];
+      if (d1 <= d0 || srcW <= 0 || srcH <= 0 || dstH <= 0) continue;
+      int full = dx[i + 1] - dx[i];
+      // A piece cut by the fill keeps the part of its pixels that shows.
+      int visW = d1 - d0 == full ? srcW
+                                 : std::max(1, static_cast<int>(std::lround(
+                                                   static_cast<float>(srcW) * (d1 - d0) / full)));
+      AddCopy(r->tex, r->twins, r->twinUsed, r->serial, {sx[i], sy[j], visW, srcH},
+              {x0 + static_cast<float>(d0), y0 + static_cast<float>(dy[j]),
+               static_cast<float>(d1 - d0), static_cast<float>(dstH)},
+              c);
+    }
 }
 
 void SdlDraw::ResolveText(const DrawCmd& d) {
@@ -955,6 +946,27 @@ void SdlDraw::FindDirty() {
     for (size_t i = p; i < m - q; ++i) add(lastItems_[i].bounds);
     for (size_t i = p; i < n - q; ++i) add(items_[i].bounds);
   }
+  // A scaled copy is drawn whole or not at all: SDL rounds where a clipped part of one samples
+  // from, so a part drawn again could differ from the rest by a pixel.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool grew = false;
+    for (const Item& it : items_) {
+      if (it.kind != Item::Copy ||
+          (static_cast<float>(it.src.w) == it.dst.w && static_cast<float>(it.src.h) == it.dst.h))
+        continue;
+      SDL_Rect b;
+      if (!SDL_IntersectRect(&it.bounds, &screen, &b)) continue;
+      for (SDL_Rect& d : dirty_)
+        if (Overlap(d, b)) {
+          SDL_Rect u = Union(d, b);
+          if (!SameRect(u, d)) {
+            d = u;
+            grew = true;
+          }
+        }
+    }
+    if (!grew) break;
+  }
   // Merging can make new overlaps; then too many rectangles cost more than they save.
   for (bool merged = true; merged;) {
     merged = false;
@@ -1058,6 +1070,11 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
       p.flipX = !nine && d.dst.w < 0;
       p.flipY = !nine && d.dst.h < 0;
       p.ui = d.ui;
+      if (nine) {
+        Piece piece = NinePiece(*def, p.w, p.h, d.ui, Canvas::ScaleFactor());
+        p.w = piece.w;
+        p.h = piece.h;
+      }
       uint64_t key = RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
       auto& rest = restSize_[RasterKey(p.id, 0, 0, p.flipX, p.flipY, p.ui)];
       if (p.w * p.h > rest.first * rest.second) rest = {p.w, p.h};
@@ -1102,7 +1119,6 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
 }
 
 void SdlDraw::RunPrepare(Uint64 deadline) {
-  float uiScale = Canvas::ScaleFactor();
   while (prepNext_ < prep_.size()) {
     if (deadline && SDL_GetPerformanceCounter() >= deadline) return;
     PrepItem& p = prep_[prepNext_];
@@ -1126,7 +1142,7 @@ void SdlDraw::RunPrepare(Uint64 deadline) {
         ++prepNext_;
         continue;
       }
-      job_ = MakeJob(p.id, def, p.w, p.h, p.flipX, p.flipY, p.ui, uiScale);
+      job_ = MakeJob(p.id, def, p.w, p.h, p.flipX, p.flipY, p.ui);
       job_.active = StartJob(job_);
       if (!job_.active) {
         FreeJob(job_);
@@ -1145,7 +1161,6 @@ void SdlDraw::RunPrepare(Uint64 deadline) {
     prep_.clear();
     prep_.shrink_to_fit();
     prepNext_ = 0;
-    FreePieces();
   }
 }
 
@@ -1156,10 +1171,6 @@ bool SdlDraw::PrepareStep(double seconds) {
   return Preparing();
 }
 
-void SdlDraw::FreePieces() {
-  for (auto& [k, s] : pieces_) SDL_FreeSurface(s);
-  pieces_.clear();
-}
 
 size_t SdlDraw::TextureBytes() const {
   size_t bytes = 0;

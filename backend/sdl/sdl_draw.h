@@ -130,6 +130,13 @@ class SdlDraw {
 
   void Resolve(const DrawCmd& d, float uiScale);
   void ResolveSprite(const DrawCmd& d, float uiScale);
+  struct Piece {
+    int w, h;
+  };
+  // The size a nine-slice sprite is rasterised at for a w x h box.
+  static Piece NinePiece(const SpriteDef& def, int w, int h, bool ui, float uiScale);
+  void ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiScale, float fill, int w,
+                        int h);
   void ResolveText(const DrawCmd& d);
   void ResolveLine(const DrawCmd& d);
   void AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed, uint32_t serial,
@@ -146,12 +153,11 @@ class SdlDraw {
   // `small` (the sprite at its size, or the piece a nine-slice box is stretched from).
   struct RasterJob {
     bool active = false;
-    uint64_t key = 0, pieceKey = 0;
+    uint64_t key = 0;
     SpriteId id = kNoSprite;
     const SpriteDef* def = nullptr;
     int w = 0, h = 0, pw = 0, ph = 0, ss = 1;
-    bool flipX = false, flipY = false, ui = false, pieceReady = false;
-    float k = 0;
+    bool flipX = false, flipY = false, ui = false;
     int nextRow = 0;
     SDL_Surface* small = nullptr;
     SDL_Surface* band = nullptr;
@@ -171,7 +177,7 @@ class SdlDraw {
   };
   static uint64_t RasterKey(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
   RasterJob MakeJob(SpriteId id, const SpriteDef* def, int w, int h, bool flipX, bool flipY,
-                    bool ui, float uiScale);
+                    bool ui);
   bool StartJob(RasterJob& j);
   // Rasterises bands until done (true) or the performance counter passes `deadline` (0: none).
   bool StepJob(RasterJob& j, Uint64 deadline);
@@ -180,7 +186,6 @@ class SdlDraw {
   Raster* Store(RasterJob& j, SDL_Texture* tex, bool pinned);
   Raster* FindRaster(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h);
   void RunPrepare(Uint64 deadline);
-  void FreePieces();
   SDL_Texture* MakeTexture(SDL_Surface* s);
   // The texture to copy `tex` with: itself for a plain one-to-one copy, else a twin with the
   // same pixels kept for that kind of copy (scaled, tinted or both). SDL's software renderer
@@ -224,7 +229,6 @@ class SdlDraw {
     int count = 0;
   };
   std::unordered_map<uint64_t, Churn> churn_;  // per sprite: recent rasters of new sizes
-  std::unordered_map<uint64_t, SDL_Surface*> pieces_;  // nine-slice pieces while preparing
   // Per sprite (and mirroring, and canvas or world): the largest size it was prepared at.
   std::unordered_map<uint64_t, std::pair<int, int>> restSize_;
   std::vector<PrepItem> prep_;
