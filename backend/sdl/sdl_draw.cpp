@@ -464,19 +464,29 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
   bool churning = churn.count >= 3 && frame_ - churn.lastFrame < kChurnFrames;
   bool settled = Settled(key, false, churning ? kChurnFrames / 4 : kSettleFrames);
   // The nearest raster of the same sprite: the smallest that is no smaller, else the largest.
+  // The one found last time serves again while it is near the size asked for (a pulse asks for
+  // a new size every frame).
   Raster* best = nullptr;
-  for (auto& [k, r] : rasters_) {
+  if (auto it = rasters_.find(churn.lastBest); it != rasters_.end()) {
+    Raster& r = it->second;
+    if (r.tex && r.id == id && r.def == def && r.w * 10 >= w * 6 && r.h * 10 >= h * 6 &&
+        r.w * 2 <= w * 3 && r.h * 2 <= h * 3)
+      best = &r;
+  }
+  for (auto it = best ? rasters_.end() : rasters_.begin(); it != rasters_.end(); ++it) {
+    Raster& r = it->second;
     if (r.id != id || r.def != def || !r.tex) continue;
     bool covers = r.w >= w && r.h >= h;
-    if (!best) {
-      best = &r;
-      continue;
+    bool better = !best;
+    if (best) {
+      bool bestCovers = best->w >= w && best->h >= h;
+      better = (covers && (!bestCovers || Area({0, 0, r.w, r.h}) < Area({0, 0, best->w, best->h}))) ||
+               (!covers && !bestCovers && Area({0, 0, r.w, r.h}) > Area({0, 0, best->w, best->h}));
     }
-    bool bestCovers = best->w >= w && best->h >= h;
-    if (covers && (!bestCovers || Area({0, 0, r.w, r.h}) < Area({0, 0, best->w, best->h})))
+    if (better) {
       best = &r;
-    else if (!covers && !bestCovers && Area({0, 0, r.w, r.h}) > Area({0, 0, best->w, best->h}))
-      best = &r;
+      churn.lastBest = it->first;
+    }
   }
   // Something much smaller than asked for would show as a blur.
   bool usable = best && best->w * 10 >= w * 6 && best->h * 10 >= h * 6;

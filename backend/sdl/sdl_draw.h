@@ -227,6 +227,7 @@ class SdlDraw {
   struct Churn {
     uint64_t lastFrame = 0;
     int count = 0;
+    uint64_t lastBest = 0;  // the raster last drawn scaled in its place
   };
   std::unordered_map<uint64_t, Churn> churn_;  // per sprite: recent rasters of new sizes
   // Per sprite (and mirroring, and canvas or world): the largest size it was prepared at.
