@@ -373,6 +373,7 @@ bool SdlRun::SetUpDrawing() {
                      : ", frames capped"));
   }
   draw_ = std::make_unique<SdlDraw>(renderer_);
+  if (surface_) draw_->SetTarget(surface_);  // headless: the software renderer's own surface
   if (window_) {
     SDL_RendererInfo info;
     // The software renderer keeps the window's pixels between frames: only what changed is
@@ -600,6 +601,8 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
   uint64_t lastHash = 0;
   uint64_t preparedLoads = 0;
   int preparedW = 0, preparedH = 0;
+  SDL_RendererInfo info;
+  const bool software = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   int framesRun = 0;
   int unchangedFrames = 0;
   bool presented = false;
@@ -638,6 +641,8 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
     uint64_t hash = engine_->DrawListHash();
     if (dirty_ || hash != lastHash || draw_->Unsettled()) {
       if (dirty_) draw_->Invalidate();
+      // The software renderer draws into the window's surface (made anew when the size changes).
+      if (software) draw_->SetTarget(SDL_GetWindowSurface(window_));
       draw_->Render(list, engine_->camera, outW_, outH_);
       Present();
       lastHash = hash;

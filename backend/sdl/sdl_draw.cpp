@@ -148,6 +148,12 @@ void Bleed(SDL_Surface* small) {
                 out.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
 }
 
+// x / 255, rounded, for x up to 255 * 255 * 2.
+inline unsigned Div255(unsigned x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
 double SecondsSince(Uint64 t0) {
   return static_cast<double>(SDL_GetPerformanceCounter() - t0) /
          static_cast<double>(SDL_GetPerformanceFrequency());
@@ -236,6 +242,7 @@ void SdlDraw::DestroyText(TextEntry& e) {
 
 SDL_Texture* SdlDraw::Twin(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed,
                            bool scaled, bool tinted) {
+  if (target_) scaled = false;  // scaled copies are drawn straight from the texture's pixels
   int kind = (scaled ? 1 : 0) | (tinted ? 2 : 0);
   if (kind == 0 || !software_) return tex;
   twinUsed = frame_;
@@ -903,7 +910,65 @@ void SdlDraw::Resolve(const DrawCmd& d, float uiScale) {
 
 // ---- Drawing -----------------------------------------------------------------------------
 
-void SdlDraw::DrawItem(const Item& it) {
+bool SdlDraw::DirectScaled(const Item& it) const {
+  return target_ && it.kind == Item::Copy &&
+         (static_cast<float>(it.src.w) != it.dst.w || static_cast<float>(it.src.h) != it.dst.h);
+}
+
+// A scaled copy straight into the target: nearest pixels, tint and blend as SDL's blitter does,
+// each output pixel sampled from where it lies in the whole copy, so a part drawn again within a
+// changed rectangle matches the rest. SDL's own scaled blit goes through a slow general path.
+void SdlDraw::BlitScaled(const Item& it, const SDL_Rect* clip) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(it.tex, nullptr, &pixels, &pitch) != 0) return;
+  SDL_UnlockTexture(it.tex);  // a streaming texture of the software renderer keeps its pixels
+  const int x = static_cast<int>(it.dst.x), y = static_cast<int>(it.dst.y);
+  const int w = static_cast<int>(it.dst.w), h = static_cast<int>(it.dst.h);
+  if (w <= 0 || h <= 0 || it.src.w <= 0 || it.src.h <= 0) return;
+  SDL_Rect area{x, y, w, h}, bound{0, 0, target_->w, target_->h};
+  if (!SDL_IntersectRect(&area, &bound, &area)) return;
+  if (clip && !SDL_IntersectRect(&area, clip, &area)) return;
+  columns_.resize(static_cast<size_t>(area.w));
+  for (int i = 0; i < area.w; ++i)
+    columns_[static_cast<size_t>(i)] =
+        it.src.x + static_cast<int>((2 * static_cast<int64_t>(area.x + i - x) + 1) * it.src.w /
+                                    (2 * static_cast<int64_t>(w)));
+  const unsigned mr = it.color.r, mg = it.color.g, mb = it.color.b, ma = it.color.a;
+  const bool keepAlpha = target_->format->format == SDL_PIXELFORMAT_ARGB8888;
+  for (int row = area.y; row < area.y + area.h; ++row) {
+    int sy = it.src.y + static_cast<int>((2 * static_cast<int64_t>(row - y) + 1) * it.src.h /
+                                         (2 * static_cast<int64_t>(h)));
+    auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
+                                                  static_cast<size_t>(sy) * pitch);
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target_->pixels) +
+                                            static_cast<size_t>(row) * target_->pitch) +
+                area.x;
+    const int* cols = columns_.data();
+    for (int i = 0; i < area.w; ++i) {
+      uint32_t p = src[cols[i]];
+      unsigned a = Div255((p >> 24) * ma);
+      if (a == 0) continue;
+      unsigned r = Div255(((p >> 16) & 255) * mr);
+      unsigned g = Div255(((p >> 8) & 255) * mg);
+      unsigned b = Div255((p & 255) * mb);
+      uint32_t d = dst[i];
+      unsigned na = 255 - a;
+      unsigned dr = Div255(r * a + ((d >> 16) & 255) * na);
+      unsigned dg = Div255(g * a + ((d >> 8) & 255) * na);
+      unsigned db = Div255(b * a + (d & 255) * na);
+      unsigned da = keepAlpha ? a + Div255((d >> 24) * na) : (d >> 24);
+      dst[i] = (da << 24) | (dr << 16) | (dg << 8) | db;
+    }
+  }
+}
+
+void SdlDraw::DrawItem(const Item& it, const SDL_Rect* clip) {
+  if (DirectScaled(it)) {
+    SDL_RenderFlush(renderer_);  // what SDL has queued lies under it
+    BlitScaled(it, clip);
+    return;
+  }
   switch (it.kind) {
     case Item::Copy:
       SDL_SetTextureColorMod(it.tex, it.color.r, it.color.g, it.color.b);
@@ -925,7 +990,7 @@ void SdlDraw::DrawItem(const Item& it) {
 
 void SdlDraw::DrawItems(const SDL_Rect* clip) {
   for (const Item& it : items_)
-    if (!clip || Overlap(it.bounds, *clip)) DrawItem(it);
+    if (!clip || Overlap(it.bounds, *clip)) DrawItem(it, clip);
 }
 
 void SdlDraw::FindDirty() {
@@ -1044,6 +1109,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
     }
     if (!dirty_.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
   }
+  if (target_) SDL_RenderFlush(renderer_);
   drewWhole_ = whole;
   std::swap(items_, lastItems_);
   haveLast_ = true;

@@ -34,6 +34,16 @@ class SdlDraw {
 
   // Draws the list over the camera background. Output height is needed to flip y.
   void Render(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth, int outHeight);
+  // The surface the software renderer draws into (the window's surface, or the frame's): scaled
+  // copies are then drawn into it directly. Null (the default, and for a GPU renderer): all
+  // through SDL. Only 32-bit XRGB and ARGB surfaces are drawn into.
+  void SetTarget(SDL_Surface* surface) {
+    target_ = software_ && surface && surface->format->BytesPerPixel == 4 &&
+                      (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                       surface->format->format == SDL_PIXELFORMAT_ARGB8888)
+                  ? surface
+                  : nullptr;
+  }
   // Draw only the rectangles that differ from the last frame drawn (for a target that keeps
   // its pixels between frames: the software renderer). Off: every frame is drawn whole.
   void SetPartialRedraw(bool on) { partial_ = on; }
@@ -141,7 +151,9 @@ class SdlDraw {
   void ResolveLine(const DrawCmd& d);
   void AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed, uint32_t serial,
                SDL_Rect src, SDL_FRect dst, SDL_Color c);
-  void DrawItem(const Item& it);
+  void DrawItem(const Item& it, const SDL_Rect* clip);
+  bool DirectScaled(const Item& it) const;
+  void BlitScaled(const Item& it, const SDL_Rect* clip);
   void DrawItems(const SDL_Rect* clip);
   void FindDirty();
 
@@ -240,6 +252,8 @@ class SdlDraw {
   std::vector<SDL_Vertex> lineVerts_;
   std::vector<SDL_Rect> dirty_;
   bool partial_ = false;
+  SDL_Surface* target_ = nullptr;
+  std::vector<int> columns_;  // source columns of a scaled copy's output pixels
   bool haveLast_ = false;
   bool drewWhole_ = false;
   bool unsettled_ = false;

@@ -14,6 +14,7 @@ OffscreenFrame::OffscreenFrame(int width, int height, const std::string& font, b
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   draw_ = std::make_unique<SdlDraw>(renderer_);
   draw_->SetPartialRedraw(partial);
+  draw_->SetTarget(surface_);
   if (ttfUp_) draw_->SetFont(FindFontFile(font));
 }
 
