@@ -25,6 +25,7 @@ void GameSession::Boot() {
     Node* n = Node::Create("Autoplayer");
     DontDestroyOnLoad(n);
     auto* player = n->AddComponent<Autoplayer>();
+    player->kind = options_.player;
     player->out = &std::cout;
     player_ = Handle<Autoplayer>(player);
   }

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "app/autoplay_brain.h"
 #include "platform/object.h"
 
 struct GameOptions {
   std::string scene;  // empty: the menu
   int level = 0;      // > 0: stored under "LEVEL" before the game scene opens
   bool autoplay = false;
+  PlayerKind player = PlayerKind::Smart;
   bool mute = false;
   std::optional<uint64_t> seed;
 };

@@ -6,8 +6,10 @@
 #include <iostream>
 #include <optional>
 
+#include "app/autoplay.h"
 #include "app/check_level.h"
 #include "app/game_setup.h"
+#include "app/level_report.h"
 #include "app/paths.h"
 #include "backend/sdl/sdl_app.h"
 #include "platform/engine.h"
@@ -37,8 +39,12 @@ int main(int argc, char** argv) {
   app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Test, Test2)");
   app.add_option("--level", game.level, "Open this level in the game scene")
       ->check(CLI::Range(1, 100000));
-  app.add_flag("--autoplay", game.autoplay,
-               "Let the built-in player play the level and print its result");
+  std::string autoplayKind;
+  auto* autoplay =
+      app.add_option("--autoplay", autoplayKind,
+                     "Let a built-in player (smart, the default, or greedy) play the level and "
+                     "print its result")
+          ->expected(0, 1);
   app.add_option("--seed", seed, "Seed of the random source (repeatable games)");
   app.add_flag("--mute", sdl.mute, "Start with sound off");
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
@@ -53,13 +59,43 @@ int main(int argc, char** argv) {
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  // The difficulty report.
+  std::string reportRange, reportFormat = "text";
+  ReportOptions report;
+  auto* reportLevels =
+      app.add_option("--report-levels", reportRange,
+                     "Play every level (or N, or FIRST..LAST) with both built-in players and "
+                     "print one row of statistics a level")
+          ->expected(0, 1);
+  app.add_option("--runs", report.runs, "Plays of each level by each player (default 32)")
+      ->check(CLI::Range(1, 100000));
+  app.add_option("--jobs", report.jobs, "Worker processes (default: one per core)")
+      ->check(CLI::Range(1, 1024));
+  app.add_option("--format", reportFormat,
+                 "Report format: text, csv, md, or plays (every play on a line)")
+      ->check(CLI::IsMember({"text", "csv", "md", "plays"}));
   CLI11_PARSE(app, argc, argv);
+
+  if (autoplay->count() > 0) {
+    game.autoplay = true;
+    if (!Autoplayer::ParseKind(autoplayKind, game.player)) {
+      std::cerr << "--autoplay: expected smart or greedy, got '" << autoplayKind << "'\n";
+      return 2;
+    }
+  }
 
   fs::path programDir = ProgramDir(argv[0]);
   sdl.dataDir = dataDir.empty() ? DefaultDataDir().string() : dataDir;
   sdl.assetsDir = assets.empty() ? DefaultAssetsDir(programDir).string() : assets;
 
   if (!checkFiles.empty()) return RunCheckLevel(checkFiles, std::cout);
+  if (reportLevels->count() > 0) {
+    ReportFormat format = reportFormat == "csv"  ? ReportFormat::Csv
+                          : reportFormat == "md"    ? ReportFormat::Markdown
+                          : reportFormat == "plays" ? ReportFormat::Plays
+                                                 : ReportFormat::Text;
+    return RunReportLevels(sdl.assetsDir, reportRange, report, format, std::cout, std::cerr);
+  }
   if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout);
 
   if (!window.empty()) {
