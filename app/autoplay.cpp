@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include "app/replay.h"
 #include "board/board_manager.h"
 #include "board/hex_back_block.h"
 #include "board/hex_block.h"
@@ -63,12 +64,8 @@ void Autoplayer::Awake() {
 void Autoplayer::OnDestroy() { Engine::Get().preFrame = nullptr; }
 
 void Autoplayer::Finish(GameManager* game) {
-  ProgressBar* bar = ProgressBar::Instance();
   passTurnsEnd = DataUtils::GetPassTurns();
-  if (out)
-    *out << "result level=" << game->CurrentLevel() << " score=" << game->Score()
-         << " stars=" << (bar ? bar->StarsCount() : 0) << " passturns=" << game->PassTurnsWon()
-         << "\n";
+  if (out) *out << ResultLine(game) << "\n";
   finished = true;
 }
 

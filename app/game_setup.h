@@ -3,11 +3,15 @@
 // and open the first scene.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "app/autoplay_brain.h"
+#include "app/replay.h"
 #include "platform/object.h"
+#include "platform/prefs.h"
 
 struct GameOptions {
   std::string scene;  // empty: the menu
@@ -16,6 +20,11 @@ struct GameOptions {
   PlayerKind player = PlayerKind::Smart;
   bool mute = false;
   std::optional<uint64_t> seed;
+  // Recording and replaying a game (the version goes into the record).
+  std::string version;
+  std::string recordFile;
+  std::optional<Recording> replay;
+  bool replayInMemory = true;  // false: replay into the data folder given on the command line
 };
 
 class Autoplayer;
@@ -27,6 +36,9 @@ class GameSession {
   // True when the built-in player has printed its result (the program then stops).
   bool Done() const;
   int ExitCode() const;
+  // After the run: writes the record (--record) or compares the replay with its record
+  // (--replay), printing the replay's result line. Returns false on a failure, told on `err`.
+  bool Finish(std::ostream& out, std::ostream& err);
 
  private:
   GameOptions options_;
@@ -36,4 +48,24 @@ class GameSession {
   mutable bool playerFinished_ = false;
   mutable int playerExitCode_ = 0;
   bool bootFailed_ = false;
+
+  // Today's date held for a recorded or replayed game; the rest is the backend's.
+  class HeldDate : public SystemServices {
+   public:
+    SystemServices* inner = nullptr;
+    LocalDate date;
+    void OpenURL(const std::string& url) override {
+      if (inner) inner->OpenURL(url);
+    }
+    LocalDate Today() const override { return date; }
+  };
+  HeldDate heldDate_;
+  std::unique_ptr<InputRecorder> recorder_;
+  std::unique_ptr<InputPlayer> player_input_;
+  std::unique_ptr<PrefStore> replayPrefs_;
+  Recording record_;
+  mutable uint64_t lastFrame_ = 0;
+  mutable std::string lastResult_;
+  mutable std::vector<Recording::Pref> lastPrefs_;
+  mutable bool replayDone_ = false;
 };

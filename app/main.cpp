@@ -59,6 +59,12 @@ int main(int argc, char** argv) {
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  // Recorded games.
+  std::string recordFile, replayFile;
+  app.add_option("--record", recordFile,
+                 "Record the game (seed, level, version and every frame's input) to FILE");
+  app.add_option("--replay", replayFile,
+                 "Play a recorded game back, frame for frame, and check that it ends the same");
   // The difficulty report.
   std::string reportRange, reportFormat = "text";
   ReportOptions report;
@@ -98,6 +104,26 @@ int main(int argc, char** argv) {
   }
   if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout);
 
+  if (!recordFile.empty() && !replayFile.empty()) {
+    std::cerr << "--record and --replay: one at a time\n";
+    return 2;
+  }
+  game.version = HEXFUSE_VERSION;
+  game.recordFile = recordFile;
+  if (!replayFile.empty()) {
+    std::string why;
+    game.replay = LoadRecording(replayFile, HEXFUSE_VERSION, why);
+    if (!game.replay) {
+      std::cerr << why << "\n";
+      return 2;
+    }
+    game.replayInMemory = dataDir.empty();
+    sdl.width = game.replay->width;
+    sdl.height = game.replay->height;
+    window.clear();
+  }
+  if (!recordFile.empty() || !replayFile.empty()) sdl.fixedStep = true;
+
   if (!window.empty()) {
     int w = 0, h = 0;
     char x = 0;
@@ -122,8 +148,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   GameSession session(game);
-  return RunSdl(
-             sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
-             ? session.ExitCode()
-             : 1;
+  int code = RunSdl(
+                 sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
+                 ? session.ExitCode()
+                 : 1;
+  if (!session.Finish(std::cout, std::cerr) && code == 0) code = 1;
+  return code;
 }

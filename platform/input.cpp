@@ -51,3 +51,19 @@ void Input::EndFrame() {
 }
 void Input::Reset() { S() = State{}; }
 void Input::SetOverUI(bool over) { S().overUI = over; }
+
+InputState Input::Save() {
+  const State& s = S();
+  return {s.held, s.down, s.up, s.pos, s.keys, s.typed, s.scroll};
+}
+
+void Input::Restore(const InputState& state) {
+  State& s = S();
+  s.held = state.held;
+  s.down = state.down;
+  s.up = state.up;
+  s.pos = state.pos;
+  s.keys = state.keys;
+  s.typed = state.typed;
+  s.scroll = state.scroll;
+}
