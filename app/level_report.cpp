@@ -1,6 +1,10 @@
 #include "app/level_report.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +194,7 @@ bool RunJobs(const std::vector<std::pair<int, std::string>>& levels, const std::
   for (int w = 0; w < workers; ++w) {
     pid_t pid = fork();
     if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // a measure that is given up takes its workers along
       for (;;) {
         size_t i = next->fetch_add(1);
         if (i >= list.size()) break;
@@ -284,6 +289,156 @@ std::vector<LevelReportRow> MeasureLevels(const std::vector<std::pair<int, std::
 
 LevelReportRow MeasureLevel(const std::string& levelText, int level, const ReportOptions& options) {
   return MeasureLevels({{level, levelText}}, options).front();
+}
+
+std::vector<LevelReportRow> RowsFromPlays(const std::string& playsCsv,
+                                          const std::vector<std::pair<int, std::string>>& levels) {
+  std::vector<LevelReportRow> rows;
+  for (const auto& [number, text] : levels) rows.push_back(DescribeLevel(number, text));
+  std::istringstream in(playsCsv);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+    if (f.size() != 9) continue;
+    int64_t level = 0, score = 0, stars = 0, placements = 0, spent = 0, won = 0, ended = 0;
+    if (!TryParseInt64(f[0], level) || !TryParseInt64(f[3], score) ||
+        !TryParseInt64(f[4], stars) || !TryParseInt64(f[5], placements) ||
+        !TryParseInt64(f[6], spent) || !TryParseInt64(f[7], won) || !TryParseInt64(f[8], ended))
+      continue;
+    for (LevelReportRow& row : rows) {
+      if (row.level != level) continue;
+      PlayResult p;
+      p.score = score;
+      p.stars = static_cast<int>(stars);
+      p.placements = static_cast<int>(placements);
+      p.passesSpent = static_cast<int>(spent);
+      p.passesWon = static_cast<int>(won);
+      p.ended = ended != 0;
+      (f[1] == "greedy" ? row.greedyPlays : row.smartPlays).push_back(p);
+    }
+  }
+  for (LevelReportRow& row : rows) {
+    row.smart = Summarise(row.smartPlays);
+    row.greedy = Summarise(row.greedyPlays);
+    if (row.smartPlays.empty()) row.ok = false;
+    row.flags = CurveFlags(row);
+  }
+  return rows;
+}
+
+LevelMeasure::~LevelMeasure() { Cancel(); }
+
+bool LevelMeasure::Start(const std::string& program, const std::string& levelText, int level,
+                         const ReportOptions& options, std::string& error) {
+  Cancel();
+  char pattern[] = "/tmp/hexfuse-measure-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    error = "couldn't make a temporary folder for the measure";
+    return false;
+  }
+  folder_ = pattern;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(folder_) / "Levels", ec);
+  {
+    std::ofstream out(std::filesystem::path(folder_) / "Levels" / std::to_string(level));
+    out << levelText;
+    if (!out) {
+      error = "couldn't write the level to measure";
+      Cancel();
+      return false;
+    }
+  }
+  int pipefd[2];
+  if (pipe(pipefd) != 0) {
+    error = "couldn't start the measure";
+    Cancel();
+    return false;
+  }
+  std::vector<std::string> args{program,
+                                "--report-levels",
+                                std::to_string(level),
+                                "--runs",
+                                std::to_string(options.runs),
+                                "--format",
+                                "plays",
+                                "--assets",
+                                folder_};
+  if (options.jobs > 0) {
+    args.push_back("--jobs");
+    args.push_back(std::to_string(options.jobs));
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipefd[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipefd[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipefd[1]);
+  if (rc != 0) {
+    close(pipefd[0]);
+    error = "couldn't run " + program + " to measure the level";
+    Cancel();
+    return false;
+  }
+  fcntl(pipefd[0], F_SETFL, fcntl(pipefd[0], F_GETFL) | O_NONBLOCK);
+  pid_ = pid;
+  fd_ = pipefd[0];
+  level_ = level;
+  text_ = levelText;
+  output_.clear();
+  return true;
+}
+
+bool LevelMeasure::Poll(LevelReportRow& row) {
+  if (pid_ <= 0) return false;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      output_.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;  // more to come
+    if (n < 0 && errno == EINTR) continue;
+    break;  // the end of the output
+  }
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  close(fd_);
+  fd_ = -1;
+  row = RowsFromPlays(output_, {{level_, text_}}).front();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    row.ok = false;
+    row.flags = "the measure failed";
+  }
+  Cancel();
+  return true;
+}
+
+void LevelMeasure::Cancel() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!folder_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    folder_.clear();
+  }
 }
 
 // ---- Writing the table --------------------------------------------------------------------------

@@ -67,9 +67,42 @@ struct ReportOptions {
 };
 
 // Measures one level given as text (what a "measure" button shows): both players, `runs`
-// plays each, in parallel worker processes.
+// plays each, in parallel worker processes. Blocks until done; call it where no engine runs
+// (a tool, a test). A running game measures with LevelMeasure instead.
 LevelReportRow MeasureLevel(const std::string& levelText, int level,
                             const ReportOptions& options = {});
+
+// Measures a level while the game runs, without holding up its frames: the plays run in a
+// fresh copy of the program (`program --report-levels N --format plays` over a temporary
+// assets folder); Poll once a frame until it gives the row.
+class LevelMeasure {
+ public:
+  LevelMeasure() = default;
+  ~LevelMeasure();
+  LevelMeasure(const LevelMeasure&) = delete;
+  LevelMeasure& operator=(const LevelMeasure&) = delete;
+
+  // False (with `error`) when the program could not be started. In the game, `program` is
+  // "/proc/self/exe".
+  bool Start(const std::string& program, const std::string& levelText, int level,
+             const ReportOptions& options, std::string& error);
+  bool Running() const { return pid_ > 0; }
+  // True once the measure is over: `row` then holds it (ok false, with the reason in its
+  // flags, when the plays failed).
+  bool Poll(LevelReportRow& row);
+  // Stops a measure under way.
+  void Cancel();
+
+ private:
+  int pid_ = -1;
+  int fd_ = -1;
+  int level_ = 0;
+  std::string text_, output_, folder_;
+};
+
+// Rows from the plays listed by --format plays (for the measured levels' texts).
+std::vector<LevelReportRow> RowsFromPlays(const std::string& playsCsv,
+                                          const std::vector<std::pair<int, std::string>>& levels);
 // Measures several levels at once, sharing the workers.
 std::vector<LevelReportRow> MeasureLevels(const std::vector<std::pair<int, std::string>>& levels,
                                           const ReportOptions& options = {});

@@ -4,9 +4,9 @@ scores from the spread of the smart player's scores, measured with hexfuse --rep
 
     tools/make_levels.py [--program build/hexfuse] [--runs 96] [--only N]
 
-The targets: one star for about 95 % of plays on the first levels, at least 90 % up to
-level 10, then down to about 60 % by level 60; three stars for 28 % falling to 8 %; every
-fifth level a breather that is kept easier.
+The targets: one star for 96-97 % of plays up to level 10, then down to about 60 % by
+level 60; three stars for 20 % falling to 10 %; every fifth level a breather that is kept
+easier.
 """
 import argparse
 import csv
@@ -57,14 +57,16 @@ def text(level, stars):
 
 
 def targets(n):
+    """Shares of plays that should reach one, two and three stars on level n. They sit inside
+    the report's bands with room to spare, since 32 plays scatter around them."""
     if n <= 3:
-        one, three = 0.97, 0.28
+        one, three = 0.97, 0.20
     elif n <= 10:
-        one, three = 0.95 - 0.04 * (n - 4) / 6, 0.26 - 0.04 * (n - 4) / 6
+        one, three = 0.96, 0.20 - 0.02 * (n - 4) / 6
     else:
-        one, three = 0.88 - 0.28 * (n - 11) / 49, 0.22 - 0.14 * (n - 11) / 49
+        one, three = 0.88 - 0.28 * (n - 11) / 49, 0.18 - 0.08 * (n - 11) / 49
     if n > 3 and n % 5 == 0:  # a breather
-        one, three = min(0.96, one + 0.08), min(0.28, three + 0.06)
+        one, three = min(0.96, one + 0.08), min(0.22, three + 0.05)
     return one, (one + three) / 2 - 0.05, three
 
 
@@ -82,7 +84,7 @@ def reach(scores, share):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--program', default=os.path.join(ROOT, 'build', 'hexfuse'))
-    ap.add_argument('--runs', type=int, default=96)
+    ap.add_argument('--runs', type=int, default=128)
     ap.add_argument('--only', type=int)
     args = ap.parse_args()
     levels = parse(os.path.join(ROOT, 'tools', 'levels.txt'))

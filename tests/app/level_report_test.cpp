@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -133,6 +134,40 @@ TEST(LevelReportTest, SmartPlayerEndsEveryShippedLevel) {
     EXPECT_TRUE(row.greedyPlays[0].ended);
     EXPECT_EQ(row.greedyPlays[0].missedDrops, 0);
   }
+}
+
+// A running game measures a level in a fresh copy of the program, polling for the row: the
+// same numbers as measuring in this process.
+TEST(LevelReportTest, MeasureInTheBackgroundGivesTheSameRow) {
+  std::error_code ec;
+  std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "hexfuse";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << "no program beside the tests";
+  ReportOptions options{3, 2, 2000};
+  LevelMeasure measure;
+  std::string error;
+  ASSERT_TRUE(measure.Start(program.string(), kHoles, 7, options, error)) << error;
+  EXPECT_TRUE(measure.Running());
+  LevelReportRow row;
+  bool done = false;
+  for (int i = 0; i < 3000 && !done; ++i) {
+    done = measure.Poll(row);
+    if (!done) usleep(10000);
+  }
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(measure.Running());
+  LevelReportRow here = MeasureLevel(kHoles, 7, options);
+  EXPECT_TRUE(row.ok) << row.flags;
+  EXPECT_EQ(row.level, 7);
+  EXPECT_EQ(row.smart.scoreMedian, here.smart.scoreMedian);
+  EXPECT_EQ(row.smart.placementsP90, here.smart.placementsP90);
+  EXPECT_EQ(row.greedy.scoreMedian, here.greedy.scoreMedian);
+  EXPECT_EQ(row.smart.star1, here.smart.star1);
+  EXPECT_EQ(row.flags, here.flags);
+
+  LevelMeasure missing;
+  EXPECT_FALSE(missing.Start("/nonexistent/hexfuse", kHoles, 7, options, error));
+  EXPECT_FALSE(missing.Running());
 }
 
 TEST(LevelReportTest, CommandRefusesBadRangesAndMissingLevels) {
