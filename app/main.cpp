@@ -8,10 +8,12 @@
 
 #include "app/autoplay.h"
 #include "app/check_level.h"
+#include "app/docs.h"
 #include "app/game_setup.h"
 #include "app/level_report.h"
 #include "app/paths.h"
 #include "backend/sdl/sdl_app.h"
+#include "backend/sdl/sdl_base_path.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -19,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path ProgramDir(const char* argv0) {
+  std::string base = SdlBasePath();
+  if (!base.empty()) return fs::path(base).parent_path();
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute(argv0, ec);
@@ -80,7 +84,14 @@ int main(int argc, char** argv) {
   app.add_option("--format", reportFormat,
                  "Report format: text, csv, md, or plays (every play on a line)")
       ->check(CLI::IsMember({"text", "csv", "md", "plays"}));
+  // The build writes the manual page and the shell completion from this option table.
+  std::string writeDoc;
+  app.add_option("--write-doc", writeDoc, "Write a document made from these options")
+      ->check(CLI::IsMember({"man", "bash-completion"}))
+      ->group("");
   CLI11_PARSE(app, argc, argv);
+  if (!writeDoc.empty())
+    return WriteDoc(app, writeDoc, HEXFUSE_VERSION, HEXFUSE_RELEASE_DATE, std::cout);
 
   if (autoplay->count() > 0) {
     game.autoplay = true;
