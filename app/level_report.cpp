@@ -267,7 +267,12 @@ std::vector<LevelReportRow> MeasureLevels(const std::vector<std::pair<int, std::
   }
   std::vector<PlayResult> results;
   std::string why;
-  bool ok = RunJobs(levels, list, options.jobs, options.maxPlacements, results, why);
+  bool ok = false;
+  if (Engine::Exists())  // workers forked from a running game would share its scene objects
+    why = "a running game measures with LevelMeasure";
+  else
+    ok = RunJobs(levels, list, options.jobs, options.maxPlacements, results, why);
+  if (results.size() != list.size()) results.assign(list.size(), PlayResult{});
   if (!ok)
     for (LevelReportRow& row : rows) row.ok = false;
   for (size_t i = 0; i < levels.size(); ++i) {

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
       app.add_option("--autoplay", autoplayKind,
                      "Let a built-in player (smart, the default, or greedy) play the level and "
                      "print its result")
-          ->expected(0, 1);
+          ->expected(0, 1)
+          ->type_name("[smart|greedy]");
   app.add_option("--seed", seed, "Seed of the random source (repeatable games)");
   app.add_flag("--mute", sdl.mute, "Start with sound off");
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
@@ -66,9 +67,11 @@ int main(int argc, char** argv) {
   // Recorded games.
   std::string recordFile, replayFile;
   app.add_option("--record", recordFile,
-                 "Record the game (seed, level, version and every frame's input) to FILE");
+                 "Record the game (seed, level, version and every frame's input) to FILE")
+      ->type_name("FILE");
   app.add_option("--replay", replayFile,
-                 "Play a recorded game back, frame for frame, and check that it ends the same");
+                 "Play a recorded game back, frame for frame, and check that it ends the same")
+      ->type_name("FILE");
   // The difficulty report.
   std::string reportRange, reportFormat = "text";
   ReportOptions report;
@@ -76,11 +79,14 @@ int main(int argc, char** argv) {
       app.add_option("--report-levels", reportRange,
                      "Play every level (or N, or FIRST..LAST) with both built-in players and "
                      "print one row of statistics a level")
-          ->expected(0, 1);
+          ->expected(0, 1)
+          ->type_name("[N|FIRST..LAST]");
   app.add_option("--runs", report.runs, "Plays of each level by each player (default 32)")
-      ->check(CLI::Range(1, 100000));
+      ->check(CLI::Range(1, 100000))
+      ->type_name("K");
   app.add_option("--jobs", report.jobs, "Worker processes (default: one per core)")
-      ->check(CLI::Range(1, 1024));
+      ->check(CLI::Range(1, 1024))
+      ->type_name("J");
   app.add_option("--format", reportFormat,
                  "Report format: text, csv, md, or plays (every play on a line)")
       ->check(CLI::IsMember({"text", "csv", "md", "plays"}));
