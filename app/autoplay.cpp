@@ -41,10 +41,6 @@ const char* Autoplayer::KindName(PlayerKind kind) {
   return kind == PlayerKind::Greedy ? "greedy" : "smart";
 }
 
-Hex* Autoplayer::ChooseCell(GameManager* game, int value) {
-  return ChooseCell(game, value, PlayerKind::Greedy);
-}
-
 Hex* Autoplayer::ChooseCell(GameManager* game, int value, PlayerKind kind) {
   BoardManager* board = game->boardManager;
   BrainBoard b = BrainBoard::FromScene(*board);

@@ -30,10 +30,8 @@ class Autoplayer : public Component {
   int passTurnsStart = 0; // the stored pass-turn count when the first block spawned
   int passTurnsEnd = 0;   // and when the result was printed
 
-  // The cell the greedy player would choose for a block of `value`, or none when no cell is
-  // free.
-  static Hex* ChooseCell(GameManager* game, int value);
-  // The same for either player.
+  // The cell a player of `kind` would choose for a block of `value` on the game's board, or
+  // none when no cell is free.
   static Hex* ChooseCell(GameManager* game, int value, PlayerKind kind);
 
   // "smart" or "greedy"; false for anything else.
