@@ -19,6 +19,7 @@ struct PlayResult {
   int passesSpent = 0;
   int passesWon = 0;      // pass turns won by merges during the play
   bool ended = false;     // reached the game over (else stopped at the placement limit)
+  bool stuck = false;     // stopped because nothing was placed for two minutes of game time
   int missedDrops = 0;    // drops the game refused
   bool loadFailed = false;
 };
@@ -29,7 +30,8 @@ uint64_t PlaySeed(int level, int run, PlayerKind kind);
 // Plays `levelText` as level `level` once, headless, on the current thread. The engine
 // and every service it needs are created for this play and gone when it returns; nothing
 // may be running in this process's engine slot meanwhile (the report calls it in a fresh
-// worker process). A play stops at the game over or after `maxPlacements` blocks.
+// worker process). A play stops at the game over, after `maxPlacements` blocks, or when
+// nothing has been placed for two minutes of game time.
 PlayResult PlayLevelOnce(const std::string& levelText, int level, PlayerKind kind,
                          uint64_t seed, int maxPlacements = 2000);
 
@@ -40,6 +42,7 @@ struct PlayerStats {
   double star1 = 0, star2 = 0, star3 = 0;  // shares of the runs, 0..1
   double passesSpent = 0, passesWon = 0;   // per run, on average
   int unfinished = 0;                      // plays stopped at the placement limit
+  int stuck = 0;                           // plays stopped because nothing moved
   int missedDrops = 0;
 };
 
