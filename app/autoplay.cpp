@@ -108,9 +108,8 @@ void Autoplayer::Tick() {
       if (kind == PlayerKind::Smart && !passRefused &&
           SmartWantsPass(board, block->Value(), DataUtils::GetPassTurns()) && PressPass(game))
         return;
-      BrainChoice choice =
-          kind == PlayerKind::Greedy ? ChooseGreedy(board, block->Value())
-                                     : ChooseSmart(board, block->Value());
+      BrainChoice choice = kind == PlayerKind::Greedy ? ChooseGreedy(board, block->Value())
+                                                      : ChooseSmart(board, block->Value());
       if (choice.cell < 0) return;
       const BrainBoard::Cell& at = (*board.cells)[static_cast<size_t>(choice.cell)];
       Hex* target = game->boardManager->HexAtArray(at.row, at.col);

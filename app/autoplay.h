@@ -24,11 +24,11 @@ class Autoplayer : public Component {
   int dragFrames = 8;
 
   // What the play came to, read once `finished` is set.
-  int placements = 0;     // blocks dropped on a cell
-  int missedDrops = 0;    // drops the game refused (the block flew back): never expected
-  int passesSpent = 0;    // pass turns spent on swaps
-  int passTurnsStart = 0; // the stored pass-turn count when the first block spawned
-  int passTurnsEnd = 0;   // and when the result was printed
+  int placements = 0;      // blocks dropped on a cell
+  int missedDrops = 0;     // drops the game refused (the block flew back): never expected
+  int passesSpent = 0;     // pass turns spent on swaps
+  int passTurnsStart = 0;  // the stored pass-turn count when the first block spawned
+  int passTurnsEnd = 0;    // and when the result was printed
 
   // The cell a player of `kind` would choose for a block of `value` on the game's board, or
   // none when no cell is free.

@@ -32,8 +32,7 @@ std::shared_ptr<const std::vector<BrainBoard::Cell>> Topology(
       int col = 0, row = 0;
       HexConverterAOA::HexToArray(n.q, n.r, col, row);
       bool inside = col >= 0 && col < cols && row >= 0 && row < rows;
-      c.around[static_cast<size_t>(d)] =
-          inside ? index[static_cast<size_t>(row * cols + col)] : -1;
+      c.around[static_cast<size_t>(d)] = inside ? index[static_cast<size_t>(row * cols + col)] : -1;
     }
   }
   return cells;

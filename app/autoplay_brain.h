@@ -42,8 +42,8 @@ std::array<double, 13> SpawnOdds(int maxPower, int exclude = 0);
 enum class PlayerKind { Smart, Greedy };
 
 struct BrainChoice {
-  int cell = -1;         // index into BrainBoard::cells, -1 when no cell is free
-  double value = 0;      // how good the smart player thinks the move is
+  int cell = -1;     // index into BrainBoard::cells, -1 when no cell is free
+  double value = 0;  // how good the smart player thinks the move is
 };
 
 // The cell for a block of `value`.

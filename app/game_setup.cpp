@@ -4,9 +4,9 @@
 #include <random>
 
 #include "app/autoplay.h"
-#include "game/game_manager.h"
 #include "content/content.h"
 #include "game/data_utils.h"
+#include "game/game_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -38,7 +38,7 @@ void GameSession::Boot() {
   }
   if (options_.replay || !options_.recordFile.empty()) {
     heldDate_.inner = SystemServices::Current();
-    heldDate_.date = options_.replay ? options_.replay->date
+    heldDate_.date = options_.replay   ? options_.replay->date
                      : heldDate_.inner ? heldDate_.inner->Today()
                                        : LocalDate{};
     SystemServices::SetCurrent(&heldDate_);

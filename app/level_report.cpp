@@ -47,8 +47,8 @@ uint64_t PlaySeed(int level, int run, PlayerKind kind) {
   return Mix((static_cast<uint64_t>(level) << 32) ^ (static_cast<uint64_t>(run) << 4) ^ k);
 }
 
-PlayResult PlayLevelOnce(const std::string& levelText, int level, PlayerKind kind,
-                         uint64_t seed, int maxPlacements) {
+PlayResult PlayLevelOnce(const std::string& levelText, int level, PlayerKind kind, uint64_t seed,
+                         int maxPlacements) {
   PlayResult result;
   MemoryResources resources;
   resources.Set("Levels/" + std::to_string(level), levelText);
@@ -320,10 +320,9 @@ std::vector<LevelReportRow> RowsFromPlays(const std::string& playsCsv,
     if (f.size() != 10) continue;
     int64_t level = 0, score = 0, stars = 0, placements = 0, spent = 0, won = 0, ended = 0,
             stuck = 0;
-    if (!TryParseInt64(f[0], level) || !TryParseInt64(f[3], score) ||
-        !TryParseInt64(f[4], stars) || !TryParseInt64(f[5], placements) ||
-        !TryParseInt64(f[6], spent) || !TryParseInt64(f[7], won) || !TryParseInt64(f[8], ended) ||
-        !TryParseInt64(f[9], stuck))
+    if (!TryParseInt64(f[0], level) || !TryParseInt64(f[3], score) || !TryParseInt64(f[4], stars) ||
+        !TryParseInt64(f[5], placements) || !TryParseInt64(f[6], spent) ||
+        !TryParseInt64(f[7], won) || !TryParseInt64(f[8], ended) || !TryParseInt64(f[9], stuck))
       continue;
     for (LevelReportRow& row : rows) {
       if (row.level != level) continue;
@@ -463,7 +462,9 @@ void LevelMeasure::Cancel() {
 
 namespace {
 
-std::string Percent(double share) { return std::to_string(static_cast<int>(std::lround(share * 100))); }
+std::string Percent(double share) {
+  return std::to_string(static_cast<int>(std::lround(share * 100)));
+}
 
 std::string OneDecimal(double v) {
   std::ostringstream s;
@@ -472,10 +473,24 @@ std::string OneDecimal(double v) {
 }
 
 std::vector<std::string> Header() {
-  return {"level",       "grid",       "cells",       "stars",      "score p10",  "score median",
-          "score p90",   "placements p10", "placements median", "placements p90", "1 star %",
-          "2 stars %",   "3 stars %",  "passes spent", "passes won", "greedy median",
-          "greedy 1 star %", "flags"};
+  return {"level",
+          "grid",
+          "cells",
+          "stars",
+          "score p10",
+          "score median",
+          "score p90",
+          "placements p10",
+          "placements median",
+          "placements p90",
+          "1 star %",
+          "2 stars %",
+          "3 stars %",
+          "passes spent",
+          "passes won",
+          "greedy median",
+          "greedy 1 star %",
+          "flags"};
 }
 
 std::vector<std::string> Cells(const LevelReportRow& r) {
@@ -518,8 +533,8 @@ void WriteReport(const std::vector<LevelReportRow>& rows, ReportFormat format, s
         for (size_t i = 0; i < plays.size(); ++i) {
           const PlayResult& p = plays[i];
           out << r.level << "," << Autoplayer::KindName(kind) << "," << i << "," << p.score << ","
-              << p.stars << "," << p.placements << "," << p.passesSpent << "," << p.passesWon
-              << "," << (p.ended ? 1 : 0) << "," << (p.stuck ? 1 : 0) << "\n";
+              << p.stars << "," << p.placements << "," << p.passesSpent << "," << p.passesWon << ","
+              << (p.ended ? 1 : 0) << "," << (p.stuck ? 1 : 0) << "\n";
         }
       }
     return;
@@ -540,7 +555,8 @@ void WriteReport(const std::vector<LevelReportRow>& rows, ReportFormat format, s
       out << "\n";
       if (l == 0) {
         out << "|";
-        for (size_t i = 0; i < table[0].size(); ++i) out << (i == 0 || i == 1 || i + 1 == table[0].size() ? " --- |" : " ---: |");
+        for (size_t i = 0; i < table[0].size(); ++i)
+          out << (i == 0 || i == 1 || i + 1 == table[0].size() ? " --- |" : " ---: |");
         out << "\n";
       }
     }
@@ -626,8 +642,7 @@ int RunReportLevels(const std::string& assetsDir, const std::string& range,
       << options.runs << " plays by each player, on " << workers << " workers\n";
   auto start = std::chrono::steady_clock::now();
   std::vector<LevelReportRow> rows = MeasureLevels(levels, options);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   WriteReport(rows, format, out);
   out.flush();
   err << "Done in " << OneDecimal(seconds) << " s\n";

@@ -17,10 +17,10 @@ struct PlayResult {
   int stars = 0;
   int placements = 0;
   int passesSpent = 0;
-  int passesWon = 0;      // pass turns won by merges during the play
-  bool ended = false;     // reached the game over (else stopped at the placement limit)
-  bool stuck = false;     // stopped because nothing was placed for two minutes of game time
-  int missedDrops = 0;    // drops the game refused
+  int passesWon = 0;    // pass turns won by merges during the play
+  bool ended = false;   // reached the game over (else stopped at the placement limit)
+  bool stuck = false;   // stopped because nothing was placed for two minutes of game time
+  int missedDrops = 0;  // drops the game refused
   bool loadFailed = false;
 };
 
@@ -32,8 +32,8 @@ uint64_t PlaySeed(int level, int run, PlayerKind kind);
 // may be running in this process's engine slot meanwhile (the report calls it in a fresh
 // worker process). A play stops at the game over, after `maxPlacements` blocks, or when
 // nothing has been placed for two minutes of game time.
-PlayResult PlayLevelOnce(const std::string& levelText, int level, PlayerKind kind,
-                         uint64_t seed, int maxPlacements = 2000);
+PlayResult PlayLevelOnce(const std::string& levelText, int level, PlayerKind kind, uint64_t seed,
+                         int maxPlacements = 2000);
 
 struct PlayerStats {
   int runs = 0;
@@ -53,8 +53,8 @@ struct LevelReportRow {
   int64_t star1 = 0, star2 = 0, star3 = 0;
   PlayerStats smart, greedy;
   std::vector<PlayResult> smartPlays, greedyPlays;  // by run
-  std::string flags;  // empty when the level is on the target curve
-  bool ok = true;     // false when the level could not be read
+  std::string flags;                                // empty when the level is on the target curve
+  bool ok = true;                                   // false when the level could not be read
 };
 
 // Sums up a set of plays (nearest-rank percentiles).

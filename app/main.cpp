@@ -1,5 +1,7 @@
 // hexfuse: the program. Parses the command line, then runs the game in a window (or
 // headless), or one of the tools (--check-level, --print-prefs).
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -113,10 +115,10 @@ int main(int argc, char** argv) {
 
   if (!checkFiles.empty()) return RunCheckLevel(checkFiles, std::cout);
   if (reportLevels->count() > 0) {
-    ReportFormat format = reportFormat == "csv"  ? ReportFormat::Csv
+    ReportFormat format = reportFormat == "csv"     ? ReportFormat::Csv
                           : reportFormat == "md"    ? ReportFormat::Markdown
                           : reportFormat == "plays" ? ReportFormat::Plays
-                                                 : ReportFormat::Text;
+                                                    : ReportFormat::Text;
     return RunReportLevels(sdl.assetsDir, reportRange, report, format, std::cout, std::cerr);
   }
   if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout);
@@ -124,6 +126,15 @@ int main(int argc, char** argv) {
   if (!recordFile.empty() && !replayFile.empty()) {
     std::cerr << "--record and --replay: one at a time\n";
     return 2;
+  }
+  if (!recordFile.empty()) {
+    // Found out now, not after the game has been played.
+    std::error_code ec;
+    fs::path folder = fs::absolute(recordFile, ec).parent_path();
+    if (ec || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0) {
+      std::cerr << "--record: can't write a file into " << folder.string() << "\n";
+      return 2;
+    }
   }
   game.version = HEXFUSE_VERSION;
   game.recordFile = recordFile;

@@ -75,7 +75,8 @@ InputState Carry(const InputState& s) {
   return c;
 }
 
-void WritePrefs(std::ostringstream& out, const char* tag, const std::vector<Recording::Pref>& prefs) {
+void WritePrefs(std::ostringstream& out, const char* tag,
+                const std::vector<Recording::Pref>& prefs) {
   for (const auto& [key, value] : prefs) {
     out << tag << (std::holds_alternative<int>(value) ? " i " : " s ") << Escape(key) << " ";
     if (const int* i = std::get_if<int>(&value))
@@ -121,8 +122,8 @@ std::string Recording::Write() const {
   out << "date " << date.year << " " << date.month << " " << date.day << "\n";
   WritePrefs(out, "start", startPrefs);
   for (const auto& [frame, s] : frames) {
-    out << "frame " << frame << " " << (s.held ? 1 : 0) << (s.down ? 1 : 0) << (s.up ? 1 : 0)
-        << " " << Float(s.pos.x) << " " << Float(s.pos.y) << " " << Float(s.scroll) << " "
+    out << "frame " << frame << " " << (s.held ? 1 : 0) << (s.down ? 1 : 0) << (s.up ? 1 : 0) << " "
+        << Float(s.pos.x) << " " << Float(s.pos.y) << " " << Float(s.scroll) << " "
         << s.keys.size();
     for (Key k : s.keys) out << " " << static_cast<int>(k);
     out << " " << Escape(s.typed) << "\n";

@@ -21,9 +21,9 @@ struct Recording {
   using Pref = std::pair<std::string, std::variant<int, std::string>>;
   std::string version;
   uint64_t seed = 0;
-  int level = 0;             // 0: the level stored in the progress
-  std::string scene;         // the first scene
-  int width = 0, height = 0; // screen pixels
+  int level = 0;              // 0: the level stored in the progress
+  std::string scene;          // the first scene
+  int width = 0, height = 0;  // screen pixels
   LocalDate date;
   std::vector<Pref> startPrefs;
   std::vector<std::pair<uint64_t, InputState>> frames;  // frame number, its input

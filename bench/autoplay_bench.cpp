@@ -11,8 +11,7 @@
 namespace {
 
 BrainBoard HalfFull() {
-  std::vector<std::vector<int>> codes = {
-      {1, 0, 3, 0}, {0, 2, 0, 4}, {5, 0, 2, 0}, {0, 6, 0, 1}};
+  std::vector<std::vector<int>> codes = {{1, 0, 3, 0}, {0, 2, 0, 4}, {5, 0, 2, 0}, {0, 6, 0, 1}};
   return BrainBoard::FromGrid(codes);
 }
 

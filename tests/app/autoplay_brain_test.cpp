@@ -1,9 +1,9 @@
+#include "app/autoplay_brain.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
-
-#include "app/autoplay_brain.h"
 
 namespace {
 
@@ -11,7 +11,9 @@ namespace {
 // game's board finds them.
 constexpr int kAround[6][2] = {{2, 3}, {1, 3}, {1, 2}, {1, 1}, {2, 1}, {3, 2}};
 
-std::vector<std::vector<int>> Empty5() { return std::vector<std::vector<int>>(5, std::vector<int>(5, 0)); }
+std::vector<std::vector<int>> Empty5() {
+  return std::vector<std::vector<int>>(5, std::vector<int>(5, 0));
+}
 
 int Index(const BrainBoard& b, int row, int col) {
   for (size_t i = 0; i < b.cells->size(); ++i)

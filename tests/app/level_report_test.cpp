@@ -1,14 +1,14 @@
+#include "app/level_report.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
-
-#include "app/level_report.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ PlayResult Play(int64_t score, int stars, int placements, int spent = 0, int won
 }
 
 TEST(LevelReportTest, SummaryOfFourPlays) {
-  PlayerStats s = Summarise({Play(900, 1, 40, 2, 1), Play(100, 0, 10), Play(5000, 3, 90, 4, 3),
-                             Play(2500, 2, 60, 2, 0)});
+  PlayerStats s = Summarise(
+      {Play(900, 1, 40, 2, 1), Play(100, 0, 10), Play(5000, 3, 90, 4, 3), Play(2500, 2, 60, 2, 0)});
   EXPECT_EQ(s.runs, 4);
   EXPECT_EQ(s.scoreP10, 100);
   EXPECT_EQ(s.scoreMedian, 900);  // nearest rank: the lower of the middle two
@@ -173,11 +173,13 @@ TEST(LevelReportTest, MeasureInTheBackgroundGivesTheSameRow) {
 TEST(LevelReportTest, CommandRefusesBadRangesAndMissingLevels) {
   std::ostringstream out, err;
   ReportOptions options{1, 1, 50};
-  EXPECT_EQ(RunReportLevels(HEXFUSE_SOURCE_ASSETS, "9..3", options, ReportFormat::Text, out, err), 2);
+  EXPECT_EQ(RunReportLevels(HEXFUSE_SOURCE_ASSETS, "9..3", options, ReportFormat::Text, out, err),
+            2);
   EXPECT_NE(err.str().find("FIRST..LAST"), std::string::npos);
   EXPECT_EQ(RunReportLevels(HEXFUSE_SOURCE_ASSETS, "x", options, ReportFormat::Text, out, err), 2);
   err.str("");
-  EXPECT_EQ(RunReportLevels(HEXFUSE_SOURCE_ASSETS, "99999", options, ReportFormat::Text, out, err), 1);
+  EXPECT_EQ(RunReportLevels(HEXFUSE_SOURCE_ASSETS, "99999", options, ReportFormat::Text, out, err),
+            1);
   EXPECT_NE(err.str().find("there is no level 99999"), std::string::npos);
   EXPECT_EQ(out.str(), "");
 }

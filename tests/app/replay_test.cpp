@@ -1,3 +1,5 @@
+#include "app/replay.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 
 #include "app/autoplay_brain.h"
 #include "app/game_setup.h"
-#include "app/replay.h"
 #include "backend/headless/headless.h"
 #include "board/board_manager.h"
 #include "game/game_manager.h"
@@ -73,7 +74,8 @@ class ReplayTest : public ::testing::Test {
 TEST_F(ReplayTest, RecordedGamesReplayFrameForFrame) {
   for (int level : {1, 2, 3}) {
     for (PlayerKind kind : {PlayerKind::Smart, PlayerKind::Greedy}) {
-      SCOPED_TRACE("level " + std::to_string(level) + " " + (kind == PlayerKind::Smart ? "smart" : "greedy"));
+      SCOPED_TRACE("level " + std::to_string(level) + " " +
+                   (kind == PlayerKind::Smart ? "smart" : "greedy"));
       std::string file = Record(level, kind, "game.rec");
       ASSERT_TRUE(recorded.ok);
       EXPECT_EQ(recorded.result.rfind("result level=" + std::to_string(level) + " score=", 0), 0u);
