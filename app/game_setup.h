@@ -9,7 +9,7 @@
 #include "platform/object.h"
 
 struct GameOptions {
-  std::string scene;  // empty: the menu
+  std::string scene;  // empty: the launcher (splash, then the menu)
   int level = 0;      // > 0: stored under "LEVEL" before the game scene opens
   bool autoplay = false;
   bool mute = false;

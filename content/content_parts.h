@@ -4,3 +4,5 @@
 
 void LoadSprites();
 void LoadClips();
+// The level map's pages, character and markers, and the maker's splash mark.
+void LoadMapSprites();

@@ -11,6 +11,8 @@ class ResourceStore {
   virtual ~ResourceStore() = default;
   // The text of a resource, or nothing when there is no such resource.
   virtual std::optional<std::string> LoadText(std::string_view name) = 0;
+  // Whether there is such a resource (without reading it).
+  virtual bool Has(std::string_view name) { return LoadText(name).has_value(); }
 
   // The store the game reads from; set by the backend (or a test).
   static ResourceStore* Current();
@@ -25,6 +27,7 @@ class FolderResources : public ResourceStore {
  public:
   explicit FolderResources(std::filesystem::path root) : root_(std::move(root)) {}
   std::optional<std::string> LoadText(std::string_view name) override;
+  bool Has(std::string_view name) override;
   const std::filesystem::path& Root() const { return root_; }
 
  private:

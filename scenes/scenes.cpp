@@ -2,10 +2,12 @@
 
 #include "editor/test_scenes.h"
 #include "scenes/game_scene.h"
+#include "scenes/launcher_scene.h"
 #include "scenes/levels_scene.h"
 #include "scenes/ui_menu.h"
 
 void RegisterAllScenes() {
+  RegisterLauncherScene();
   RegisterMenuScene();
   RegisterLevelsScene();
   RegisterGameScene();

@@ -13,6 +13,8 @@ class ZorvikHelper : public Component, public SingleInstance<ZorvikHelper> {
   std::string storeHost = "https://play.google.com";
   std::string androidLikeUs;
   std::string androidDefaultMoreGames;
+  // Read by other store builds only.
+  std::string androidDefaulRateUs, appStoreRateUsID, appStoreLikeUs;
 
   static constexpr const char* kStoreDetailsPath = "/store/apps/details?id=";
 
@@ -20,6 +22,8 @@ class ZorvikHelper : public Component, public SingleInstance<ZorvikHelper> {
   void Rate();
   void Like();
   void MoreGames();
+  // Cross promotion is not offered.
+  void CrossPromotion() {}
   std::string StorePageAddress() const;
 
  protected:
