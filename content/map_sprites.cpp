@@ -138,6 +138,15 @@ void HexStone(ShapeBuilder& b, Vec2 at, float s, Color c) {
   b.RingGradient(h, 2.5f * s, WithAlpha(kWhite, 0.45f), WithAlpha(kWhite, 0.0f));
 }
 
+struct Water {
+  Vec2 at;
+  float rx, ry;
+  bool Covers(Vec2 q, float margin) const {
+    float dx = (q.x - at.x) / (rx + margin), dy = (q.y - at.y) / (ry + margin);
+    return dx * dx + dy * dy <= 1;
+  }
+};
+
 void Pond(ShapeBuilder& b, Vec2 at, float rx, float ry, Color water) {
   Path shore = EllipsePath(at, rx + 12, ry + 9, 40);
   b.Fill(shore, Rgb(0xe8d9a6, 0.9f));
@@ -166,16 +175,18 @@ SpriteDef Page(const Theme& th) {
                  WithAlpha(mid, 0.0f));
   }
   std::vector<Vec2> curve = TrailCurve();
-  // Water features sit away from the trail.
+  // Water features sit away from the trail; nothing grows in them.
+  std::vector<Water> water;
   if (th.kind == 1) {
     // The lagoon: a wide bay on the side the trail leaves free.
-    Pond(b, {w * 0.18f, h * 0.52f}, 120, 190, Rgb(0x3fa9d6));
-    Pond(b, {w * 0.86f, h * 0.22f}, 80, 60, Rgb(0x3fa9d6));
+    water = {{{w * 0.18f, h * 0.80f}, 120, 190}, {{w * 0.86f, h * 0.22f}, 80, 60}};
   } else if (th.kind == 0) {
-    Pond(b, {w * 0.84f, h * 0.70f}, 70, 45, Rgb(0x49a8d8));
+    water = {{{w * 0.84f, h * 0.70f}, 70, 45}};
   } else if (th.kind == 3) {
-    Pond(b, {w * 0.2f, h * 0.3f}, 90, 55, Rgb(0xa9dcf2));
+    water = {{{w * 0.2f, h * 0.3f}, 90, 55}};
   }
+  for (const Water& p : water)
+    Pond(b, p.at, p.rx, p.ry, th.kind == 3 ? Rgb(0xa9dcf2) : Rgb(0x3fa9d6));
   // The trail: a dark edge, the sandy band and a lighter middle.
   for (size_t i = 0; i + 1 < curve.size(); ++i)
     b.Line(curve[i], curve[i + 1], 96, Rgb(th.trailEdge, 0.9f));
@@ -187,6 +198,9 @@ SpriteDef Page(const Theme& th) {
   for (int k = 0; k < 70; ++k) {
     Vec2 at{rnd.Range(30, w - 30), rnd.Range(110, h - 110)};
     if (DistanceToCurve(curve, at) < 110) continue;
+    bool wet = false;
+    for (const Water& p : water) wet = wet || p.Covers(at, 30);
+    if (wet) continue;
     float s = rnd.Range(0.8f, 1.35f);
     int pick = static_cast<int>(rnd.Next() * 10);
     Color lc = Rgb(leaf[th.kind]);
@@ -312,7 +326,7 @@ Vec2 LevelSpot(int k) {
   // A wide S through the page from the bottom up, the same on every page.
   float t = static_cast<float>(k) / kLevelsPerPage;
   float x = 2.05f * std::sin(2 * kPi * t + 0.35f) + 0.35f * std::sin(6 * kPi * t);
-  float y = -kPageHeight / 2 + kPageHeight * (k + 0.5f) / kLevelsPerPage;
+  float y = -kPageHeight / 2 + kPageHeight * (k + 0.75f) / kLevelsPerPage;
   return {x, y};
 }
 

@@ -274,21 +274,23 @@ void LevelMap::Dress(MapLevel* level) {
 void LevelMap::PlaceDots(MapLevel* level) {
   auto& dots = level->parts.pathDots;
   if (dots.empty()) return;
-  bool first = level->number <= 1;
-  Vec3 self = level->node()->localPosition;
-  Vec3 prev = first ? self : levelParent->Child(static_cast<size_t>(level->number - 2))->localPosition;
-  Vec3 d = prev - self;
-  size_t n = dots.size();
-  for (size_t k = 0; k < n; ++k) {
+  int n = level->number, count = LevelCount();
+  auto at = [this, count](int k) {
+    return levelParent->Child(static_cast<size_t>(std::clamp(k, 1, count) - 1))->localPosition;
+  };
+  // Along a smooth curve through the levels around (a Catmull-Rom spline from the previous
+  // level to this one), clear of both faces.
+  Vec3 p0 = at(n - 2), p1 = at(n - 1), p2 = at(n), p3 = at(n + 1);
+  size_t total = dots.size();
+  for (size_t k = 0; k < total; ++k) {
     if (!dots[k]) continue;
-    dots[k]->node()->SetActive(!first);
-    // Evenly between the two buttons, clear of both faces.
-    float t = 0.24f + 0.52f * (n == 1 ? 0.5f : static_cast<float>(k) / static_cast<float>(n - 1));
-    // A slight bow makes the path look drawn by hand.
-    float bow = 0.18f * std::sin(t * 3.14159265f) * ((level->number % 2) ? 1.f : -1.f);
-    float len = std::sqrt(d.x * d.x + d.y * d.y);
-    Vec3 normal = len > 0 ? Vec3{-d.y / len, d.x / len, 0} : Vec3{};
-    dots[k]->node()->localPosition = d * t + normal * bow;
+    dots[k]->node()->SetActive(n > 1);
+    float t = 0.26f + 0.48f * (total == 1 ? 0.5f : static_cast<float>(k) / static_cast<float>(total - 1));
+    float t2 = t * t, t3 = t2 * t;
+    Vec3 p = (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 +
+              (p1 * 3 - p0 - p2 * 3 + p3) * t3) *
+             0.5f;
+    dots[k]->node()->localPosition = p - p2;
   }
 }
 

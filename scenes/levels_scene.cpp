@@ -219,12 +219,11 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   builder->coinTemplate = BuildCoinMarker;
   builder->startCoinLevel = DataUtils::StartCoinLevel;
   builder->coinStep = DataUtils::CoinLevelStep;
-  builder->coinPositionDelta = {0.62f, -0.62f, 0};
+  builder->coinPositionDelta = {0.98f, -0.05f, 0};  // beside the level, off the trail
   builder->Width = MapArt::kPageWidth;
   builder->infiniteMap = true;
   builder->PixelPerUnit = 100;
   builder->addedNumBackground = 1;  // a page of scenery above the last level
-  builder->deltaY = 1.0f;             // a little ground below level 1
   builder->winLoading = loading;
   return map;
 }
