@@ -62,6 +62,24 @@ std::vector<Vec2> TrailCurve() {
   return out;
 }
 
+// A band of `width` along a smooth polyline, one quad a segment (no overdraw).
+void Band(ShapeBuilder& b, const std::vector<Vec2>& curve, float width, Color color) {
+  size_t n = curve.size();
+  if (n < 2) return;
+  std::vector<Vec2> left(n), right(n);
+  for (size_t i = 0; i < n; ++i) {
+    Vec2 d = curve[std::min(i + 1, n - 1)] - curve[i == 0 ? 0 : i - 1];
+    float len = d.Length();
+    Vec2 normal = len > 0 ? Vec2{-d.y / len, d.x / len} : Vec2{1, 0};
+    left[i] = curve[i] + normal * (width / 2);
+    right[i] = curve[i] - normal * (width / 2);
+  }
+  for (size_t i = 0; i + 1 < n; ++i) {
+    b.Triangle(left[i], right[i], left[i + 1], color);
+    b.Triangle(right[i], right[i + 1], left[i + 1], color);
+  }
+}
+
 float DistanceToCurve(const std::vector<Vec2>& curve, Vec2 q) {
   float best = 1e9f;
   for (Vec2 v : curve) best = std::min(best, (v - q).Length());
@@ -188,11 +206,9 @@ SpriteDef Page(const Theme& th) {
   for (const Water& p : water)
     Pond(b, p.at, p.rx, p.ry, th.kind == 3 ? Rgb(0xa9dcf2) : Rgb(0x3fa9d6));
   // The trail: a dark edge, the sandy band and a lighter middle.
-  for (size_t i = 0; i + 1 < curve.size(); ++i)
-    b.Line(curve[i], curve[i + 1], 96, Rgb(th.trailEdge, 0.9f));
-  for (size_t i = 0; i + 1 < curve.size(); ++i) b.Line(curve[i], curve[i + 1], 80, Rgb(th.trail));
-  for (size_t i = 0; i + 1 < curve.size(); ++i)
-    b.Line(curve[i], curve[i + 1], 30, WithAlpha(Lighter(Rgb(th.trail), 0.3f), 0.6f));
+  Band(b, curve, 96, Rgb(th.trailEdge, 0.9f));
+  Band(b, curve, 80, Rgb(th.trail));
+  Band(b, curve, 30, WithAlpha(Lighter(Rgb(th.trail), 0.3f), 0.6f));
   // Scenery: dense near the edges, none on the trail.
   const unsigned leaf[4] = {0x2f8a3e, 0x3a9a55, 0xd0652a, 0x3f6f5a};
   for (int k = 0; k < 70; ++k) {

@@ -206,7 +206,7 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   map->starOff = Sprites::Find("star_off");
   map->pathLocked = Color(1, 1, 1, 0.5f);
   map->character = walker;
-  map->characterOffset = {0, 1.2f, 0};
+  map->characterOffset = {-0.84f, 0.3f, 0};  // beside the level, clear of its neighbours
   map->lockedHint = hint;
   map->lockedHintText = hintText;
   map->backScene = kMenuSceneName;
