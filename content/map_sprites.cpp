@@ -54,9 +54,9 @@ std::vector<Vec2> TrailCurve() {
     for (int s = 0; s < 10; ++s) {
       float t = s / 10.0f, t2 = t * t, t3 = t2 * t;
       Vec2 a = p[i - 1], b = p[i], c = p[i + 1], d = p[i + 2];
-      out.push_back((b * 2 + (c - a) * t + (a * 2 - b * 5 + c * 4 - d) * t2 +
-                     (b * 3 - a - c * 3 + d) * t3) *
-                    0.5f);
+      out.push_back(
+          (b * 2 + (c - a) * t + (a * 2 - b * 5 + c * 4 - d) * t2 + (b * 3 - a - c * 3 + d) * t3) *
+          0.5f);
     }
   out.push_back(p[p.size() - 2]);
   return out;
@@ -88,7 +88,8 @@ float DistanceToCurve(const std::vector<Vec2>& curve, Vec2 q) {
 
 struct Theme {
   const char* name;
-  unsigned bottom, top;  // ground at the lower and upper edge: each page's top is the next one's bottom
+  unsigned bottom,
+      top;  // ground at the lower and upper edge: each page's top is the next one's bottom
   unsigned trail, trailEdge;
   int kind;  // 0 meadow, 1 lagoon, 2 autumn, 3 snow
 };
@@ -127,8 +128,9 @@ void Pine(ShapeBuilder& b, Vec2 at, float s, Color leaf, bool snow) {
 
 void Bush(ShapeBuilder& b, Vec2 at, float s, Color leaf) {
   for (int k = -1; k <= 1; ++k)
-    b.FillGradient(CirclePath(at + Vec2{k * 14 * s, -std::fabs(static_cast<float>(k)) * -4 * s}, 15 * s, 16),
-                   Lighter(leaf, 0.1f), Darker(leaf, 0.2f));
+    b.FillGradient(
+        CirclePath(at + Vec2{k * 14 * s, -std::fabs(static_cast<float>(k)) * -4 * s}, 15 * s, 16),
+        Lighter(leaf, 0.1f), Darker(leaf, 0.2f));
 }
 
 void Flower(ShapeBuilder& b, Vec2 at, float s, Color petal) {
@@ -140,10 +142,10 @@ void Flower(ShapeBuilder& b, Vec2 at, float s, Color petal) {
 }
 
 void Rock(ShapeBuilder& b, Vec2 at, float s, Color c) {
-  Path r = RoundCorners(Path{at + Vec2{-22 * s, 0}, at + Vec2{-14 * s, -18 * s},
-                             at + Vec2{8 * s, -22 * s}, at + Vec2{24 * s, -6 * s},
-                             at + Vec2{18 * s, 4 * s}},
-                        5 * s, 3);
+  Path r = RoundCorners(
+      Path{at + Vec2{-22 * s, 0}, at + Vec2{-14 * s, -18 * s}, at + Vec2{8 * s, -22 * s},
+           at + Vec2{24 * s, -6 * s}, at + Vec2{18 * s, 4 * s}},
+      5 * s, 3);
   b.Shadow(r, {0, 3 * s}, 4 * s, WithAlpha(kShadow, 0.5f));
   b.FillGradient(r, Lighter(c, 0.15f), Darker(c, 0.2f));
 }
@@ -223,26 +225,40 @@ SpriteDef Page(const Theme& th) {
     if (th.kind == 2 && pick % 3 == 0) lc = Rgb(0xe8a23a);
     switch (th.kind) {
       case 0:
-        if (pick < 4) Tree(b, at, s, lc);
-        else if (pick < 6) Bush(b, at, s, lc);
-        else if (pick < 9) Flower(b, at, s * 1.4f, pick % 2 ? Rgb(0xffffff) : Rgb(0xf27aa0));
-        else HexStone(b, at, s, Rgb(0x8fd16a));
+        if (pick < 4)
+          Tree(b, at, s, lc);
+        else if (pick < 6)
+          Bush(b, at, s, lc);
+        else if (pick < 9)
+          Flower(b, at, s * 1.4f, pick % 2 ? Rgb(0xffffff) : Rgb(0xf27aa0));
+        else
+          HexStone(b, at, s, Rgb(0x8fd16a));
         break;
       case 1:
-        if (pick < 3) Tree(b, at, s, lc);
-        else if (pick < 6) Rock(b, at, s, Rgb(0xb8b0a0));
-        else if (pick < 8) Flower(b, at, s * 1.4f, Rgb(0xffe07a));
-        else HexStone(b, at, s, Rgb(0x59c3c3));
+        if (pick < 3)
+          Tree(b, at, s, lc);
+        else if (pick < 6)
+          Rock(b, at, s, Rgb(0xb8b0a0));
+        else if (pick < 8)
+          Flower(b, at, s * 1.4f, Rgb(0xffe07a));
+        else
+          HexStone(b, at, s, Rgb(0x59c3c3));
         break;
       case 2:
-        if (pick < 6) Tree(b, at, s, lc);
-        else if (pick < 8) Rock(b, at, s, Rgb(0x9b8a74));
-        else HexStone(b, at, s, Rgb(0xf7943a));
+        if (pick < 6)
+          Tree(b, at, s, lc);
+        else if (pick < 8)
+          Rock(b, at, s, Rgb(0x9b8a74));
+        else
+          HexStone(b, at, s, Rgb(0xf7943a));
         break;
       default:
-        if (pick < 6) Pine(b, at, s, lc, true);
-        else if (pick < 8) Rock(b, at, s, Rgb(0xd8e4ee));
-        else HexStone(b, at, s, Rgb(0x6fb8e8));
+        if (pick < 6)
+          Pine(b, at, s, lc, true);
+        else if (pick < 8)
+          Rock(b, at, s, Rgb(0xd8e4ee));
+        else
+          HexStone(b, at, s, Rgb(0x6fb8e8));
         break;
     }
   }
@@ -268,7 +284,8 @@ SpriteDef Walker() {
   b.Arc({60, 90}, 12, 4, 0.3f, kPi - 0.3f, Rgb(0x7a3a08), true);
   b.Fill(EllipsePath({32, 92}, 7, 4, 12), Rgb(0xff8a6a, 0.6f));
   b.Fill(EllipsePath({88, 92}, 7, 4, 12), Rgb(0xff8a6a, 0.6f));
-  b.FillGradient(EllipsePath({48, 44}, 20, 9, 20), WithAlpha(kWhite, 0.55f), WithAlpha(kWhite, 0.0f));
+  b.FillGradient(EllipsePath({48, 44}, 20, 9, 20), WithAlpha(kWhite, 0.55f),
+                 WithAlpha(kWhite, 0.0f));
   return d;
 }
 

@@ -129,7 +129,8 @@ Routine MapPathManager::_InitMapBackgrounds() {
       if (!child) break;
       Node* t = LevelTemplate[static_cast<size_t>(k) % perPage];
       Vec3 at = t ? t->localPosition : Vec3{};
-      child->localPosition = {at.x, at.y + stepHeight * static_cast<float>(k / static_cast<int>(perPage)), 0};
+      child->localPosition = {
+          at.x, at.y + stepHeight * static_cast<float>(k / static_cast<int>(perPage)), 0};
       int n = k + 1;
       if (coinStep > 0 && n % coinStep == 0 && n >= startCoinLevel && LevelMap::IsLocked(n + 1) &&
           coinTemplate && LevelMapParent) {

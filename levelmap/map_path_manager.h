@@ -33,8 +33,8 @@ class MapPathManager : public Component, public SingleInstance<MapPathManager> {
   int addedNumBackground = 0;
   float deltaHeight = 0;
   Handle<LoadingWin> winLoading;
-  Vec3 startPos;        // computed
-  int levelNum = 0;     // computed
+  Vec3 startPos;           // computed
+  int levelNum = 0;        // computed
   int numBackgrounds = 0;  // computed: one more than the pages built
 
   bool UseInfiniteMap() const { return infiniteMap; }

@@ -285,7 +285,8 @@ void LevelMap::PlaceDots(MapLevel* level) {
   for (size_t k = 0; k < total; ++k) {
     if (!dots[k]) continue;
     dots[k]->node()->SetActive(n > 1);
-    float t = 0.26f + 0.48f * (total == 1 ? 0.5f : static_cast<float>(k) / static_cast<float>(total - 1));
+    float t =
+        0.26f + 0.48f * (total == 1 ? 0.5f : static_cast<float>(k) / static_cast<float>(total - 1));
     float t2 = t * t, t3 = t2 * t;
     Vec3 p = (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 +
               (p1 * 3 - p0 - p2 * 3 + p3) * t3) *

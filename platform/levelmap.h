@@ -111,8 +111,8 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   void SelectLevel(int level);
 
   // ---- Scene data ---------------------------------------------------------------------
-  Node* levelParent = nullptr;        // the level buttons, child 0 is level 1
-  std::vector<Node*> cullParents;     // more parents whose children are shown only near the view
+  Node* levelParent = nullptr;     // the level buttons, child 0 is level 1
+  std::vector<Node*> cullParents;  // more parents whose children are shown only near the view
   std::function<LevelButtonParts(Node* level, int number)> dressLevel;
   SpriteId faceOpen = kNoSprite, faceFrontier = kNoSprite, faceLocked = kNoSprite;
   SpriteId starOn = kNoSprite, starOff = kNoSprite;
@@ -120,19 +120,19 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   Color numberLocked = Color(1, 1, 1, 0.6f);
   Color pathOpen = Color::White();
   Color pathLocked = Color(1, 1, 1, 0.45f);
-  Node* character = nullptr;           // stands at the frontier, walks to a newly opened level
-  Vec3 characterOffset{0, 0.78f, 0};   // from the level's centre
-  float walkDelay = 1.2f;              // after the map is laid out, before the walk starts
+  Node* character = nullptr;          // stands at the frontier, walks to a newly opened level
+  Vec3 characterOffset{0, 0.78f, 0};  // from the level's centre
+  float walkDelay = 1.2f;             // after the map is laid out, before the walk starts
   float walkTime = 1.1f;
-  Node* lockedHint = nullptr;          // shown over a locked level that was tapped
+  Node* lockedHint = nullptr;  // shown over a locked level that was tapped
   WorldText* lockedHintText = nullptr;
   Vec3 lockedHintOffset{0, 1.05f, 0};
   float lockedHintTime = 1.8f;
-  std::string backScene;               // the back key (Escape) loads it; empty: nothing
-  float cullMargin = 1.5f;             // world units beyond the view that stay active
-  float tapRadius = 0.62f;             // world units around a level's centre
-  float tapSlop = 28;                  // canvas units a press may move and still be a tap
-  float wheelStep = 1.2f;              // world units per wheel notch
+  std::string backScene;    // the back key (Escape) loads it; empty: nothing
+  float cullMargin = 1.5f;  // world units beyond the view that stay active
+  float tapRadius = 0.62f;  // world units around a level's centre
+  float tapSlop = 28;       // canvas units a press may move and still be a tap
+  float wheelStep = 1.2f;   // world units per wheel notch
 
   // ---- The map ------------------------------------------------------------------------
   MapCamera& ScrollCamera() { return camera_; }

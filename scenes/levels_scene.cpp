@@ -11,15 +11,15 @@
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/resources.h"
-#include "scenes/launcher_scene.h"
-#include "scenes/ui_menu.h"
-#include "ui/loading_win.h"
 #include "scenes/game_objects.h"
+#include "scenes/launcher_scene.h"
 #include "scenes/ui_kit.h"
+#include "scenes/ui_menu.h"
 #include "scenes/ui_panels.h"
 #include "shell/zorvik_helper.h"
 #include "ui/audio_button.h"
 #include "ui/button_x.h"
+#include "ui/loading_win.h"
 
 using namespace ui_kit;
 
@@ -30,11 +30,11 @@ constexpr Color kBarEdge = Color::Hex(0x2e3850);
 constexpr float kTopBarHeight = 230;
 
 // The look of a level button, in world units around the level's centre.
-constexpr float kFaceScale = 0.64f;   // the 160-pixel round face: about one unit across
+constexpr float kFaceScale = 0.64f;  // the 160-pixel round face: about one unit across
 constexpr float kStarScale = 0.27f;
-constexpr int kOrderPage = -100, kOrderCoin = 6, kOrderDot = 2, kOrderGlow = 8,
-              kOrderFace = 10, kOrderStar = 12, kOrderNumber = 14, kOrderLock = 15,
-              kOrderWalker = 30, kOrderHint = 40;
+constexpr int kOrderPage = -100, kOrderCoin = 6, kOrderDot = 2, kOrderGlow = 8, kOrderFace = 10,
+              kOrderStar = 12, kOrderNumber = 14, kOrderLock = 15, kOrderWalker = 30,
+              kOrderHint = 40;
 
 Node* MakeSpriteNode(const std::string& name, Node* parent, const std::string& sprite, Vec3 pos,
                      float scale, int order, Color color = Color::White()) {
@@ -48,8 +48,8 @@ Node* MakeSpriteNode(const std::string& name, Node* parent, const std::string& s
   return n;
 }
 
-WorldText* MakeWorldText(const std::string& name, Node* parent, const std::string& text,
-                         Vec3 pos, float size, int order, Color color = Color::White()) {
+WorldText* MakeWorldText(const std::string& name, Node* parent, const std::string& text, Vec3 pos,
+                         float size, int order, Color color = Color::White()) {
   Node* n = Node::Create(name, parent);
   n->localPosition = pos;
   auto* t = n->AddComponent<WorldText>();
@@ -103,8 +103,8 @@ LoadingWin* MakeLoadingWin() {
   MakeText("Title", canvas, "Building the map", 64, {0, -160}, {900, 90}, Color::White());
   MakeImage("BarBack", canvas, "bar_back", {0, -300}, {760, 64});
   Image* fill = MakeImage("BarFill", canvas, "bar_fill", {0, -300}, {760, 64});
-  Text* percent = MakeText("Percent", canvas, "0 %", 54, {0, -400}, {400, 80},
-                           Color(1, 1, 1, 0.85f));
+  Text* percent =
+      MakeText("Percent", canvas, "0 %", 54, {0, -400}, {400, 80}, Color(1, 1, 1, 0.85f));
   auto* win = canvas->AddComponent<LoadingWin>();
   win->Panel = panel;
   win->imgPrecent = fill;

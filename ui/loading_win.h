@@ -8,8 +8,8 @@
 
 class LoadingWin : public Component, public SingleInstance<LoadingWin> {
  public:
-  Image* Panel = nullptr;        // the backdrop
-  Image* imgPrecent = nullptr;   // the progress bar (fill amount 0..1)
+  Image* Panel = nullptr;       // the backdrop
+  Image* imgPrecent = nullptr;  // the progress bar (fill amount 0..1)
   bool enableText = true;
   Text* txtPercent = nullptr;
 

@@ -133,13 +133,15 @@ TEST_F(MapPathTest, LevelsArePlacedInBatchesWithTheLoadingProgress) {
   std::vector<std::string> shown;
   while (!map->LaidOut()) {
     h.Frame();
-    if (shown.empty() || shown.back() != win->txtPercent->text) shown.push_back(win->txtPercent->text);
+    if (shown.empty() || shown.back() != win->txtPercent->text)
+      shown.push_back(win->txtPercent->text);
     ASSERT_LT(h.engine().frameCount, 1000u);
   }
   // 15 pages first, one a frame, then three levels a frame: 2 %, 4 %, ... 100 %.
   ASSERT_EQ(shown.size(), 51u);
   EXPECT_EQ(shown[0], "0 %");
-  for (int k = 1; k <= 50; ++k) EXPECT_EQ(shown[static_cast<size_t>(k)], std::to_string(2 * k) + " %");
+  for (int k = 1; k <= 50; ++k)
+    EXPECT_EQ(shown[static_cast<size_t>(k)], std::to_string(2 * k) + " %");
   EXPECT_EQ(win->imgPrecent->fillAmount, 1.0f);
   h.RunSeconds(1.2);
   EXPECT_FALSE(win->node()->ActiveSelf());

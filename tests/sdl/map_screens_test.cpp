@@ -34,18 +34,16 @@ class MapScreens : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("hexfuse_map_shots_" + std::string(::testing::UnitTest::GetInstance()
-                                                   ->current_test_info()
-                                                   ->name()));
+           ("hexfuse_map_shots_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the program headless from `scene` until done() and writes the last frame.
-  bool Shot(const std::string& name, const std::string& scene,
-            const std::function<void()>& setup, const std::function<bool()>& done,
-            const std::string& assets = HEXFUSE_SOURCE_ASSETS) {
+  bool Shot(const std::string& name, const std::string& scene, const std::function<void()>& setup,
+            const std::function<bool()>& done, const std::string& assets = HEXFUSE_SOURCE_ASSETS) {
     SdlConfig c;
     c.headless = true;
     c.screenshot = (dir_ / (name + ".png")).string();
@@ -68,7 +66,8 @@ class MapScreens : public ::testing::Test {
     return LoadImagePixels(c.screenshot, shot_);
   }
   Rgb At(Vec2 screen) const {
-    uint32_t p = shot_.At(static_cast<int>(screen.x), shot_.height - 1 - static_cast<int>(screen.y));
+    uint32_t p =
+        shot_.At(static_cast<int>(screen.x), shot_.height - 1 - static_cast<int>(screen.y));
     return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
             static_cast<int>(p & 255)};
   }
@@ -96,8 +95,8 @@ class MapScreens : public ::testing::Test {
 };
 
 TEST_F(MapScreens, SplashShowsTheMakersMark) {
-  ASSERT_TRUE(Shot("splash", kLauncherSceneName, nullptr,
-                   [] { return Engine::Get().time >= 1.0; }));
+  ASSERT_TRUE(
+      Shot("splash", kLauncherSceneName, nullptr, [] { return Engine::Get().time >= 1.0; }));
   Rgb mark = At({270, 480 + 140 * 0.5f});  // the mark's yellow Z, a little above the middle
   Rgb back = At({20, 20});
   EXPECT_GT(mark.r + mark.g, back.r + back.g + 150);
@@ -143,13 +142,14 @@ TEST_F(MapScreens, MapAtTheBottomAndScrolledUpWithCoins) {
 
   Vec2 coin;
   int frontier = 0;
-  ASSERT_TRUE(Shot("map_up", kLevelsSceneName, [] { Stars(14); },
-                   [&] {
-                     if (!MapReady(1.5)) return false;
-                     coin = ScreenOf(Map()->LevelPosition(15) + Vec3{0.98f - 0.21f, -0.05f, 0});
-                     frontier = Map()->Frontier();
-                     return true;
-                   }));
+  ASSERT_TRUE(Shot(
+      "map_up", kLevelsSceneName, [] { Stars(14); },
+      [&] {
+        if (!MapReady(1.5)) return false;
+        coin = ScreenOf(Map()->LevelPosition(15) + Vec3{0.98f - 0.21f, -0.05f, 0});
+        frontier = Map()->Frontier();
+        return true;
+      }));
   EXPECT_EQ(frontier, 15);
   Rgb c = At(coin);  // the coin on its plate: gold
   EXPECT_GT(c.r, 180);
@@ -160,18 +160,19 @@ TEST_F(MapScreens, MapAtTheBottomAndScrolledUpWithCoins) {
 TEST_F(MapScreens, CharacterWalksToTheLevelJustOpened) {
   Vec2 walker;
   bool walking = false;
-  ASSERT_TRUE(Shot("walk", kLevelsSceneName,
-                   [] {
-                     Stars(13);
-                     LevelMap::CompleteLevel(14, 3);
-                   },
-                   [&] {
-                     MapLevelsHelper* map = Map();
-                     if (!MapReady(map ? map->walkDelay + map->walkTime * 0.55 : 1)) return false;
-                     walker = ScreenOf(map->character->WorldPosition());
-                     walking = map->Walking();
-                     return true;
-                   }));
+  ASSERT_TRUE(Shot(
+      "walk", kLevelsSceneName,
+      [] {
+        Stars(13);
+        LevelMap::CompleteLevel(14, 3);
+      },
+      [&] {
+        MapLevelsHelper* map = Map();
+        if (!MapReady(map ? map->walkDelay + map->walkTime * 0.55 : 1)) return false;
+        walker = ScreenOf(map->character->WorldPosition());
+        walking = map->Walking();
+        return true;
+      }));
   EXPECT_TRUE(walking);
   Rgb w = At(walker + Vec2{0, 10});
   EXPECT_GT(w.r, 200);

@@ -1,9 +1,10 @@
+#include "ui/loading_win.h"
+
 #include <gtest/gtest.h>
 
 #include "backend/headless/headless.h"
 #include "content/content.h"
 #include "scenes/levels_scene.h"
-#include "ui/loading_win.h"
 
 namespace {
 
