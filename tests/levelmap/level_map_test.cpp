@@ -143,6 +143,9 @@ TEST(LevelMapCount, StopsAtTheFirstMissingLevelFile) {
   EXPECT_EQ(CountLevelFiles(), 0);
   for (const char* name : {"Levels/1", "Levels/2", "Levels/4"}) h.memoryResources().Set(name, "x");
   EXPECT_EQ(CountLevelFiles(), 2);
+  // No cap: a large folder is on the map to its last level.
+  for (int n = 3; n <= 600; ++n) h.memoryResources().Set("Levels/" + std::to_string(n), "x");
+  EXPECT_EQ(CountLevelFiles(), 600);
 }
 
 TEST_F(LevelMapTest, TapOnAnOpenLevelOpensThePreplayPanelAndBlocksTheMap) {
