@@ -322,9 +322,16 @@ SpriteDef HintBubble() {
   ShapeBuilder b(d);
   Path p = RoundRectPath(6, 6, 508, 96, 40, 10);
   b.Shadow(p, {0, 5}, 8, kShadow);
-  b.Fill(Path{{236, 98}, {284, 98}, {260, 126}}, Rgb(0x26304a, 0.95f));
   b.FillGradient(p, Rgb(0x33405e, 0.96f), Rgb(0x1f2740, 0.96f));
   b.Ring(p, 3, Rgb(0xffffff, 0.25f));
+  return d;
+}
+
+// The bubble's pointer, drawn apart so that it can stay over its level.
+SpriteDef HintTail() {
+  SpriteDef d = MakeSprite("map_hint_tail", 60, 40);
+  ShapeBuilder b(d);
+  b.Fill(Path{{4, 0}, {56, 0}, {30, 34}}, Rgb(0x1f2740, 0.96f));
   return d;
 }
 
@@ -372,5 +379,6 @@ void LoadMapSprites() {
   AddOnce("map_glow", FrontierGlow);
   AddOnce("map_coin_plate", CoinPlate);
   AddOnce("map_hint", HintBubble);
+  AddOnce("map_hint_tail", HintTail);
   AddOnce("maker_mark", MakerMark);
 }

@@ -348,8 +348,8 @@ void LevelMap::TapLevel(int level) {
   if (IsLocked(level)) {
     if (button) {
       Tween::CancelAll(button);
-      button->localPosition = {0, 0, 0};
-      Tween::MoveLocal(button, {0.11f, 0, 0}, 0.05f)
+      button->localPosition = {-0.06f, 0, 0};
+      Tween::MoveLocal(button, {0.06f, 0, 0}, 0.05f)
           .SetLoops(6)
           .SetEase(Ease::InOutQuad)
           .OnComplete([h = Handle<Node>(button)] {
@@ -359,11 +359,26 @@ void LevelMap::TapLevel(int level) {
     if (lockedHint) {
       if (lockedHintText)
         lockedHintText->text = "Finish level " + std::to_string(level - 1) + " first";
-      lockedHint->SetActive(true);
-      lockedHint->SetWorldPosition(LevelPosition(level) + lockedHintOffset);
+      // It pops up to the size the scene gave it.
+      if (!hintScaleKnown_) hintScale_ = lockedHint->localScale;
+      hintScaleKnown_ = true;
       Tween::CancelAll(lockedHint);
-      lockedHint->localScale = {0.6f, 0.6f, 1};
-      Tween::Scale(lockedHint, {1, 1, 1}, 0.18f).SetEase(Ease::OutBack);
+      lockedHint->localScale = hintScale_ * 0.6f;
+      Tween::Scale(lockedHint, hintScale_, 0.18f).SetEase(Ease::OutBack);
+      lockedHint->SetActive(true);
+      Vec3 at = LevelPosition(level) + lockedHintOffset;
+      Vec3 wanted = at;
+      const Camera& cam = camera_.camera();
+      float halfView =
+          cam.pixelHeight > 0 ? cam.orthographicSize * cam.pixelWidth / cam.pixelHeight : 0;
+      if (lockedHintHalfWidth > 0 && halfView > lockedHintHalfWidth)
+        at.x = std::clamp(at.x, cam.position.x - halfView + lockedHintHalfWidth,
+                          cam.position.x + halfView - lockedHintHalfWidth);
+      lockedHint->SetWorldPosition(at);
+      if (lockedHintTail) {
+        float s = hintScale_.x;
+        lockedHintTail->localPosition.x = s != 0 ? (wanted.x - at.x) / s : 0;
+      }
       hintLeft_ = lockedHintTime;
     }
     return;

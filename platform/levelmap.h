@@ -126,7 +126,9 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   float walkTime = 1.1f;
   Node* lockedHint = nullptr;  // shown over a locked level that was tapped
   WorldText* lockedHintText = nullptr;
+  Node* lockedHintTail = nullptr;  // a child of the hint kept pointing at the level
   Vec3 lockedHintOffset{0, 1.05f, 0};
+  float lockedHintHalfWidth = 0;  // keeps the hint inside the view's width
   float lockedHintTime = 1.8f;
   std::string backScene;    // the back key (Escape) loads it; empty: nothing
   float cullMargin = 1.5f;  // world units beyond the view that stay active
@@ -211,4 +213,6 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   float velocity_ = 0;  // world units per second
   float pulse_ = 0;
   float hintLeft_ = 0;
+  Vec3 hintScale_{1, 1, 1};
+  bool hintScaleKnown_ = false;
 };

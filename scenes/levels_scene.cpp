@@ -190,9 +190,11 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   Node* walker = MakeSpriteNode("Walker", root, "map_walker", {}, 0.5f, kOrderWalker);
   walker->SetActive(false);
   Node* hint = MakeSpriteNode("LockedHint", root, "map_hint", {}, 0.7f, kOrderHint);
+  // The bubble (520 x 130 pixels, the text box in its upper 108) and its pointer below.
   WorldText* hintText =
-      MakeWorldText("Text", hint, "", {0, 0.16f, 0}, 0.42f, kOrderHint + 1, Color::White());
+      MakeWorldText("Text", hint, "", {0, 0.11f, 0}, 0.4f, kOrderHint + 1, Color::White());
   hintText->boxWidth = 4.6f;
+  Node* tail = MakeSpriteNode("Tail", hint, "map_hint_tail", {0, -0.55f, 0}, 1, kOrderHint);
   hint->SetActive(false);
 
   auto* map = root->AddComponent<MapLevelsHelper>();
@@ -209,6 +211,8 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   map->characterOffset = {-0.84f, 0.3f, 0};  // beside the level, clear of its neighbours
   map->lockedHint = hint;
   map->lockedHintText = hintText;
+  map->lockedHintTail = tail;
+  map->lockedHintHalfWidth = 5.2f * 0.7f / 2 + 0.08f;
   map->backScene = kMenuSceneName;
 
   auto* builder = Node::Create("MapPathManager")->AddComponent<MapPathManager>();

@@ -3,6 +3,7 @@
 // markers, and the character on its way to a newly opened level. Set HEXFUSE_KEEP_SHOTS to a
 // folder to keep the pictures for a look.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "content/content.h"
 #include "levelmap/map_levels_helper.h"
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/levelmap.h"
 #include "platform/prefs.h"
 #include "scenes/launcher_scene.h"
@@ -155,6 +157,24 @@ TEST_F(MapScreens, MapAtTheBottomAndScrolledUpWithCoins) {
   EXPECT_GT(c.r, 180);
   EXPECT_GT(c.g, 120);
   EXPECT_LT(c.b, 120);
+}
+
+TEST_F(MapScreens, LockedLevelSaysWhichLevelOpensIt) {
+  int step = 0;
+  double tappedAt = 0;
+  Vec2 bubble;
+  ASSERT_TRUE(Shot("locked", kLevelsSceneName, nullptr, [&] {
+    if (!MapReady(1.5)) return false;
+    Vec2 three = ScreenOf(Map()->LevelPosition(3));
+    if (step == 0) Input::PointerDown(three);
+    if (step == 1) Input::PointerUp(three);
+    if (step == 1) tappedAt = Engine::Get().time;
+    ++step;
+    bubble = ScreenOf(Map()->lockedHint->WorldPosition());
+    return step > 2 && Engine::Get().time - tappedAt >= 0.4;
+  }));
+  Rgb b = At(bubble + Vec2{-60, -13});  // the dark bubble over the grass, under the text
+  EXPECT_LT(b.g, 90);
 }
 
 TEST_F(MapScreens, CharacterWalksToTheLevelJustOpened) {

@@ -35,7 +35,7 @@ TEST_F(LoadingWinTest, ProgressIsClampedAndShownWithoutFraction) {
   }
 }
 
-TEST_F(LoadingWinTest, WithoutTextTheTextIsHiddenAndLeftAlone) {
+TEST(LoadingWinText, WithoutTextTheTextIsHiddenAndLeftAlone) {
   Headless other;
   LoadContent();
   LoadingWin* w = BuildLoadingWin();
