@@ -246,7 +246,10 @@ void LevelMap::Cull() {
   if (!laidOut_) return;
   float y = CameraY(), half = camera_.HalfHeight();
   for (CullSet& set : sets_) {
-    float low = y - half - set.reach - cullMargin, high = y + half + set.reach + cullMargin;
+    // Sprites are kept by their own extent; bare nodes (the level buttons, whose parts sit
+    // around them) by the margin.
+    float reach = set.reach > 0 ? set.reach + 0.25f : cullMargin;
+    float low = y - half - reach, high = y + half + reach;
     auto lo = std::lower_bound(set.items.begin(), set.items.end(), low,
                                [](const Culled& c, float v) { return c.y < v; });
     auto hi = std::upper_bound(lo, set.items.end(), high,
