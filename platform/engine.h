@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/lifetime.h"
 #include "platform/node.h"
 #include "platform/routine.h"
 #include "platform/tween.h"
@@ -81,7 +82,8 @@ class Engine {
   std::function<void()> preFrame;
 
   // Routines (used by Component)
-  void AddRoutine(Component* owner, Routine::Handle_t h);
+  // With a scope the routine also stops when that scope ends (see Scope).
+  void AddRoutine(Component* owner, Routine::Handle_t h, const Scope* scope = nullptr);
   void StopRoutines(const Component* owner);
   size_t RoutineCount() const { return routines_.size(); }
 
@@ -91,6 +93,9 @@ class Engine {
     Handle<Component> owner;
     const Component* ownerRaw;
     bool cancelled = false;
+    Scope::Token scope;
+    bool scoped = false;
+    bool ScopeEnded() const { return scoped && scope.expired(); }
   };
   void ResumeRoutine(size_t index);
   void RunRoutines();

@@ -1,6 +1,7 @@
 #include "ui/gui_panel.h"
 
 #include "platform/engine.h"
+#include "platform/lifetime.h"
 #include "platform/tween.h"
 
 namespace {
@@ -41,7 +42,7 @@ Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
     background->localScale = kTiny;
     Tween::Scale(background, kFull, backgroundAnimTime)
         .SetEase(Ease::Linear)
-        .OnComplete([this, action] { ShowControls(action); });
+        .OnComplete(Bind(this, [this, action] { ShowControls(action); }));
   } else {
     background->localScale = kFull;
     HideControls(std::move(action));
@@ -55,10 +56,10 @@ void GUIPanel::ShowControls(Action action) {
     if (k + 1 < n) {
       ShowControl(animatedControls[k], animatedTime, delay, nullptr);
     } else {
-      ShowControl(animatedControls[k], animatedTime, delay, [this, action] {
-        if (action) action();
-        animating = false;
-      });
+      ShowControl(animatedControls[k], animatedTime, delay, Bind(this, [this, action] {
+                    if (action) action();
+                    animating = false;
+                  }));
     }
   }
 }
@@ -70,7 +71,8 @@ void GUIPanel::HideControls(Action action) {
     if (k + 1 < n)
       HideControl(animatedControls[k], animatedTime, delay, nullptr);
     else
-      HideControl(animatedControls[k], animatedTime, delay, [this, action] { FinishHide(action); });
+      HideControl(animatedControls[k], animatedTime, delay,
+                  Bind(this, [this, action] { FinishHide(action); }));
   }
 }
 
@@ -82,11 +84,11 @@ void GUIPanel::FinishHide(Action action) {
   }
   Tween::Scale(background, kTinyAll, backgroundAnimTime)
       .SetEase(Ease::Linear)
-      .OnComplete([this, action] {
+      .OnComplete(Bind(this, [this, action] {
         background->SetActive(false);
         if (action) action();
         animating = false;
-      });
+      }));
 }
 
 void GUIPanel::ShowControl(Node* transform, float time, float delay, Action action) {
@@ -95,14 +97,14 @@ void GUIPanel::ShowControl(Node* transform, float time, float delay, Action acti
   Tween::Scale(transform, kFull, time)
       .SetEase(Ease::OutBack)
       .SetDelay(delay)
-      .OnStart([this, transform, action] {
+      .OnStart(Bind(this, [this, transform, action] {
         transform->SetActive(true);
         if (action) action();
         if (onControlShowListener) {
           Action fn = onControlShowListener;
           fn();
         }
-      });
+      }));
 }
 
 void GUIPanel::HideControl(Node* transform, float time, float delay, Action action) {
@@ -112,12 +114,13 @@ void GUIPanel::HideControl(Node* transform, float time, float delay, Action acti
   Tween::Scale(transform, kTinyAll, time)
       .SetEase(Ease::InBack)
       .SetDelay(delay)
-      .OnStart([this] {
-        if (onControlHideListener) {
-          Action fn = onControlHideListener;
-          fn();
-        }
-      })
+      .OnStart(Bind(this,
+                    [this] {
+                      if (onControlHideListener) {
+                        Action fn = onControlHideListener;
+                        fn();
+                      }
+                    }))
       .OnComplete([transform, action] {
         transform->SetActive(false);
         if (action) action();

@@ -59,8 +59,8 @@ void PanelOptions::Show(bool show, Action action, float delay) {
 
 void PanelPreplay::Awake() {
   GUIPanel::Awake();
-  SetButtonListenerAt(0, [this](ButtonX*) { Exit(); });
-  SetButtonListenerAt(1, [this](ButtonX*) { PlayLevel(); });
+  SetButtonListenerAt(0, Bind(this, [this](ButtonX*) { Exit(); }));
+  SetButtonListenerAt(1, Bind(this, [this](ButtonX*) { PlayLevel(); }));
 }
 
 void PanelPreplay::Show(bool /*show*/, int levelNumber, int64_t score, int starCount) {
@@ -85,14 +85,13 @@ void PanelPreplay::Exit() {
 }
 
 void PanelPreplay::PlayLevel() {
-  GUIPanel::Show(false, [this] {
-    GUIMain* gui = GUIMain::Instance();
-    if (gui && gui->loadingPanel)
-      gui->loadingPanel->Show(
-          true, [this] { GoToLevel(); }, 0);
-    else
-      GoToLevel();
-  });
+  GUIPanel::Show(false, Bind(this, [this] {
+                   GUIMain* gui = GUIMain::Instance();
+                   if (gui && gui->loadingPanel)
+                     gui->loadingPanel->Show(true, Bind(this, [this] { GoToLevel(); }), 0);
+                   else
+                     GoToLevel();
+                 }));
 }
 
 void PanelPreplay::GoToLevel() {
