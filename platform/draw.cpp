@@ -61,7 +61,8 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
           {group ? group->sortingOrder : wt->sortingOrder, group ? wt->sortingOrder : 0, seq++, d});
     }
   }
-  for (size_t i = 0; i < n->ChildCount(); ++i) CollectWorld(n->Child(i), cam, group, seq);
+  for (size_t i = n->NextActiveChild(0); i < n->ChildCount(); i = n->NextActiveChild(i + 1))
+    CollectWorld(n->Child(i), cam, group, seq);
 }
 
 struct UiFrame {
@@ -147,7 +148,8 @@ void CollectCanvases(Node* n, std::vector<Canvas*>& out) {
     out.push_back(c);
     return;
   }
-  for (size_t i = 0; i < n->ChildCount(); ++i) CollectCanvases(n->Child(i), out);
+  for (size_t i = n->NextActiveChild(0); i < n->ChildCount(); i = n->NextActiveChild(i + 1))
+    CollectCanvases(n->Child(i), out);
 }
 
 std::vector<Canvas*>& SortedCanvases(Node* root) {

@@ -55,7 +55,8 @@ void Engine::CollectComponents(Node* n, std::vector<Handle<Component>>& out) {
   if (!n->activeSelf_) return;
   for (auto& c : n->components_)
     if (c->live_) out.emplace_back(c.get());
-  for (auto& ch : n->children_) CollectComponents(ch.get(), out);
+  for (size_t i = n->NextActiveChild(0); i < n->children_.size(); i = n->NextActiveChild(i + 1))
+    CollectComponents(n->children_[i].get(), out);
 }
 
 void Engine::Step(float dt) {
