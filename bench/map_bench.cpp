@@ -74,8 +74,14 @@ BENCHMARK(BM_MapBuild1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MapScrollFrame(benchmark::State& state) {
   MapWorld w(static_cast<int>(state.range(0)));
+  auto t0 = Clock::now();
   w.h.engine().LoadSceneNow("Levels");
-  while (!(w.Map() && w.Map()->LaidOut())) w.Frame();
+  double load = Ms(t0, Clock::now()), buildWorst = 0;
+  int buildFrames = 0;
+  while (!(w.Map() && w.Map()->LaidOut())) {
+    buildWorst = std::max(buildWorst, w.Frame());
+    ++buildFrames;
+  }
   for (int i = 0; i < 120; ++i) w.Frame();  // the loading window fades
   MapLevelsHelper* map = w.Map();
   MapCamera& cam = map->ScrollCamera();
@@ -91,6 +97,9 @@ void BM_MapScrollFrame(benchmark::State& state) {
     sum += ms;
     ++n;
   }
+  state.counters["scene_load_ms"] = load;
+  state.counters["build_frames"] = buildFrames;
+  state.counters["worst_build_frame_ms"] = buildWorst;
   state.counters["mean_frame_ms"] = sum / n;
   state.counters["worst_frame_ms"] = worst;
   state.counters["active_levels"] = static_cast<double>(map->ActiveLevelCount());

@@ -116,6 +116,8 @@ Routine MapPathManager::_InitMapBackgrounds() {
     if (from && LevelMapParent) {
       Node* page = CopyNode(from, LevelMapParent);
       page->localPosition = {startPos.x, startPos.y + stepHeight * static_cast<float>(i), 0};
+      // Hidden behind the loading window until the map shows what is in view.
+      if (LevelMap* m = map.get(); m && m->LayoutPending()) page->SetActive(false);
     }
     co_await NextFrame();
   }
@@ -134,8 +136,10 @@ Routine MapPathManager::_InitMapBackgrounds() {
       int n = k + 1;
       if (coinStep > 0 && n % coinStep == 0 && n >= startCoinLevel && LevelMap::IsLocked(n + 1) &&
           coinTemplate && LevelMapParent) {
-        if (Node* coin = coinTemplate(LevelMapParent))
+        if (Node* coin = coinTemplate(LevelMapParent)) {
           coin->localPosition = child->localPosition + coinPositionDelta;
+          if (LevelMap* m = map.get(); m && m->LayoutPending()) coin->SetActive(false);
+        }
       }
       if (LoadingWin* win = winLoading.get())
         win->UpdateLoadingStatus(static_cast<float>(n) * 100.0f / static_cast<float>(count));

@@ -173,13 +173,11 @@ void LevelMap::EndLayout() {
   Index();
   frontier_ = FindFrontier(LevelCount());
   // Buttons dressed before the layout changed get their dots placed again.
-  for (int n = 1; n <= LevelCount(); ++n) {
-    MapLevel* level = Level(n);
-    if (level && level->dressed) {
+  for (const Handle<MapLevel>& h : dressed_)
+    if (MapLevel* level = h.get()) {
       PlaceDots(level);
       Style(level);
     }
-  }
   Walk w = g_pendingWalk;
   ClearPendingWalk();
   int count = LevelCount();
@@ -208,14 +206,17 @@ void LevelMap::Index() {
       Node* child = parent->Child(i);
       if (child->IsDestroying()) continue;
       set.items.push_back({Handle<Node>(child), child->WorldPosition().y});
+      if (parent == levelParent) continue;  // the buttons' parts sit around a bare node
       float half = 0;
       if (auto* sr = child->GetComponent<SpriteRenderer>())
         if (const SpriteDef* def = Sprites::Get(sr->sprite))
           half = def->height / def->pixelsPerUnit * std::fabs(child->WorldScale().y) / 2;
       set.reach = std::max(set.reach, half);
     }
-    std::stable_sort(set.items.begin(), set.items.end(),
-                     [](const Culled& a, const Culled& b) { return a.y < b.y; });
+    auto lower = [](const Culled& a, const Culled& b) { return a.y < b.y; };
+    // A path that climbs page by page is in order already.
+    if (!std::is_sorted(set.items.begin(), set.items.end(), lower))
+      std::stable_sort(set.items.begin(), set.items.end(), lower);
     // Everything starts hidden; Cull shows the part in view.
     for (Culled& c : set.items)
       if (Node* n = c.node.get(); n && n->ActiveSelf()) n->SetActive(false);
@@ -268,6 +269,7 @@ size_t LevelMap::ActiveLevelCount() const {
 
 void LevelMap::Dress(MapLevel* level) {
   level->dressed = true;
+  dressed_.emplace_back(level);
   if (!dressLevel) return;
   level->parts = dressLevel(level->node(), level->number);
   PlaceDots(level);
@@ -318,10 +320,8 @@ void LevelMap::Style(MapLevel* level) {
 
 void LevelMap::Refresh() {
   frontier_ = FindFrontier(LevelCount());
-  for (const CullSet& set : sets_)
-    for (const Culled& c : set.items)
-      if (Node* n = c.node.get())
-        if (auto* level = n->GetComponent<MapLevel>()) Style(level);
+  for (const Handle<MapLevel>& h : dressed_)
+    if (MapLevel* level = h.get()) Style(level);
 }
 
 int LevelMap::LevelAtWorld(Vec2 world) const {

@@ -198,6 +198,7 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
 
   MapCamera camera_;
   std::vector<CullSet> sets_;
+  std::vector<Handle<MapLevel>> dressed_;  // the buttons that have their parts
   bool pending_ = false;
   bool laidOut_ = false;
   int frontier_ = 0;
