@@ -88,19 +88,23 @@ float DistanceToCurve(const std::vector<Vec2>& curve, Vec2 q) {
 
 struct Theme {
   const char* name;
-  unsigned bottom,
-      top;  // ground at the lower and upper edge: each page's top is the next one's bottom
+  unsigned ground;  // the page's own colour; it blends into its neighbours' near the edges
   unsigned trail, trailEdge;
   int kind;  // 0 meadow, 1 lagoon, 2 autumn, 3 snow
 };
 
-constexpr unsigned kEdge[4] = {0x5fb65a, 0x62b8a0, 0xc99a4a, 0xbcd6e6};
 const Theme kThemes[MapArt::kPageThemes] = {
-    {"map_page_0", kEdge[0], kEdge[1], 0xe9d3a0, 0xc5a56a, 0},
-    {"map_page_1", kEdge[1], kEdge[2], 0xf3e2b0, 0xcdb27a, 1},
-    {"map_page_2", kEdge[2], kEdge[3], 0xe2c08a, 0xa9824a, 2},
-    {"map_page_3", kEdge[3], kEdge[0], 0xf6f9fc, 0xa8bccc, 3},
+    {"map_page_0", 0x5fb65a, 0xe9d3a0, 0xc5a56a, 0},
+    {"map_page_1", 0x66bb8c, 0xf3e2b0, 0xcdb27a, 1},
+    {"map_page_2", 0xc9a04e, 0xead2a2, 0xa9824a, 2},
+    {"map_page_3", 0xdde8f0, 0xfbfdff, 0x9fb3c4, 3},
 };
+
+// The colour where page k meets the page above it.
+Color SeamAbove(int k) {
+  return Mix(Color::Hex(kThemes[k].ground),
+             Color::Hex(kThemes[(k + 1) % MapArt::kPageThemes].ground), 0.5f);
+}
 
 void Tree(ShapeBuilder& b, Vec2 at, float s, Color leaf) {
   b.Fill(EllipsePath(at + Vec2{0, 6 * s}, 30 * s, 10 * s, 20), WithAlpha(kShadow, 0.25f));
@@ -183,10 +187,17 @@ SpriteDef Page(const Theme& th) {
   SpriteDef d = MakeSprite(th.name, w, h, kPpu);
   ShapeBuilder b(d);
   // Ground: the lower and upper edges are flat bands of the edge colours, so pages join.
-  b.FillGradient(RoundRectPath(0, 0, w, h, 0, 1), Rgb(th.top), Rgb(th.bottom), 90, h - 90);
+  // Ground: the page's colour, turning into the seam colours over its last 320 pixels at
+  // either edge so that the pages join.
+  Color ground = Rgb(th.ground);
+  Color top = SeamAbove(th.kind),
+        bottom = SeamAbove((th.kind + MapArt::kPageThemes - 1) % MapArt::kPageThemes);
+  b.Fill(RoundRectPath(0, 320, w, h - 640, 0, 1), ground);
+  b.FillGradient(RoundRectPath(0, 0, w, 320, 0, 1), top, ground, 0, 320);
+  b.FillGradient(RoundRectPath(0, h - 320, w, 320, 0, 1), ground, bottom, h - 320, h);
   // Soft patches of lighter and darker ground.
   Scatter rnd{0x9e3779b9u * static_cast<unsigned>(th.kind + 1)};
-  Color mid = Mix(Rgb(th.bottom), Rgb(th.top), 0.5f);
+  Color mid = ground;
   for (int k = 0; k < 9; ++k) {
     Vec2 c{rnd.Range(60, w - 60), rnd.Range(200, h - 200)};
     float r = rnd.Range(90, 170);
@@ -203,7 +214,7 @@ SpriteDef Page(const Theme& th) {
   } else if (th.kind == 0) {
     water = {{{w * 0.84f, h * 0.70f}, 70, 45}};
   } else if (th.kind == 3) {
-    water = {{{w * 0.2f, h * 0.3f}, 90, 55}};
+    water = {{{w * 0.78f, h * 0.28f}, 90, 55}};
   }
   for (const Water& p : water)
     Pond(b, p.at, p.rx, p.ry, th.kind == 3 ? Rgb(0xa9dcf2) : Rgb(0x3fa9d6));

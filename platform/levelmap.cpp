@@ -165,6 +165,8 @@ void LevelMap::BeginLayout() {
   for (CullSet& set : sets_) ShowRange(set, 0, 0);
   sets_.clear();
   if (character) character->SetActive(false);
+  if (lockedHint) lockedHint->SetActive(false);
+  hintLeft_ = 0;
 }
 
 void LevelMap::EndLayout() {
