@@ -77,6 +77,8 @@ TEST_F(ShellTest, WithoutASplashWindowNothingLoads) {
 TEST_F(ShellTest, StoreLinksOpenTheirAddresses) {
   h.system.packageIdentifier = "com.example.hex";
   ZorvikHelper* helper = BuildStoreLinks()->GetComponent<ZorvikHelper>();
+  EXPECT_EQ(helper->storeHost, ZorvikHelper::DefaultStoreHost());  // set by the build
+  EXPECT_EQ(helper->storeHost.rfind("https://", 0), 0u);
   helper->storeHost = "https://store.example";
   helper->androidLikeUs = "";
   Zorvek::ZorvikMenu menu;
