@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "app/check_level.h"
+#include "app/docs.h"
 #include "app/game_setup.h"
 #include "app/paths.h"
 #include "backend/sdl/sdl_app.h"
+#include "backend/sdl/sdl_base_path.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -17,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path ProgramDir(const char* argv0) {
+  std::string base = SdlBasePath();
+  if (!base.empty()) return fs::path(base).parent_path();
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute(argv0, ec);
@@ -35,7 +39,7 @@ int main(int argc, char** argv) {
   bool printPrefs = false;
   std::optional<uint64_t> seed;
   app.add_option("--scene", game.scene,
-                 "Start in this scene (Launcher, Menu, Levels, Game, Test, Test2)");
+                 "Start in this scene (Launcher, Menu, Levels, Game, Editor, Test, Test2)");
   app.add_option("--level", game.level, "Open this level in the game scene")
       ->check(CLI::Range(1, 100000));
   app.add_flag("--autoplay", game.autoplay,
@@ -54,7 +58,14 @@ int main(int argc, char** argv) {
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  // The build writes the manual page and the shell completion from this option table.
+  std::string writeDoc;
+  app.add_option("--write-doc", writeDoc, "Write a document made from these options")
+      ->check(CLI::IsMember({"man", "bash-completion"}))
+      ->group("");
   CLI11_PARSE(app, argc, argv);
+  if (!writeDoc.empty())
+    return WriteDoc(app, writeDoc, HEXFUSE_VERSION, HEXFUSE_RELEASE_DATE, std::cout);
 
   fs::path programDir = ProgramDir(argv[0]);
   sdl.dataDir = dataDir.empty() ? DefaultDataDir().string() : dataDir;

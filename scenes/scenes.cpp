@@ -1,6 +1,7 @@
 #include "scenes/scenes.h"
 
 #include "editor/test_scenes.h"
+#include "scenes/editor_scene.h"
 #include "scenes/game_scene.h"
 #include "scenes/launcher_scene.h"
 #include "scenes/levels_scene.h"
@@ -12,4 +13,5 @@ void RegisterAllScenes() {
   RegisterLevelsScene();
   RegisterGameScene();
   RegisterTestScenes();
+  RegisterEditorScene();
 }
