@@ -116,8 +116,11 @@ Routine MapPathManager::_InitMapBackgrounds() {
     if (from && LevelMapParent) {
       Node* page = CopyNode(from, LevelMapParent);
       page->localPosition = {startPos.x, startPos.y + stepHeight * static_cast<float>(i), 0};
-      // Hidden behind the loading window until the map shows what is in view.
-      if (LevelMap* m = map.get(); m && m->LayoutPending()) page->SetActive(false);
+      // Hidden behind the loading window until the map shows what is in view; the first
+      // page of each look stays, so that a window draws (and rasterises) every look once
+      // while the loading bar starts rather than when the map first shows.
+      if (LevelMap* m = map.get(); m && m->LayoutPending() && static_cast<size_t>(i) >= templates)
+        page->SetActive(false);
     }
     co_await NextFrame();
   }
