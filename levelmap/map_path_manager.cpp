@@ -113,16 +113,19 @@ Routine MapPathManager::_InitMapBackgrounds() {
   size_t templates = BackgroundsTemplate.size();
   for (int i = 0; i <= numBackgrounds - 2; ++i) {
     Node* from = BackgroundsTemplate[static_cast<size_t>(i) % templates];
+    Node* page = nullptr;
     if (from && LevelMapParent) {
-      Node* page = CopyNode(from, LevelMapParent);
+      page = CopyNode(from, LevelMapParent);
       page->localPosition = {startPos.x, startPos.y + stepHeight * static_cast<float>(i), 0};
-      // Hidden behind the loading window until the map shows what is in view; the first
-      // page of each look stays, so that a window draws (and rasterises) every look once
-      // while the loading bar starts rather than when the map first shows.
-      if (LevelMap* m = map.get(); m && m->LayoutPending() && static_cast<size_t>(i) >= templates)
-        page->SetActive(false);
     }
+    // Pages stay hidden behind the loading window until the map shows what is in view. The
+    // first page of each look is drawn for one frame, so that a window rasterises every look
+    // while the loading bar starts rather than when the map first shows.
+    if (page && map && map->LayoutPending() && static_cast<size_t>(i) >= templates)
+      page->SetActive(false);
+    Handle<Node> shown(page);
     co_await NextFrame();
+    if (Node* p = shown.get(); p && map && map->LayoutPending()) p->SetActive(false);
   }
 
   if (LevelParent && !LevelTemplate.empty()) {
