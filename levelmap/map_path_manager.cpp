@@ -109,6 +109,7 @@ Routine MapPathManager::_InitMapBackgrounds() {
   }
   Camera& cam = Camera::Main();
   if (cam.pixelWidth > 0) cam.orthographicSize = cam.pixelHeight / cam.pixelWidth * Width * 0.5f;
+  if (map) map->fitWidth = Width;  // and kept so when the window changes shape
 
   size_t templates = BackgroundsTemplate.size();
   for (int i = 0; i <= numBackgrounds - 2; ++i) {

@@ -410,7 +410,17 @@ void LevelMap::ScrollTo(int level) {
   SetCameraY(LevelPosition(level).y + camera_.HalfHeight() * 0.2f);
 }
 
+void LevelMap::FitCamera() {
+  Camera& cam = camera_.camera();
+  if (fitWidth <= 0 || cam.pixelWidth <= 0) return;
+  float size = cam.pixelHeight / cam.pixelWidth * fitWidth * 0.5f;
+  if (std::fabs(size - cam.orthographicSize) < 1e-4f) return;
+  cam.orthographicSize = size;
+  SetCameraY(CameraY());
+}
+
 void LevelMap::Update() {
+  FitCamera();
   if (!laidOut_ && !pending_) EndLayout();
   if (interactable && Input::GetKeyDown(Key::Escape) && !backScene.empty()) {
     SceneManager::LoadScene(backScene);

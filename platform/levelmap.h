@@ -135,6 +135,9 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   float tapRadius = 0.62f;  // world units around a level's centre
   float tapSlop = 28;       // canvas units a press may move and still be a tap
   float wheelStep = 1.2f;   // world units per wheel notch
+  // World units that fit across the screen, kept when the window changes shape (0: the
+  // camera's size is left alone).
+  float fitWidth = 0;
 
   // ---- The map ------------------------------------------------------------------------
   MapCamera& ScrollCamera() { return camera_; }
@@ -192,6 +195,7 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   void PlaceDots(MapLevel* level);
   void HandlePointer();
   void Animate(float dt);
+  void FitCamera();
   void PlaceCharacter(int level);
   void StartWalk(int from, int to);
   static void ReportReached(int level);

@@ -167,6 +167,19 @@ TEST_F(MapPathTest, CameraFitsTheWidthAndScrollsInsideThePages) {
   map->SetCameraY(100);
   EXPECT_NEAR(map->CameraY(), 41.5f - 6.667f, 1e-3f);
   EXPECT_NEAR(Camera::Main().position.x, 0.5f, 1e-5f);
+
+  // A window of another shape still shows the map's width across.
+  Camera::Main().pixelWidth = 960;
+  Camera::Main().pixelHeight = 1080;
+  h.Frame();
+  EXPECT_NEAR(Camera::Main().orthographicSize, 1080.0f / 960.0f * 7.5f * 0.5f, 1e-4f);
+  EXPECT_LE(map->CameraY(), cam.MaxY());
+  // Back to the tall screen at the top: the view is pushed down to stay inside the box.
+  map->SetCameraY(100);
+  Camera::Main().pixelWidth = 1080;
+  Camera::Main().pixelHeight = 1920;
+  h.Frame();
+  EXPECT_NEAR(map->CameraY(), 41.5f - 6.667f, 1e-3f);
 }
 
 TEST_F(MapPathTest, OnlyTheLevelsNearTheViewAreActive) {
