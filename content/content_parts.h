@@ -4,3 +4,5 @@
 
 void LoadSprites();
 void LoadClips();
+// The shapes the sandbox ad networks draw their test ads with.
+void LoadAdSprites();

@@ -3,9 +3,11 @@
 #include "board/board_manager.h"
 #include "game/game_manager.h"
 #include "platform/engine.h"
+#include "scenes/ads_objects.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_hud.h"
 #include "scenes/ui_panels.h"
+#include "ui/gui_ingame.h"
 
 GameManager* BuildGameScene() {
   Camera& cam = Camera::Main();
@@ -18,8 +20,9 @@ GameManager* BuildGameScene() {
   BuildFx(world);
   BuildGameUtils(world);
   Node* gameOver = Node::Create("GameOverMark", world);
-  BuildHud();
+  GUIIngame* hud = BuildHud();
   BuildStarBar();
+  LeaveBannerRoom(hud->node());
   Node* controller = Node::Create("GameManager");
   auto* game = controller->AddComponent<GameManager>();
   game->boardManager = board;

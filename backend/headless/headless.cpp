@@ -47,7 +47,9 @@ void Headless::Frames(int n) {
 
 void Headless::RunSeconds(double seconds) {
   double end = engine_->time + seconds - 1e-6;
-  while (engine_->time < end) Frame();
+  // Game time stands still behind a full-screen ad: count frames too, so this always ends.
+  long frames = static_cast<long>(seconds / step) + 2;
+  while (engine_->time < end && frames-- > 0) Frame();
 }
 
 bool Headless::RunUntil(const std::function<bool()>& cond, int maxFrames) {
