@@ -60,12 +60,12 @@ Creative MakeCreative(std::mt19937_64& rng) {
   c.back = Color::Hex(Pick(rng, kBacks));
   c.accent = Color::Hex(Pick(rng, kTiles));
   std::uniform_real_distribution<float> unit(0, 1);
-  const float r = 92, dx = 1.5f * r, dy = std::sqrt(3.f) * r;
+  const float r = 90, dx = 1.5f * r, dy = std::sqrt(3.f) * r;
   for (int col = 0; col < 5; ++col)
     for (int row = 0; row < 4; ++row) {
       if (unit(rng) < 0.25f) continue;
       float x = (col - 2) * dx;
-      float y = (row - 1.5f) * dy + ((col % 2) ? -dy / 2 : 0);
+      float y = (row - 1.5f) * dy + ((col % 2) ? -dy / 2 : 0) + dy / 4;
       int number = std::uniform_int_distribution<int>(1, 9)(rng);
       c.dots.push_back({x, y, number, Color::Hex(kTiles[number % 10])});
     }
