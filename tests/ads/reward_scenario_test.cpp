@@ -1,0 +1,82 @@
+// The pass button when no pass turn is left: the reward panel, a sandbox video, and the
+// pass turns it earns, played through the headless backend as a player would.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ads/ads.h"
+#include "ads/sandbox_networks.h"
+#include "game/texts.h"
+#include "scenes/ads_objects.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using Zorvek::Ads;
+using Zorvek::SandboxAdNetworks;
+
+class RewardVideoScenario : public GameScene,
+                            public ::testing::WithParamInterface<Ads::RewardAdsType> {
+ protected:
+  void SetUp() override {
+    Zorvek::SandboxSettings s;
+    s.lockstep = true;
+    s.seed = 3;
+    ads = std::make_unique<SandboxAdNetworks>(s);
+    ads->Install();
+    BuildAdsObjects();
+    DataUtils::SetPassTurns(0);
+    Start(Board5().Text());
+    // Each network's route: AdMob reports Rewarded then Skipped, Unity Ads Rewarded alone.
+    Ads::Instance()->rewardAdsType = GetParam();
+    ASSERT_TRUE(h.RunUntil([] { return Ads::Instance()->CanShowRewardAds(); }, 300));
+  }
+  void ClickClose() {
+    Rect r = ads->CloseButtonRect();
+    h.Press({r.cx, r.cy});
+    h.Frame();
+    h.Release({r.cx, r.cy});
+    h.Frames(2);
+  }
+  // Opens the reward panel from the pass button and starts the video.
+  void WatchFromPassButton() {
+    PanelReward* reward = Panels()->rewardPanel;
+    Press(Hud()->btPass);
+    ASSERT_TRUE(h.RunUntil([&] { return Shown(reward); }, 120));
+    EXPECT_EQ(reward->txtInfo->text, Texts::RewardAdsInfo);
+    ASSERT_TRUE(reward->btWatch->interactable);
+    Press(reward->btWatch);
+    ASSERT_NE(ads->FullScreen(), SandboxAdNetworks::Screen::None);
+    EXPECT_TRUE(h.ShowsText("Test Ad"));
+  }
+
+  std::unique_ptr<SandboxAdNetworks> ads;
+};
+
+TEST_P(RewardVideoScenario, AVideoWatchedToTheEndAddsThreePassTurns) {
+  WatchFromPassButton();
+  h.Frames(5 * 60 + 10);  // the whole video
+  ClickClose();
+  EXPECT_EQ(ads->FullScreen(), SandboxAdNetworks::Screen::None);
+  EXPECT_EQ(PassTurns(), 3);
+  EXPECT_EQ(Hud()->txtPassTurn->text, "x3");
+  EXPECT_EQ(Panels()->rewardPanel->txtInfo->text, Texts::RewardAdsCongrats);
+  EXPECT_EQ(Ads::Instance()->RewardAdsCounter(), 9);
+}
+
+TEST_P(RewardVideoScenario, AVideoClosedEarlyGivesTheSkipTextAndNothing) {
+  WatchFromPassButton();
+  h.Frames(2 * 60);
+  ClickClose();
+  EXPECT_EQ(ads->FullScreen(), SandboxAdNetworks::Screen::None);
+  EXPECT_EQ(PassTurns(), 0);
+  EXPECT_EQ(Panels()->rewardPanel->txtInfo->text, Texts::RewardAdsSkipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothNetworks, RewardVideoScenario,
+                         ::testing::Values(Ads::RewardAdsType::Admob, Ads::RewardAdsType::Unity),
+                         [](const auto& info) {
+                           return std::string(Ads::RewardAdsTypeName(info.param));
+                         });
+
+}  // namespace
