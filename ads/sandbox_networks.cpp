@@ -611,7 +611,7 @@ void SandboxAdNetworks::Core::DrawBanner(std::vector<DrawCmd>& out, const Sandbo
   auto at = [&](float x, float dy, float w, float h) {
     return Rect{left + x * s, strip.cy + dy * s, w * s, h * s};
   };
-  Sprite(out, "ad_pill", at(110, 0, 170, 62), kBadge);
+  Sprite(out, "ad_badge", at(110, 0, 180, 60), kBadge);
   Label(out, "Test Ad", at(110, 0, 150, 50), 32, kDark);
   Sprite(out, "ad_hex", at(250, 0, 92, 80), c.accent);
   Label(out, c.brand, at(500, 18, 380, 56), 44, Color::White(), TextAlign::Left);
@@ -632,7 +632,7 @@ void SandboxAdNetworks::Core::DrawFull(std::vector<DrawCmd>& out, const FullAd& 
     Label(out, std::to_string(d.number), Canvas(d.x, 170 + d.y, 120, 80), 64, Color::White());
   }
   // The header: the test mark, the network and the unit, the close button.
-  Sprite(out, "ad_pill", Canvas(-330, 700, 230, 76), kBadge);
+  Sprite(out, "ad_badge", Canvas(-330, 700, 230, 76), kBadge);
   Label(out, "Test Ad", Canvas(-330, 700, 200, 60), 40, kDark);
   Label(out, ad.label, Canvas(40, 700, 460, 50), 30, kInkSoft, TextAlign::Left);
   bool closable = Closable(ad);

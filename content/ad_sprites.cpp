@@ -25,6 +25,14 @@ SpriteDef AdPill() {
   return d;
 }
 
+// The "Test Ad" mark: drawn at its own proportions, never sliced.
+SpriteDef AdBadge() {
+  SpriteDef d = MakeSprite("ad_badge", 230, 76);
+  ShapeBuilder b(d);
+  b.Fill(RoundRectPath(1, 1, 228, 74, 37, 12), kWhite);
+  return d;
+}
+
 SpriteDef AdCircle() {
   SpriteDef d = MakeSprite("ad_circle", 100, 100);
   ShapeBuilder b(d);
@@ -50,6 +58,7 @@ void AddOnce(const std::string& name, const std::function<SpriteDef()>& build) {
 void LoadAdSprites() {
   AddOnce("ad_card", AdCard);
   AddOnce("ad_pill", AdPill);
+  AddOnce("ad_badge", AdBadge);
   AddOnce("ad_circle", AdCircle);
   AddOnce("ad_hex", AdHex);
 }

@@ -79,7 +79,7 @@ std::vector<ButtonX*> ButtonColumn(Node* parent, const std::vector<Entry>& entri
 void BuildTestZKAdsScene() {
   using namespace ZKLib::Ads;
   Node* canvas = Screen("TestZKAdsUI", "In-house ad units");
-  Text* logText = MakeText("Log", canvas, "", 34, {0, 470}, {1000, 700}, Color::White(),
+  Text* logText = MakeText("Log", canvas, "Press Initialize to start the units", 34, {0, 470}, {1000, 700}, Color::White(),
                            TextAlign::Left, kBottom);
   auto* log = canvas->AddComponent<ZKLib::Helper::ZKLog>();
   log->txtLog = logText;
