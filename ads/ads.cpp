@@ -472,33 +472,35 @@ std::string Ads::GetDebugInfoString() {
 
 Ads::HandlerToken Ads::AddRewardAdsHandler(RewardAdsDelegate handler) {
   HandlerToken token = ++nextToken_;
-  auto cur = handlers_.load();
+  auto cur = Handlers();
   while (true) {
     auto next = std::make_shared<HandlerList>(*cur);
     next->push_back({token, handler});
     std::shared_ptr<const HandlerList> replacement = std::move(next);
-    if (handlers_.compare_exchange_weak(cur, replacement)) break;
+    if (std::atomic_compare_exchange_weak(&handlers_, &cur, replacement)) break;
   }
   return token;
 }
 
 void Ads::RemoveRewardAdsHandler(HandlerToken token) {
-  auto cur = handlers_.load();
+  auto cur = Handlers();
   while (true) {
     auto next = std::make_shared<HandlerList>();
     for (const HandlerEntry& e : *cur)
       if (e.token != token) next->push_back(e);
     std::shared_ptr<const HandlerList> replacement = std::move(next);
-    if (handlers_.compare_exchange_weak(cur, replacement)) break;
+    if (std::atomic_compare_exchange_weak(&handlers_, &cur, replacement)) break;
   }
 }
 
-bool Ads::HasRewardAdsHandler() const { return !handlers_.load()->empty(); }
+bool Ads::HasRewardAdsHandler() const { return !Handlers()->empty(); }
 
-void Ads::ClearRewardAdsHandler() { handlers_.store(std::make_shared<const HandlerList>()); }
+void Ads::ClearRewardAdsHandler() {
+  std::atomic_store(&handlers_, std::shared_ptr<const HandlerList>(std::make_shared<HandlerList>()));
+}
 
 void Ads::ReportRewardAds(RewardAdsResult result, RewardAdsType type) {
-  auto list = handlers_.load();
+  auto list = Handlers();
   for (const HandlerEntry& e : *list)
     if (e.fn) e.fn(result, type);
 }

@@ -131,7 +131,7 @@ class Ads : public Component, public SingleInstance<Ads> {
   void RedrawAdsEvery();
   bool PolicyHasAdmob() const;
   bool AdmobVideoLoaded() const;
-  std::shared_ptr<const HandlerList> Handlers() const { return handlers_.load(); }
+  std::shared_ptr<const HandlerList> Handlers() const { return std::atomic_load(&handlers_); }
 
   AdmobService* admob_ = nullptr;
   UnityAdsService* unity_ = nullptr;
@@ -153,7 +153,8 @@ class Ads : public Component, public SingleInstance<Ads> {
   bool banner_showing = false;
   int countTryCrossPromotion = 0, adsCPCount = 0;
 
-  std::atomic<std::shared_ptr<const HandlerList>> handlers_{std::make_shared<const HandlerList>()};
+  // Only read and replaced through the atomic shared-pointer operations.
+  std::shared_ptr<const HandlerList> handlers_ = std::make_shared<const HandlerList>();
   std::atomic<HandlerToken> nextToken_{0};
 };
 
