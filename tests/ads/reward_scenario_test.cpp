@@ -7,7 +7,9 @@
 #include "ads/ads.h"
 #include "ads/sandbox_networks.h"
 #include "game/texts.h"
+#include "levelmap/level_map_manager.h"
 #include "scenes/ads_objects.h"
+#include "scenes/levels_scene.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -71,6 +73,41 @@ TEST_P(RewardVideoScenario, AVideoClosedEarlyGivesTheSkipTextAndNothing) {
   EXPECT_EQ(ads->FullScreen(), SandboxAdNetworks::Screen::None);
   EXPECT_EQ(PassTurns(), 0);
   EXPECT_EQ(Panels()->rewardPanel->txtInfo->text, Texts::RewardAdsSkipped);
+}
+
+// The same video from the level map's add button.
+TEST(RewardVideoFromTheMap, AVideoWatchedToTheEndAddsThreePassTurns) {
+  Headless h;
+  LoadContent();
+  RegisterLevelsScene();
+  for (int i = 1; i <= 12; ++i) h.memoryResources().Set("Levels/" + std::to_string(i), "level");
+  Zorvek::SandboxSettings s;
+  s.lockstep = true;
+  SandboxAdNetworks ads(s);
+  ads.Install();
+  BuildAdsObjects();
+  DataUtils::SetPassTurns(2);
+  h.engine().LoadSceneNow(kLevelsSceneName);
+  ASSERT_TRUE(h.RunUntil([] { return Ads::Instance()->CanShowRewardAds(); }, 300));
+  auto* manager = h.engine().Root()->GetComponentInChildren<LevelMapManager>();
+  ASSERT_NE(manager, nullptr);
+  PanelReward* reward = GUIMain::Instance()->rewardPanel;
+  h.Click(manager->btAddPassTurns->node());
+  h.RunSeconds(2);
+  ASSERT_TRUE(reward->btWatch->interactable);
+  h.Click(reward->btWatch->node());
+  h.RunSeconds(0.5);
+  ASSERT_NE(ads.FullScreen(), SandboxAdNetworks::Screen::None);
+  EXPECT_EQ(ads.BannersShown(), 0);  // the map shows no banner
+  h.Frames(5 * 60 + 10);
+  Rect r = ads.CloseButtonRect();
+  h.Press({r.cx, r.cy});
+  h.Frame();
+  h.Release({r.cx, r.cy});
+  h.Frames(2);
+  EXPECT_EQ(h.prefs().GetInt(DataUtils::PassTurn, 0), 5);
+  EXPECT_EQ(manager->txtPassTurns->text, "5");
+  EXPECT_EQ(reward->txtInfo->text, Texts::RewardAdsCongrats);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNetworks, RewardVideoScenario,
