@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <cstdio>
+#include <string_view>
 #include <map>
 #include <optional>
 #include <random>
@@ -117,7 +118,7 @@ class SandboxBanner;
 struct SandboxAdNetworks::Core : public ScreenOverlay {
   struct FullAd {
     Screen kind = Screen::None;
-    std::string label, unitId;
+    std::string label, unitId, unitLine;
     Creative creative;
     float elapsed = 0;
     bool endReached = false;
@@ -141,7 +142,11 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
   std::optional<FullAd> full;
   std::vector<std::weak_ptr<SandboxBanner>> banners;
   std::weak_ptr<SandboxBanner> lastShownBanner;
-  std::deque<std::string> drawTexts;
+  // The texts of the frame's draw commands; their capacity is kept from frame to frame.
+  static constexpr size_t kMaxTexts = 64;
+  std::vector<std::string> drawTexts = std::vector<std::string>(kMaxTexts);
+  size_t textCount = 0;
+  std::map<std::string, SpriteId, std::less<>> spriteIds;
   std::unique_ptr<AdmobService> admob;
   std::unique_ptr<UnityAdsService> unity;
 
@@ -172,6 +177,7 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
       Log::Warning("Sandbox ads: a full-screen ad is already showing");
       return false;
     }
+    ad.unitLine = "Ad unit " + ad.unitId;
     full = std::move(ad);
     MainThread::Post([] {
       if (Engine::Exists()) Engine::Get().NotifyApplicationPause(true);
@@ -251,19 +257,28 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
     DrawCmd d;
     d.kind = DrawCmd::Sprite;
     d.ui = true;
-    d.sprite = sprite ? Sprites::Find(sprite) : kNoSprite;
+    d.sprite = sprite ? SpriteOf(sprite) : kNoSprite;
     d.dst = dst;
     d.color = color;
     d.fill = fill;
     out.push_back(d);
   }
-  void Label(std::vector<DrawCmd>& out, std::string text, Rect dst, float canvasPx, Color color,
-             TextAlign align = TextAlign::Center) {
-    drawTexts.push_back(std::move(text));
+  SpriteId SpriteOf(std::string_view name) {
+    auto it = spriteIds.find(name);
+    if (it != spriteIds.end() && it->second != kNoSprite) return it->second;
+    SpriteId id = Sprites::Find(std::string(name));
+    spriteIds[std::string(name)] = id;
+    return id;
+  }
+  void Label(std::vector<DrawCmd>& out, std::string_view text, Rect dst, float canvasPx,
+             Color color, TextAlign align = TextAlign::Center) {
+    if (textCount >= kMaxTexts) return;
+    std::string& kept = drawTexts[textCount++];
+    kept.assign(text);
     DrawCmd d;
     d.kind = DrawCmd::Text;
     d.ui = true;
-    d.text = &drawTexts.back();
+    d.text = &kept;
     d.dst = dst;
     d.fontPx = canvasPx * ::Canvas::ScaleFactor();
     d.fit = true;
@@ -593,7 +608,7 @@ class SandboxUnityAds : public UnityAdsService {
 // ---- Drawing ----------------------------------------------------------------------------------
 
 void SandboxAdNetworks::Core::AppendDraw(std::vector<DrawCmd>& out) {
-  drawTexts.clear();
+  textCount = 0;
   for (auto& weak : banners)
     if (auto banner = weak.lock(); banner && banner->OnScreen()) DrawBanner(out, *banner);
   if (full) DrawFull(out, *full);
@@ -652,12 +667,13 @@ void SandboxAdNetworks::Core::DrawFull(std::vector<DrawCmd>& out, const FullAd& 
     float t = std::clamp(ad.elapsed / settings.videoSeconds, 0.f, 1.f);
     int secs = static_cast<int>(std::ceil(settings.videoSeconds - ad.elapsed - 1e-4f));
     bool rewarded = ad.kind == Screen::RewardedVideo || ad.kind == Screen::UnityRewardedVideo;
-    std::string line;
+    char line[64];
     if (ad.endReached)
-      line = rewarded ? "Reward earned! Close the video to collect it" : "Video finished";
+      std::snprintf(line, sizeof line, "%s",
+                    rewarded ? "Reward earned! Close the video to collect it" : "Video finished");
     else
-      line = rewarded ? "Reward in " + std::to_string(std::max(secs, 1)) + " s" :
-                        "Video ends in " + std::to_string(std::max(secs, 1)) + " s";
+      std::snprintf(line, sizeof line, rewarded ? "Reward in %d s" : "Video ends in %d s",
+                    std::max(secs, 1));
     Label(out, line, Canvas(0, -560, 880, 60), 44, ad.endReached ? Color::Hex(0x2f9e5b) : kInk);
     Sprite(out, "ad_pill", Canvas(0, -630, 800, 36), Color::Hex(0xd5d9e2));
     Sprite(out, "ad_pill", Canvas(-400 + 400 * t, -630, 800 * t, 36), c.accent);
@@ -665,7 +681,7 @@ void SandboxAdNetworks::Core::DrawFull(std::vector<DrawCmd>& out, const FullAd& 
     Sprite(out, "ad_pill", Canvas(0, -590, 560, 120), c.accent);
     Label(out, c.action, Canvas(0, -590, 500, 80), 52, Color::White());
   }
-  Label(out, "Ad unit " + ad.unitId, Canvas(0, -720, 900, 44), 28, kInkSoft);
+  Label(out, ad.unitLine, Canvas(0, -720, 900, 44), 28, kInkSoft);
 }
 
 // ---- SandboxAdNetworks --------------------------------------------------------------------------

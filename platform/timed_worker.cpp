@@ -26,7 +26,12 @@ void TimedWorker::Post(double time, std::function<void()> job) {
 void TimedWorker::SetClock(double now) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (now > clock_) clock_ = now;
-  wake_.notify_all();
+  // The thread only wakes when there is work for it.
+  if (!HasDueJob()) {
+    if (!running_ || !lockstep_) return;
+  } else {
+    wake_.notify_all();
+  }
   if (lockstep_) idle_.wait(lock, [this] { return stop_ || (!running_ && !HasDueJob()); });
 }
 
