@@ -23,9 +23,9 @@ Zorvek::Ads* BuildAdsObjects() {
   ads->UnityID_Android = "hexfuse-sandbox";
   ads->UnityID_IOS = "hexfuse-sandbox";
   ads->enableTestMode = true;
-  // Pacing: an interstitial at every second break let through, none at the first one.
+  // Pacing: an interstitial at every second break let through.
   ads->adsEvery = 2;
-  ads->adsDelay = 1;
+  ads->adsDelay = 0;
   // Ten rewarded videos a day, from either network.
   ads->limitRewardAds = 10;
   ads->rewardAdsType = Ads::RewardAdsType::AdmobAndUnity;
