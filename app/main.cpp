@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "app/check_level.h"
+#include "app/docs.h"
 #include "app/game_setup.h"
 #include "app/paths.h"
 #include "backend/sdl/sdl_app.h"
+#include "backend/sdl/sdl_base_path.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -17,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path ProgramDir(const char* argv0) {
+  std::string base = SdlBasePath();
+  if (!base.empty()) return fs::path(base).parent_path();
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute(argv0, ec);
@@ -56,7 +60,14 @@ int main(int argc, char** argv) {
   app.add_option("--ads", game.ads,
                  "Ad networks: sandbox (every request fills), nofill, flaky or off (no ads)")
       ->check(CLI::IsMember({"sandbox", "nofill", "flaky", "off"}));
+  // The build writes the manual page and the shell completion from this option table.
+  std::string writeDoc;
+  app.add_option("--write-doc", writeDoc, "Write a document made from these options")
+      ->check(CLI::IsMember({"man", "bash-completion"}))
+      ->group("");
   CLI11_PARSE(app, argc, argv);
+  if (!writeDoc.empty())
+    return WriteDoc(app, writeDoc, HEXFUSE_VERSION, HEXFUSE_RELEASE_DATE, std::cout);
 
   fs::path programDir = ProgramDir(argv[0]);
   sdl.dataDir = dataDir.empty() ? DefaultDataDir().string() : dataDir;

@@ -72,9 +72,9 @@ void BoardManager::CreateLevel(int levelNumber, Node* parent, Action begin, Acti
     Log::Warning("Level " + std::to_string(levelNumber) +
                  " has no grid: the board is built without cells");
   if (begin) begin();
-  StartRoutine(_CreateGrid([this, callback = std::move(callback)]() mutable {
+  StartRoutine(_CreateGrid(Bind(this, [this, callback = std::move(callback)]() mutable {
     StartRoutine(_CreateBlocks(std::move(callback)));
-  }));
+  })));
 }
 
 Routine BoardManager::_CreateGrid(Action callback) {

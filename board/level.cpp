@@ -12,32 +12,68 @@ bool IsNumberSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// Splits at every single space: two spaces in a row give an empty field.
+bool IsBlank(std::string_view field) {
+  for (char c : field)
+    if (!IsNumberSpace(c)) return false;
+  return true;
+}
+
+// Splits at every single space: two spaces in a row give an empty field. A field of white
+// space only (the carriage return after a trailing space) is no field.
 std::vector<std::string_view> SplitEverySpace(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t start = 0;
   while (true) {
     size_t end = line.find(' ', start);
-    if (end == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return fields;
-    }
-    fields.push_back(line.substr(start, end - start));
+    std::string_view field = line.substr(start, end == std::string_view::npos ? end : end - start);
+    if (field.empty() || !IsBlank(field)) fields.push_back(field);
+    if (end == std::string_view::npos) return fields;
     start = end + 1;
   }
 }
 
-// Splits at `separator`, dropping empty entries.
-std::vector<std::string_view> SplitDropEmpty(std::string_view text, char separator) {
-  std::vector<std::string_view> fields;
+// The fields of a line split at spaces, runs of spaces counting as one; fields of white space
+// only are dropped too. Visits each with fn and returns how many there were, stopping early
+// (with a count of limit + 1) once there are more than limit.
+template <class Fn>
+size_t ForEachField(std::string_view line, size_t limit, Fn&& fn) {
+  size_t count = 0;
   size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) fields.push_back(text.substr(start, end - start));
+  while (start <= line.size()) {
+    size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    std::string_view field = line.substr(start, end - start);
+    if (!field.empty() && !IsBlank(field)) {
+      if (count == limit) return limit + 1;
+      if (!fn(count, field)) return count;
+      ++count;
+    }
     start = end + 1;
   }
+  return count;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line, size_t limit) {
+  std::vector<std::string_view> fields;
+  size_t n = ForEachField(line, limit, [&](size_t, std::string_view f) {
+    fields.push_back(f);
+    return true;
+  });
+  if (n > limit) fields.push_back({});  // more than limit: the caller only looks at the count
   return fields;
+}
+
+// The first `count` non-empty lines of a text split at line feeds.
+std::vector<std::string_view> FirstLines(std::string_view text, size_t count) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start <= text.size() && lines.size() < count) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -108,22 +144,23 @@ bool Level::ProcessGameDataFromString(const std::string& text) {
 }
 
 bool Level::Parse(const std::string& text) {
-  std::vector<std::string_view> lines = SplitDropEmpty(text, '\n');
+  std::vector<std::string_view> lines = FirstLines(text, 4);
   if (lines.size() < 4) return false;
 
-  // Line 1: row and column counts. A field count other than two leaves both at 0.
+  // Line 1: row and column counts. A field count other than two leaves both at 0. A board
+  // larger than the game can show is refused here, before anything is sized by it.
   std::vector<std::string_view> size = SplitEverySpace(lines[0]);
   if (size.size() == 2) {
     int rows = 0;
     int cols = 0;
     if (!TryParseInt32(size[0], rows) || !TryParseInt32(size[1], cols)) return false;
-    if (rows < 0 || cols < 0) return false;
+    if (rows < 0 || cols < 0 || rows > MaxSide || cols > MaxSide) return false;
     row = rows;
     col = cols;
   }
 
   // Line 2: the three star scores, taken as written.
-  std::vector<std::string_view> stars = SplitDropEmpty(lines[1], ' ');
+  std::vector<std::string_view> stars = SplitFields(lines[1], 3);
   if (stars.size() != 3) return false;
   int64_t s1 = 0;
   int64_t s2 = 0;
@@ -135,7 +172,7 @@ bool Level::Parse(const std::string& text) {
   star3 = s3;
 
   // Line 3: the random range, corrected so that random blocks carry 1 to 10.
-  std::vector<std::string_view> range = SplitDropEmpty(lines[2], ' ');
+  std::vector<std::string_view> range = SplitFields(lines[2], 2);
   if (range.size() == 2) {
     int lo = 0;
     int hi = 0;
@@ -149,18 +186,25 @@ bool Level::Parse(const std::string& text) {
     maxRandom = 8;
   }
 
-  // Line 4: row * col cell codes, row by row.
-  std::vector<std::string_view> cells = SplitDropEmpty(lines[3], ' ');
-  if (static_cast<int64_t>(cells.size()) != static_cast<int64_t>(row) * col) return false;
+  // Line 4: row * col cell codes, row by row. The count is checked before the grid is made.
+  const size_t cellCount = static_cast<size_t>(row) * static_cast<size_t>(col);
+  if (ForEachField(lines[3], cellCount, [](size_t, std::string_view) { return true; }) != cellCount)
+    return false;
   // With no cells at all the grid holds no rows, whatever the other count says.
   std::vector<std::vector<int>> grid;
-  if (!cells.empty())
+  if (cellCount > 0)
     grid.assign(static_cast<size_t>(row), std::vector<int>(static_cast<size_t>(col), 0));
-  for (size_t k = 0; k < cells.size(); k++) {
+  bool codesOk = true;
+  ForEachField(lines[3], cellCount, [&](size_t k, std::string_view field) {
     int code = 0;
-    if (!TryParseInt32(cells[k], code)) return false;
+    if (!TryParseInt32(field, code)) {
+      codesOk = false;
+      return false;
+    }
     grid[k / static_cast<size_t>(col)][k % static_cast<size_t>(col)] = code;
-  }
+    return true;
+  });
+  if (!codesOk) return false;
   Grid = std::move(grid);
   hasGrid = true;
   return true;

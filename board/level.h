@@ -44,6 +44,9 @@ class Level {
   static Level FromText(int number, const std::string& text, bool logErrors = true);
 
   static constexpr const char* InvalidFileMessage = "Invalid level file!!!";
+  // The most rows, and the most columns, a level may have: the board shows at most 9 by 9, and
+  // anything larger is a damaged or hostile file (it would size the board by it).
+  static constexpr int MaxSide = 32;
 
   int minRandom = 0;
   int maxRandom = 0;

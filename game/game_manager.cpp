@@ -61,43 +61,40 @@ void GameManager::Start() {
 }
 
 void GameManager::Play() {
-  ++playId;
+  play.End();  // a new play owns its own steps
   ready = false;
   resultShown = false;
   loadFailed = false;
   SetState(State::Wait);
   if (auto* ads = Zorvek::Ads::Instance()) ads->ShowBanner(true);
   if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
-  StartRoutine(_Play(playId));
+  StartRoutine(_Play(), play);
 }
 
-Routine GameManager::_Play(uint64_t id) {
+Routine GameManager::_Play() {
   co_await Seconds(0.1f);
-  if (id != playId) co_return;
-  boardManager->CreateLevel(
-      currentLevel, blockParent,
-      [this, id] {
-        if (id != playId) return;
-        const Level* level = boardManager->GetLevel();
-        if (!level || !level->OK) {
-          loadFailed = true;
-          Log::Error("Level " + std::to_string(currentLevel) + " couldn't be loaded");
-          if (auto* gui = GUIIngame::Instance()) gui->ShowLoadError(currentLevel);
-          return;
-        }
-        if (auto* bar = ProgressBar::Instance())
-          bar->Setup(level->Star1(), level->Star2(), level->Star3());
-        int c = std::max(level->Col(), level->Row());
-        Camera::Main().orthographicSize = (c - 5) * 0.7f + 4.5f;
-        // The world keeps clear of the banner's strip.
-        Camera::Main().position.y = -Zorvek::Ads::BannerWorldShift(Camera::Main());
-        startPos = kStartPos + Vec2(0, (c - 5) * (-0.3f));
-      },
-      [this, id] {
-        if (id != playId || loadFailed) return;
-        CreateBlock();
-        ready = true;
-      });
+  auto begin = play.Bind([this] {
+    const Level* level = boardManager->GetLevel();
+    if (!level || !level->OK) {
+      loadFailed = true;
+      Log::Error("Level " + std::to_string(currentLevel) + " couldn't be loaded");
+      if (auto* gui = GUIIngame::Instance()) gui->ShowLoadError(currentLevel);
+      return;
+    }
+    if (auto* bar = ProgressBar::Instance())
+      bar->Setup(level->Star1(), level->Star2(), level->Star3());
+    int c = std::max(level->Col(), level->Row());
+    Camera::Main().orthographicSize = (c - 5) * 0.7f + 4.5f;
+    // The world keeps clear of the banner's strip.
+    Camera::Main().position.y = -Zorvek::Ads::BannerWorldShift(Camera::Main());
+    startPos = kStartPos + Vec2(0, (c - 5) * (-0.3f));
+  });
+  auto built = play.Bind([this] {
+    if (loadFailed) return;
+    CreateBlock();
+    ready = true;
+  });
+  boardManager->CreateLevel(currentLevel, blockParent, begin, built);
 }
 
 void GameManager::CreateBlock() {
@@ -105,10 +102,8 @@ void GameManager::CreateBlock() {
   int number = NumberGenerator::GeneratePower(maxValue + NumberGenerator::NumberForMerge - 1, 0);
   HexBlock* block = boardManager->CreateHexBlock(startPos.x, startPos.y, number);
   spawnedBlock = Handle<HexBlock>(block);
-  uint64_t id = playId;
-  Movements::PlayShowBlockEffect(block->node(), [this, id] {
-    if (id == playId) EnterAfterWait(State::Playing);
-  });
+  Movements::PlayShowBlockEffect(block->node(),
+                                 play.Bind([this] { EnterAfterWait(State::Playing); }));
 }
 
 void GameManager::CheckForGameOver() {
@@ -145,12 +140,9 @@ void GameManager::TouchDown() {
   block->Select();
   if (auto* utils = GameUtils::Instance())
     utils->HLSprite = utils->NumberToSprite(block->Value() - 1);
-  uint64_t id = playId;
   pickMove = Tween::Move(block->node(), {w.x, w.y + deltaPos.y, 0}, 0.06f)
                  .SetEase(Ease::Linear)
-                 .OnComplete([this, id] {
-                   if (id == playId) EnterAfterWait(State::Playing);
-                 });
+                 .OnComplete(play.Bind([this] { EnterAfterWait(State::Playing); }));
 }
 
 void GameManager::TouchMove() {
@@ -175,10 +167,7 @@ void GameManager::TouchUp() {
   Hex* hex = boardManager->GetHexAt(p.x, p.y);
   boardManager->UnHighlightAt(hex);
   if (hex && boardManager->CanPlaceBlockAt(hex->q, hex->r)) {
-    uint64_t id = playId;
-    MoveToHex(hex, block, [this, hex, id] {
-      if (id == playId) OnLanded(hex);
-    });
+    MoveToHex(hex, block, play.Bind([this, hex] { OnLanded(hex); }));
   } else {
     MoveBackToStart(block);
     hexBlock.reset();
@@ -196,10 +185,9 @@ void GameManager::MoveBackToStart(HexBlock* block) {
   SetState(State::Wait);
   Vec3 p = block->node()->WorldPosition();
   float d = Vec2(p.x - startPos.x, p.y - startPos.y).Length();
-  uint64_t id = playId;
-  Tween::Move(block->node(), {startPos.x, startPos.y, 0}, d * 0.04f).OnComplete([this, id] {
-    if (id == playId) EnterAfterWait(State::Playing);
-  });
+  Tween::Move(block->node(), {startPos.x, startPos.y, 0}, d * 0.04f).OnComplete(play.Bind([this] {
+    EnterAfterWait(State::Playing);
+  }));
 }
 
 void GameManager::OnLanded(Hex* hex) {
@@ -224,18 +212,15 @@ void GameManager::Merge(Hex* hex, std::vector<Hex*> neighbors) {
   ++mergeDeep;
   int64_t points = CalcScore(first, static_cast<int>(neighbors.size()));
   score += points;
-  uint64_t id = playId;
   Vec3 target = CellPosition(hex);
-  MoveHexBlockTo(first->node(), hex, [this, hex, neighbors, target, points, id] {
-    if (id == playId) StepDone(hex, neighbors, target, points);
-  });
+  MoveHexBlockTo(first->node(), hex, play.Bind([this, hex, neighbors, target, points] {
+    StepDone(hex, neighbors, target, points);
+  }));
   for (size_t i = 1; i < neighbors.size(); ++i) {
     Hex* n = neighbors[i];
     HexBlock* b = n->Data->Block;
     b->Select();
-    MoveHexBlockTo(b->node(), hex, [this, n, id] {
-      if (id == playId) boardManager->DestroyHexBlockAt(n);
-    });
+    MoveHexBlockTo(b->node(), hex, play.Bind([this, n] { boardManager->DestroyHexBlockAt(n); }));
   }
 }
 
@@ -248,7 +233,10 @@ void GameManager::MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()
 
 void GameManager::StepDone(Hex* hex, std::vector<Hex*> neighbors, Vec3 firstPos, int64_t points) {
   if (auto* audio = AudioManager::Instance()) audio->PlayBlockMerge();
-  if (auto* fx = FXManager::Instance()) fx->PlayFXScore(firstPos, points);
+  if (auto* fx = FXManager::Instance()) {
+    fx->PlayFXScore(firstPos, points);
+    if (mergeDeep >= 3) fx->PlayFXChain(firstPos, mergeDeep);
+  }
   boardManager->DestroyHexBlockAt(neighbors[0]);
   HexBlock* placed = hex->Data ? hex->Data->Block : nullptr;
   if (!placed) return;
@@ -295,26 +283,23 @@ void GameManager::UpdateScore() {
 }
 
 void GameManager::ReachMaxPowerBlock(Hex* hex, HexBlock* block) {
-  StartRoutine(_ReachMaxPowerBlock(hex, block, playId));
+  StartRoutine(_ReachMaxPowerBlock(hex, block), play);
 }
 
-Routine GameManager::_ReachMaxPowerBlock(Hex* hex, HexBlock* block, uint64_t id) {
+Routine GameManager::_ReachMaxPowerBlock(Hex* hex, HexBlock* block) {
   int64_t points = 2 * static_cast<int64_t>(std::pow(static_cast<float>(block->Value()), 3.0f));
   if (auto* fx = FXManager::Instance()) fx->PlayFXScore(CellPosition(hex), points);
   score += points;
   UpdateScore();
   if (auto* audio = AudioManager::Instance()) audio->PlayReachMaxPower();
   co_await NextFrame();
-  if (id != playId) co_return;
   std::vector<Hex*> around = boardManager->FindRealNeighbors(hex);
   co_await NextFrame();
-  if (id != playId) co_return;
   boardManager->DestroyHexBlockAt(hex);
   for (Hex* n : around) {
     HexBlock* b = n->Data ? n->Data->Block : nullptr;
     if (b) {
-      Movements::PlayDestroyBlockEffect(b->node(), [this, n, id] {
-        if (id != playId) return;
+      Movements::PlayDestroyBlockEffect(b->node(), play.Bind([this, n] {
         HexBlock* gone = n->Data ? n->Data->Block : nullptr;
         if (!gone) return;
         if (auto* audio = AudioManager::Instance()) audio->PlayBlockBlop();
@@ -323,15 +308,13 @@ Routine GameManager::_ReachMaxPowerBlock(Hex* hex, HexBlock* block, uint64_t id)
         score += v;
         UpdateScore();
         boardManager->DestroyHexBlockAt(n);
-      });
+      }));
     }
     co_await Seconds(0.1f);
-    if (id != playId) co_return;
   }
   Vec3 at = CellPosition(hex);
   CalcPassTurn({at.x, at.y}, 11);
   co_await Seconds(0.5f);
-  if (id != playId) co_return;
   CreateBlock();
 }
 
@@ -348,6 +331,9 @@ void GameManager::OnPassTurnClicked(ButtonX* /*button*/) {
   if (state != State::Playing || !waiting) return;
   gui->UpdatePassTurns(-1);
   waiting->Value(NumberGenerator::GeneratePower(maxValue, waiting->Value()));
+  // The swap answers at once: the new number pops with a short sound.
+  waiting->PlaySwapPop();
+  if (auto* audio = AudioManager::Instance()) audio->PlayBlockBlop();
 }
 
 // ---- Panels, pause, reward, end of play
@@ -484,6 +470,8 @@ void GameManager::ShowReward(bool show) {
 void GameManager::CheckForHighscore() {
   GUIMain* main = GUIMain::Instance();
   if (main) main->gameOverPanel->SetScore(score);
+  DataUtils::RecordPlayScore(score);
+  if (main) main->gameOverPanel->SetNewBest(score > highscore);
   if (score > highscore) {
     highscore = score;
     DataUtils::SetLevelHighScore(currentLevel, score);
@@ -516,44 +504,37 @@ void GameManager::GameOver() {
   CheckForRewardHints();
   EnterAfterWait(State::GameOver);
   Log::Info("Game Over");
-  uint64_t id = playId;
-  boardManager->PlayGameOverEffect([this, id] {
-    if (id != playId) return;
+  boardManager->PlayGameOverEffect(play.Bind([this] {
     if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
-    StartRoutine(_ShowGameOverPanel(id));
-  });
+    StartRoutine(_ShowGameOverPanel(), play);
+  }));
 }
 
-Routine GameManager::_ShowGameOverPanel(uint64_t id) {
+Routine GameManager::_ShowGameOverPanel() {
   // A pause opened during the sweep keeps the screen until it is closed.
-  while (state == State::Pause) {
-    co_await NextFrame();
-    if (id != playId) co_return;
-  }
+  while (state == State::Pause) co_await NextFrame();
   GUIMain* main = GUIMain::Instance();
   if (!main) co_return;
-  main->gameOverPanel->Show(
-      true,
-      [this, id] {
-        if (id != playId) return;
-        GUIMain* m = GUIMain::Instance();
-        if (passTurns > 0) {
-          if (auto* gui = GUIIngame::Instance()) gui->UpdatePassTurns(passTurns);
-          if (m) m->gameOverPanel->SetPassTurns(true, passTurns);
-        }
-        resultShown = true;
-      },
-      0.2f);
+  auto shown = play.Bind([this] {
+    GUIMain* m = GUIMain::Instance();
+    if (passTurns > 0) {
+      if (auto* gui = GUIIngame::Instance()) gui->UpdatePassTurns(passTurns);
+      if (m) m->gameOverPanel->SetPassTurns(true, passTurns);
+    }
+    resultShown = true;
+  });
+  main->gameOverPanel->Show(true, shown, 0.2f);
 }
 
 void GameManager::Clear() {
-  ++playId;  // whatever the previous play still had under way stops here
+  play.End();  // whatever the previous play still had under way stops here
   boardManager->StopAllRoutines();
   boardManager->ClearLevel();
   hexBlock.reset();
   spawnedBlock.reset();
   if (gameOver) gameOver->SetActive(false);
   score = 0;
+  if (auto* bar = ProgressBar::Instance()) bar->ResetProgress();  // empties with the score
   UpdateScore();
 }
 

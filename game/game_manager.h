@@ -79,9 +79,9 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   void OnRewardAdsResult(int result, int network);
   void CheckForHighscore();
   void CheckForRewardHints();
-  Routine _Play(uint64_t id);
-  Routine _ReachMaxPowerBlock(Hex* hex, HexBlock* hexBlock, uint64_t id);
-  Routine _ShowGameOverPanel(uint64_t id);
+  Routine _Play();
+  Routine _ReachMaxPowerBlock(Hex* hex, HexBlock* hexBlock);
+  Routine _ShowGameOverPanel();
   Vec3 PointerWorld() const;
 
   State state = State::Wait;
@@ -100,6 +100,7 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   bool rewardedInScene = false;
   bool resultShown = false;
   Tween pickMove{Tween::Null()};
-  // Bumped by every new play and clear: callbacks of an abandoned play do nothing.
-  uint64_t playId = 0;
+  // The current play: its routines and every callback it hands out end with Clear(), a new
+  // Play() or the controller itself.
+  Scope play{this};
 };

@@ -115,8 +115,10 @@ void Engine::Step(float dt) {
 
 // ---- Routines ----------------------------------------------------------------------------
 
-void Engine::AddRoutine(Component* owner, Routine::Handle_t h) {
-  routines_.push_back({h, Handle<Component>(owner), owner, false});
+void Engine::AddRoutine(Component* owner, Routine::Handle_t h, const Scope* scope) {
+  RoutineEntry entry{h, Handle<Component>(owner), owner, false, {}, scope != nullptr};
+  if (scope) entry.scope = scope->CurrentToken();
+  routines_.push_back(std::move(entry));
   // Run at once up to the first wait, as a routine started in the middle of a frame.
   // Finished and cancelled ones are dropped by the next routine phase.
   ResumeRoutine(routines_.size() - 1);
@@ -165,7 +167,7 @@ void Engine::RunRoutines() {
   size_t count = routines_.size();
   for (size_t i = 0; i < count; ++i) {
     auto& r = routines_[i];
-    if (r.cancelled || !r.owner || r.h.done()) continue;
+    if (r.cancelled || !r.owner || r.h.done() || r.ScopeEnded()) continue;
     auto& p = r.h.promise();
     if (p.waitFrame >= frameCount) continue;  // began waiting this frame
     bool due = false;
@@ -176,7 +178,8 @@ void Engine::RunRoutines() {
   runningRoutines_ = false;
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
                                  [](RoutineEntry& r) {
-                                   bool dead = r.cancelled || !r.owner || r.h.done();
+                                   bool dead =
+                                       r.cancelled || !r.owner || r.h.done() || r.ScopeEnded();
                                    if (dead) r.h.destroy();
                                    return dead;
                                  }),
@@ -187,14 +190,14 @@ void Engine::RunRoutines() {
 
 void Engine::Destroy(Object* obj) {
   if (!obj || obj->destroying_) return;
-  obj->destroying_ = true;
+  obj->MarkDestroying();
   pendingDestroy_.emplace_back(obj);
 }
 
 void Engine::NotifyDestroy(Node* n) {
-  n->destroying_ = true;
+  n->MarkDestroying();
   for (auto& c : n->components_) {
-    c->destroying_ = true;
+    c->MarkDestroying();
     StopRoutines(c.get());
     if (c->live_) {
       c->live_ = false;
@@ -265,8 +268,16 @@ void Engine::LoadSceneNow(const std::string& name) {
   DoLoadScene(name);
 }
 
+void Engine::AddSceneUnloadListener(Object* owner, std::function<void()> fn) {
+  sceneUnloadListeners_.emplace_back(Handle<Object>(owner), std::move(fn));
+}
+
 void Engine::DoLoadScene(const std::string& name) {
   FlushDestroys();
+  std::erase_if(sceneUnloadListeners_, [](const auto& l) { return !l.first; });
+  auto listeners = sceneUnloadListeners_;  // a listener may add another
+  for (auto& [owner, fn] : listeners)
+    if (owner && fn) fn();
   std::vector<Handle<Node>> roots;
   for (auto& ch : root_->children_)
     if (!ch->persistent_) roots.emplace_back(ch.get());

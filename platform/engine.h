@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/lifetime.h"
 #include "platform/node.h"
 #include "platform/routine.h"
 #include "platform/tween.h"
@@ -60,6 +61,9 @@ class Engine {
   // Loads now (for program start and tests): destroys the current scene first.
   void LoadSceneNow(const std::string& name);
   const std::string& ActiveScene() const { return activeScene_; }
+  // `fn` runs each time a scene is left, just before its objects are destroyed and the
+  // next one is built; it is dropped when `owner` is destroyed.
+  void AddSceneUnloadListener(Object* owner, std::function<void()> fn);
 
   // Application events from the backend.
   void NotifyApplicationPause(bool paused);
@@ -81,7 +85,8 @@ class Engine {
   std::function<void()> preFrame;
 
   // Routines (used by Component)
-  void AddRoutine(Component* owner, Routine::Handle_t h);
+  // With a scope the routine also stops when that scope ends (see Scope).
+  void AddRoutine(Component* owner, Routine::Handle_t h, const Scope* scope = nullptr);
   void StopRoutines(const Component* owner);
   size_t RoutineCount() const { return routines_.size(); }
 
@@ -91,6 +96,9 @@ class Engine {
     Handle<Component> owner;
     const Component* ownerRaw;
     bool cancelled = false;
+    Scope::Token scope;
+    bool scoped = false;
+    bool ScopeEnded() const { return scoped && scope.expired(); }
   };
   void ResumeRoutine(size_t index);
   void RunRoutines();
@@ -107,6 +115,7 @@ class Engine {
   bool runningRoutines_ = false;
   std::vector<Handle<Object>> pendingDestroy_;
   std::map<std::string, std::function<void()>> scenes_;
+  std::vector<std::pair<Handle<Object>, std::function<void()>>> sceneUnloadListeners_;
   std::string activeScene_;
   std::string pendingScene_;
   std::vector<DrawCmd> draw_;

@@ -22,6 +22,12 @@ void Component::StartRoutine(Routine routine) {
   Engine::Get().AddRoutine(this, h);
 }
 
+void Component::StartRoutine(Routine routine, const Scope& scope) {
+  auto h = routine.Release();
+  if (!h) return;
+  Engine::Get().AddRoutine(this, h, &scope);
+}
+
 void Component::StopAllRoutines() { Engine::Get().StopRoutines(this); }
 
 namespace {

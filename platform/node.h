@@ -11,6 +11,7 @@
 #include "platform/object.h"
 
 class Node;
+class Scope;
 struct RoutinePromise;
 class Routine;
 
@@ -25,6 +26,8 @@ class Component : public Object {
   // Starts a routine owned by this component; it runs at once up to its first wait and
   // stops when this component is destroyed or its node is deactivated.
   void StartRoutine(Routine routine);
+  // The same, and the routine also stops when `scope` ends (a play's routines, say).
+  void StartRoutine(Routine routine, const Scope& scope);
   void StopAllRoutines();
   // Calls fn once, `delay` seconds of game time from now (a routine of this component).
   void Invoke(float delay, std::function<void()> fn);

@@ -9,6 +9,7 @@ class Object {
   virtual ~Object() = default;
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+  // Shared with the weak views (Handle, Lifetime); it holds 1 once destruction has begun.
   const std::shared_ptr<char>& Token() const { return token_; }
   // True once Destroy() was called on it (or an ancestor); it goes away at the end of the frame.
   bool IsDestroying() const { return destroying_; }
@@ -16,6 +17,10 @@ class Object {
  private:
   friend class Engine;
   friend class Node;
+  void MarkDestroying() {
+    destroying_ = true;
+    *token_ = 1;
+  }
   std::shared_ptr<char> token_;
   bool destroying_ = false;
 };

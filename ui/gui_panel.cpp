@@ -1,6 +1,7 @@
 #include "ui/gui_panel.h"
 
 #include "platform/engine.h"
+#include "platform/lifetime.h"
 #include "platform/tween.h"
 
 namespace {
@@ -13,6 +14,46 @@ void GUIPanel::Awake() {
   for (Node* control : animatedControls)
     if (control) control->SetActive(false);
   if (background) background->SetActive(false);
+  if (dim) {
+    dimAlpha_ = dim->color.a;
+    dim->node()->SetActive(false);
+  }
+}
+
+bool GUIPanel::IsOpen() const {
+  if (animating) return showing;
+  return background && background->ActiveSelf();
+}
+
+void GUIPanel::FadeDim(float to, float time) {
+  if (!dim) return;
+  if (dimAlpha_ < 0) dimAlpha_ = dim->color.a;
+  Node* n = dim->node();
+  Tween::CancelAll(n);
+  n->SetActive(true);
+  if (to > 0) dim->color.a = 0;
+  Tween::Alpha(dim, to > 0 ? dimAlpha_ : 0, time).SetEase(Ease::Linear);
+}
+
+void GUIPanel::CloseNow() {
+  StopAllRoutines();
+  if (background) {
+    Tween::CancelAll(background);
+    background->SetActive(false);
+  }
+  if (dim) {
+    Tween::CancelAll(dim->node());
+    if (dimAlpha_ >= 0) dim->color.a = dimAlpha_;
+    dim->node()->SetActive(false);
+  }
+  for (Node* control : animatedControls)
+    if (control) {
+      Tween::CancelAll(control);
+      control->localScale = kFull;
+      control->SetActive(false);
+    }
+  animating = false;
+  showing = false;
 }
 
 void GUIPanel::Show(bool show, Action action, float delay) {
@@ -23,6 +64,7 @@ void GUIPanel::Show(bool show, Action action, float delay) {
 
 Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
   animating = true;
+  showing = show;
   co_await NextFrame();
   if (show && onShowListener) {
     PanelListener fn = onShowListener;
@@ -38,12 +80,18 @@ Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
   }
   background->SetActive(true);
   if (show) {
+    FadeDim(1, backgroundAnimTime);
     background->localScale = kTiny;
     Tween::Scale(background, kFull, backgroundAnimTime)
         .SetEase(Ease::Linear)
-        .OnComplete([this, action] { ShowControls(action); });
+        .OnComplete(Bind(this, [this, action] { ShowControls(action); }));
   } else {
     background->localScale = kFull;
+    if (dim) {
+      Tween::CancelAll(dim->node());
+      dim->node()->SetActive(true);
+      if (dimAlpha_ >= 0) dim->color.a = dimAlpha_;
+    }
     HideControls(std::move(action));
   }
 }
@@ -55,10 +103,10 @@ void GUIPanel::ShowControls(Action action) {
     if (k + 1 < n) {
       ShowControl(animatedControls[k], animatedTime, delay, nullptr);
     } else {
-      ShowControl(animatedControls[k], animatedTime, delay, [this, action] {
-        if (action) action();
-        animating = false;
-      });
+      ShowControl(animatedControls[k], animatedTime, delay, Bind(this, [this, action] {
+                    if (action) action();
+                    animating = false;
+                  }));
     }
   }
 }
@@ -70,7 +118,8 @@ void GUIPanel::HideControls(Action action) {
     if (k + 1 < n)
       HideControl(animatedControls[k], animatedTime, delay, nullptr);
     else
-      HideControl(animatedControls[k], animatedTime, delay, [this, action] { FinishHide(action); });
+      HideControl(animatedControls[k], animatedTime, delay,
+                  Bind(this, [this, action] { FinishHide(action); }));
   }
 }
 
@@ -80,13 +129,15 @@ void GUIPanel::FinishHide(Action action) {
     animating = false;
     return;
   }
+  FadeDim(0, backgroundAnimTime);
   Tween::Scale(background, kTinyAll, backgroundAnimTime)
       .SetEase(Ease::Linear)
-      .OnComplete([this, action] {
+      .OnComplete(Bind(this, [this, action] {
         background->SetActive(false);
+        if (dim) dim->node()->SetActive(false);
         if (action) action();
         animating = false;
-      });
+      }));
 }
 
 void GUIPanel::ShowControl(Node* transform, float time, float delay, Action action) {
@@ -95,14 +146,14 @@ void GUIPanel::ShowControl(Node* transform, float time, float delay, Action acti
   Tween::Scale(transform, kFull, time)
       .SetEase(Ease::OutBack)
       .SetDelay(delay)
-      .OnStart([this, transform, action] {
+      .OnStart(Bind(this, [this, transform, action] {
         transform->SetActive(true);
         if (action) action();
         if (onControlShowListener) {
           Action fn = onControlShowListener;
           fn();
         }
-      });
+      }));
 }
 
 void GUIPanel::HideControl(Node* transform, float time, float delay, Action action) {
@@ -112,12 +163,13 @@ void GUIPanel::HideControl(Node* transform, float time, float delay, Action acti
   Tween::Scale(transform, kTinyAll, time)
       .SetEase(Ease::InBack)
       .SetDelay(delay)
-      .OnStart([this] {
-        if (onControlHideListener) {
-          Action fn = onControlHideListener;
-          fn();
-        }
-      })
+      .OnStart(Bind(this,
+                    [this] {
+                      if (onControlHideListener) {
+                        Action fn = onControlHideListener;
+                        fn();
+                      }
+                    }))
       .OnComplete([transform, action] {
         transform->SetActive(false);
         if (action) action();

@@ -74,9 +74,9 @@ const ParseCase kParseCases[] = {
      1000, 2000, 3000, 2, 8, true},
     {"CarriageReturnLineEnds", "5 5\r\n1000 2000 3000\r\n2 8\r\n" + Codes(24) + "0\r\n", true, 5, 5,
      1000, 2000, 3000, 2, 8, true},
-    // The carriage return after a trailing space is a field of its own: 26 fields.
-    {"TrailingSpaceThenCarriageReturn", "5 5\r\n1 2 3\r\n2 8\r\n" + kCodes25 + "\r\n", false, 5, 5,
-     1, 2, 3, 2, 8, false},
+    // A field of white space only (a carriage return after a trailing space) is no field.
+    {"TrailingSpaceThenCarriageReturn", "5 5 \r\n1 2 3 \r\n2 9 \r\n" + kCodes25 + "\r\n", true, 5,
+     5, 1, 2, 3, 2, 9, true},
     {"CarriageReturnAfterLastCode", "5 5\n1 2 3\n2 8\n" + Codes(24) + "7\r", true, 5, 5, 1, 2, 3, 2,
      8, true},
     {"BlankCarriageReturnLineCounts", "5 5\r\n\r\n1000 2000 3000\r\n2 8\r\n" + kCodes25 + "\r\n",
@@ -89,8 +89,9 @@ const ParseCase kParseCases[] = {
      true},
     {"ThreeFieldsOnLineOne", "5 5 5\n1 2 3\n2 8\n" + kCodes25, false, 0, 0, 1, 2, 3, 2, 8, false},
     {"TrailingSpaceOnLineOne", "5 5 \n1 2 3\n2 8\n" + kCodes25, false, 0, 0, 1, 2, 3, 2, 8, false},
-    {"CarriageReturnOnlyLineFourIsOneField", "0 0\n1 2 3\n2 8\n\r", false, 0, 0, 1, 2, 3, 2, 8,
-     false},
+    {"CarriageReturnOnlyLineFourHoldsNoCodes", "0 0\n1 2 3\n2 8\n\r", true, 0, 0, 1, 2, 3, 2, 8,
+     true},
+    {"TabOnlyFieldAmongCodes", "1 2\n1 2 3\n2 8\n4 \t 5", true, 1, 2, 1, 2, 3, 2, 8, true},
     {"TabBeforeCount", "\t5 5\n1 2 3\n2 8\n" + kCodes25, true, 5, 5, 1, 2, 3, 2, 8, true},
     {"SignedCounts", "+5 +5\n1 2 3\n2 8\n" + kCodes25, true, 5, 5, 1, 2, 3, 2, 8, true},
     {"RunsOfSpacesOnLineTwo", "5 5\n   100    200  300   \n  2   8 \n" + kCodes25, true, 5, 5, 100,
@@ -121,9 +122,17 @@ const ParseCase kParseCases[] = {
     {"NegativeRowCount", "-1 5\n1 2 3\n2 8\n" + kCodes25, false, 0, 0, 1000, 2000, 3000, 0, 0,
      false},
     {"BothCountsNegative", "-1 -1\n1 2 3\n2 8\n0", false, 0, 0, 1000, 2000, 3000, 0, 0, false},
-    // A zero count makes a grid without cells, however large the other count.
-    {"ZeroColumnsHugeRows", "2000000000 0\n1 2 3\n2 8\n  ", true, 2000000000, 0, 1, 2, 3, 2, 8,
-     true},
+    // A zero count makes a grid without cells.
+    {"ZeroColumns", "7 0\n1 2 3\n2 8\n  ", true, 7, 0, 1, 2, 3, 2, 8, true},
+    // Larger than the board can show: refused at once, nothing sized by it.
+    {"ZeroColumnsHugeRows", "2000000000 0\n1 2 3\n2 8\n  ", false, 0, 0, 1000, 2000, 3000, 0, 0,
+     false},
+    {"HugeColumnsZeroRows", "0 2000000000\n1 2 3\n2 8\n  ", false, 0, 0, 1000, 2000, 3000, 0, 0,
+     false},
+    {"HundredMillionRows", "100000000 0\n1 2 3\n2 8\n  ", false, 0, 0, 1000, 2000, 3000, 0, 0,
+     false},
+    {"OneRowTooMany", "33 1\n1 2 3\n2 8\n" + Codes(33), false, 0, 0, 1000, 2000, 3000, 0, 0, false},
+    {"LargestBoard", "32 32\n1 2 3\n2 8\n" + Codes(1024), true, 32, 32, 1, 2, 3, 2, 8, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, LevelParseTest, testing::ValuesIn(kParseCases),
