@@ -64,26 +64,25 @@ void Engine::CollectComponents(Node* n, std::vector<Handle<Component>>& out) {
 void Engine::Step(float dt) {
   if (dt < 0) dt = 0;
   float frameDt = std::min(dt, kMaxDelta);
+  // Behind a full-screen overlay the game's clock stands still.
+  deltaTime = ScreenOverlay::AnyModal() ? 0 : frameDt;
+  time += deltaTime;
   ++frameCount;
 
+  Lines::Clear();  // the overlay shows what this frame draws
   if (preFrame) preFrame();
   // Services in front of the scene, then the events other threads handed to the frame loop.
   const auto& overlays = ScreenOverlay::All();
   for (size_t i = 0; i < overlays.size(); ++i) overlays[i]->FrameStart(frameDt);
   MainThread::RunPending();
   if (ScreenOverlay::AnyModal()) {
-    // Held behind a full-screen overlay: no input, no time, nothing runs.
-    deltaTime = 0;
+    // Held behind a full-screen overlay: no input, nothing runs.
     FlushDestroys();
     if (PrefStore* prefs = PrefStore::Current()) prefs->Tick(time);
     Input::SetOverUI(true);
     Input::EndFrame();
     return;
   }
-  deltaTime = frameDt;
-  time += deltaTime;
-
-  Lines::Clear();  // the overlay shows what this frame draws
   DispatchUi();
 
   walk_.clear();

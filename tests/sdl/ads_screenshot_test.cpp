@@ -13,6 +13,7 @@
 #include "backend/sdl/sdl_app.h"
 #include "backend/sdl/sdl_image_file.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +115,42 @@ TEST_F(AdsShot, RewardedVideoCountsDown) {
   // Two seconds of five: the bar is filled on its left and empty on its right.
   EXPECT_FALSE(AtCanvas(-350, -630).Near(0xd5d9e2, 6));
   EXPECT_TRUE(AtCanvas(300, -630).Near(0xd5d9e2, 6));
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in player closes a full-screen ad once it may and plays on to its result.
+TEST(AdsAutoplay, TheBuiltInPlayerGetsPastAnInterstitial) {
+  fs::path dir = fs::temp_directory_path() / "hexfuse_ads_autoplay";
+  fs::remove_all(dir);
+  SdlConfig c;
+  c.headless = true;
+  c.frames = 60 * 60 * 20;
+  c.dataDir = (dir / "data").string();
+  c.assetsDir = HEXFUSE_SOURCE_ASSETS;
+  GameOptions options;
+  options.level = 1;
+  options.scene = "Game";
+  options.autoplay = true;
+  options.seed = 5;
+  options.headless = true;
+  GameSession session(options);
+  MemoryLogSink log;
+  int code = RunSdl(
+      c, [&] { session.Boot(); },
+      [&] {
+        if (Engine::Get().frameCount == 300)
+          if (Ads* ads = Ads::Instance()) ads->ShowAds(Ads::AdsType::Admob);
+        return session.Done();
+      });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(log.Contains("Showing ...AdMob"));
+  EXPECT_TRUE(log.Contains("OnApplicationPause"));  // the game was held behind it
+  EXPECT_TRUE(session.Done());
+  EXPECT_EQ(session.ExitCode(), 0);
+  fs::remove_all(dir);
 }
 
 }  // namespace
