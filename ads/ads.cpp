@@ -448,7 +448,8 @@ void Ads::RequestAdmobRewardedAds() {
       Ads* ads = self.get();
       if (!ads) return;
       Log::Info("Admob reward : OnAdFailedToLoad");
-      if (ads->rewardAdsType == RewardAdsType::AdmobAndUnity && !ads->unity_->IsReady(RewardedZoneId))
+      if (ads->rewardAdsType == RewardAdsType::AdmobAndUnity &&
+          !ads->unity_->IsReady(RewardedZoneId))
         ads->ReportRewardAds(RewardAdsResult::Failed, RewardAdsType::Admob);
     });
   }
@@ -496,7 +497,8 @@ void Ads::RemoveRewardAdsHandler(HandlerToken token) {
 bool Ads::HasRewardAdsHandler() const { return !Handlers()->empty(); }
 
 void Ads::ClearRewardAdsHandler() {
-  std::atomic_store(&handlers_, std::shared_ptr<const HandlerList>(std::make_shared<HandlerList>()));
+  std::atomic_store(&handlers_,
+                    std::shared_ptr<const HandlerList>(std::make_shared<HandlerList>()));
 }
 
 void Ads::ReportRewardAds(RewardAdsResult result, RewardAdsType type) {

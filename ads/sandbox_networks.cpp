@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
 #include <map>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
@@ -37,7 +37,7 @@ struct Creative {
   std::vector<HexDot> dots;
 };
 
-constexpr const char* kBrands[] = {"HEXA BLOOM", "MERGE ISLE",  "TILE TIDE",  "NUMBER NEST",
+constexpr const char* kBrands[] = {"HEXA BLOOM", "MERGE ISLE",  "TILE TIDE",   "NUMBER NEST",
                                    "COMB CRAFT", "PUZZLE PEAK", "STAR SORTER", "GEM GARDEN"};
 constexpr const char* kTaglines[] = {"Match, merge and grow!",      "Two hundred calm puzzles",
                                      "Can you reach the top tile?", "Build a little island",
@@ -91,7 +91,8 @@ struct NetSide {
       r.error = "No fill";
       return r;
     }
-    if (fill == SandboxFill::Flaky && std::uniform_real_distribution<float>(0, 1)(rng) < loadFailure) {
+    if (fill == SandboxFill::Flaky &&
+        std::uniform_real_distribution<float>(0, 1)(rng) < loadFailure) {
       r.error = "Network error";
       return r;
     }
@@ -123,15 +124,15 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
     float elapsed = 0;
     bool endReached = false;
     bool pressInside = false;
-    std::function<void()> onEnd;             // the video ran to its end
+    std::function<void()> onEnd;              // the video ran to its end
     std::function<void(bool ended)> onClose;  // the player closed it
   };
 
   explicit Core(const SandboxSettings& s)
       : settings(s),
         worker(s.lockstep),
-        net(std::make_shared<NetSide>(NetSide{std::mt19937_64(s.seed * 7919 + 17), s.fill,
-                                              s.flakyLoadFailure})),
+        net(std::make_shared<NetSide>(
+            NetSide{std::mt19937_64(s.seed * 7919 + 17), s.fill, s.flakyLoadFailure})),
         rng(s.seed) {}
 
   SandboxSettings settings;
@@ -151,8 +152,8 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
   std::unique_ptr<UnityAdsService> unity;
 
   float Latency() {
-    return std::uniform_real_distribution<float>(settings.minLatency,
-                                                 std::max(settings.minLatency, settings.maxLatency))(rng);
+    return std::uniform_real_distribution<float>(
+        settings.minLatency, std::max(settings.minLatency, settings.maxLatency))(rng);
   }
   bool ShowFails() {
     return settings.fill == SandboxFill::Flaky &&
@@ -186,7 +187,8 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
   }
 
   float EndTime(const FullAd& ad) const {
-    return ad.kind == Screen::Interstitial ? settings.interstitialCloseAfter : settings.videoSeconds;
+    return ad.kind == Screen::Interstitial ? settings.interstitialCloseAfter
+                                           : settings.videoSeconds;
   }
   bool Closable(const FullAd& ad) const {
     switch (ad.kind) {
@@ -514,7 +516,8 @@ class SandboxUnityAds : public UnityAdsService {
       if (!s) return;
       s->initialized = true;
       s->initializing = false;
-      for (const char* placement : {"video", "rewardedVideo"}) LoadPlacement(weakCore, s, placement);
+      for (const char* placement : {"video", "rewardedVideo"})
+        LoadPlacement(weakCore, s, placement);
     });
   }
   bool IsReady() const override { return IsReady("video"); }
@@ -656,7 +659,8 @@ void SandboxAdNetworks::Core::DrawFull(std::vector<DrawCmd>& out, const FullAd& 
     Label(out, "X", CloseRect(), 56, Color::White());
   } else {
     int left = static_cast<int>(std::ceil(EndTime(ad) - ad.elapsed - 1e-4f));
-    if (ad.kind == Screen::UnityVideo) left = static_cast<int>(std::ceil(settings.videoSkipAfter - ad.elapsed - 1e-4f));
+    if (ad.kind == Screen::UnityVideo)
+      left = static_cast<int>(std::ceil(settings.videoSkipAfter - ad.elapsed - 1e-4f));
     Label(out, std::to_string(std::max(left, 1)), CloseRect(), 52, Color::White());
   }
   // The game's name and line.

@@ -44,8 +44,9 @@ void BM_GameFrame(benchmark::State& state) {
     scene.h.Frame();
     benchmark::DoNotOptimize(scene.h.Draw().size());
   }
-  state.SetLabel(state.range(0) == 0 ? "no ads" : state.range(0) == 1 ? "sandbox, lockstep"
-                                                                      : "sandbox, free-running");
+  state.SetLabel(state.range(0) == 0   ? "no ads"
+                 : state.range(0) == 1 ? "sandbox, lockstep"
+                                       : "sandbox, free-running");
 }
 BENCHMARK(BM_GameFrame)->Arg(0)->Arg(1)->Arg(2);
 

@@ -79,8 +79,8 @@ std::vector<ButtonX*> ButtonColumn(Node* parent, const std::vector<Entry>& entri
 void BuildTestZKAdsScene() {
   using namespace ZKLib::Ads;
   Node* canvas = Screen("TestZKAdsUI", "In-house ad units");
-  Text* logText = MakeText("Log", canvas, "Press Initialize to start the units", 34, {0, 470}, {1000, 700}, Color::White(),
-                           TextAlign::Left, kBottom);
+  Text* logText = MakeText("Log", canvas, "Press Initialize to start the units", 34, {0, 470},
+                           {1000, 700}, Color::White(), TextAlign::Left, kBottom);
   auto* log = canvas->AddComponent<ZKLib::Helper::ZKLog>();
   log->txtLog = logText;
 
@@ -140,8 +140,8 @@ void BuildTestZKAdsScene() {
 void BuildTestAdsScene() {
   using Zorvek::TestAds;
   Node* canvas = Screen("TestAdsUI", "Ads facade: interstitials");
-  Text* info = MakeText("Info", canvas, "", 40, {0, 330}, {1000, 420}, kCaption, TextAlign::Center,
-                        kBottom);
+  Text* info =
+      MakeText("Info", canvas, "", 40, {0, 330}, {1000, 420}, kCaption, TextAlign::Center, kBottom);
   Node* n = Node::Create("TestAds");
   n->SetActive(false);
   auto* test = n->AddComponent<TestAds>();
@@ -208,8 +208,8 @@ void BuildTestLogScene() {
   // The log lives for the whole run, drawn over every later scene.
   Node* canvas = MakeCanvas("ZKDebug", 50);
   canvas->SetActive(false);
-  Text* text = MakeText("Log", canvas, "", 44, {0, 0}, {960, 1100}, Color::White(),
-                        TextAlign::Left);
+  Text* text =
+      MakeText("Log", canvas, "", 44, {0, 0}, {960, 1100}, Color::White(), TextAlign::Left);
   auto* log = canvas->AddComponent<ZKLog>();
   log->txtLog = text;
   auto* debug = canvas->AddComponent<ZKDebug>();

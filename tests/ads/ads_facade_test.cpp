@@ -149,8 +149,10 @@ struct UnityInitCase {
 
 TEST_F(AdsFacade, UnityAdsIsInitialisedOnlyWithAnIdentifierOnASupportedPlatformOnce) {
   const UnityInitCase cases[] = {
-      {"", true, false, LogLevel::Error, "Failed to initialize Unity Ads. Game ID is null or empty."},
-      {"g", false, false, LogLevel::Warning, "Unable to initialize Unity Ads. Platform not supported."},
+      {"", true, false, LogLevel::Error,
+       "Failed to initialize Unity Ads. Game ID is null or empty."},
+      {"g", false, false, LogLevel::Warning,
+       "Unable to initialize Unity Ads. Platform not supported."},
       {"g", true, true, LogLevel::Info, "Unity Ads is already initialized."},
   };
   for (const UnityInitCase& c : cases) {
@@ -177,7 +179,7 @@ TEST_F(AdsFacade, ALaterCopyRemovesItselfWithoutStartingTheNetworksAgain) {
 // ---- Interstitials ---------------------------------------------------------------------------
 
 TEST_F(AdsFacade, InterstitialSlotsAreUsedInTurnAndTheThirdRequestDestroysTheFirst) {
-  Ads* ads = Make();  // request 1: slot 0
+  Ads* ads = Make();                // request 1: slot 0
   ads->RequestAds(AdsType::Admob);  // request 2: slot 1
   EXPECT_EQ(ads->AdmobIntersCount(), 1);
   EXPECT_FALSE(net->admob.interstitials[0]->destroyed);
@@ -202,10 +204,10 @@ struct ShowCase {
 
 TEST_F(AdsFacade, InterstitialShowFallsBackToTheOtherNetwork) {
   const ShowCase cases[] = {
-      {AdsType::Unity, true, true, 0, 1, 0},      {AdsType::Unity, false, true, 1, 0, 0},
-      {AdsType::Unity, false, false, 0, 0, 0},    {AdsType::Admob, true, true, 1, 0, 1},
-      {AdsType::Admob, true, false, 0, 1, 1},     {AdsType::Admob, false, false, 0, 0, 1},
-      {AdsType::Vungle, true, false, 0, 1, 1},    {AdsType::Chartboost, false, true, 1, 0, 1},
+      {AdsType::Unity, true, true, 0, 1, 0},   {AdsType::Unity, false, true, 1, 0, 0},
+      {AdsType::Unity, false, false, 0, 0, 0}, {AdsType::Admob, true, true, 1, 0, 1},
+      {AdsType::Admob, true, false, 0, 1, 1},  {AdsType::Admob, false, false, 0, 0, 1},
+      {AdsType::Vungle, true, false, 0, 1, 1}, {AdsType::Chartboost, false, true, 1, 0, 1},
       {AdsType::Other, true, true, 0, 0, 0},
   };
   for (const ShowCase& c : cases) {
@@ -261,12 +263,12 @@ TEST_F(AdsFacade, OpportunitiesCountDownTheDelayThenShowEveryAdsEveryTh) {
     if (e.message.rfind("Ads delay", 0) == 0 || e.message.rfind("adsCount", 0) == 0 ||
         e.message.rfind("Check for ads", 0) == 0)
       counts.push_back(e.message);
-  EXPECT_EQ(counts, (std::vector<std::string>{
-                        "Ads delay : 2", "Ads delay : 1", "adsCount : 0", "adsCount : 1",
-                        "Check for ads -Request ads ...", "adsCount : 2",
-                        "Check for ads -Show ads ...", "adsCount : 0", "adsCount : 1",
-                        "Check for ads -Request ads ...", "adsCount : 2",
-                        "Check for ads -Show ads ..."}));
+  EXPECT_EQ(counts,
+            (std::vector<std::string>{"Ads delay : 2", "Ads delay : 1", "adsCount : 0",
+                                      "adsCount : 1", "Check for ads -Request ads ...",
+                                      "adsCount : 2", "Check for ads -Show ads ...", "adsCount : 0",
+                                      "adsCount : 1", "Check for ads -Request ads ...",
+                                      "adsCount : 2", "Check for ads -Show ads ..."}));
 }
 
 TEST_F(AdsFacade, EveryOpportunityShowsWithAdsEveryOneOrNow) {
@@ -539,7 +541,8 @@ TEST_F(AdsFacade, AFailedAdmobLoadIsReportedOnlyWhenUnityAdsCannotStepIn) {
   }
 }
 
-// ---- The reward event and diagnostics ------------------------------------------------------------
+// ---- The reward event and diagnostics
+// ------------------------------------------------------------
 
 TEST_F(AdsFacade, HandlersAttachAndDetachSafelyFromManyThreads) {
   Ads* ads = Make();

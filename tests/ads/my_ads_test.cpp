@@ -1,9 +1,10 @@
+#include "ads/my_ads.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "ads/ads.h"
-#include "ads/my_ads.h"
 #include "backend/headless/headless.h"
 #include "tests/ads/fake_networks.h"
 

@@ -121,8 +121,8 @@ TEST_F(AdsTestScreens, TheMissingChartboostSceneIsAnErrorAndNothingChanges) {
   h.Frame();
   TestAds::Instance()->bt_TestChartBoost_clicked();
   h.Frames(2);
-  EXPECT_TRUE(h.log.Contains(LogLevel::Error,
-                             "Scene 'ChartboostExample' couldn't be loaded: it is not in the game"));
+  EXPECT_TRUE(h.log.Contains(
+      LogLevel::Error, "Scene 'ChartboostExample' couldn't be loaded: it is not in the game"));
   EXPECT_EQ(h.engine().ActiveScene(), "TestAds");
   EXPECT_NE(Info(), nullptr);
 }

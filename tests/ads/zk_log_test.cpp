@@ -1,10 +1,11 @@
+#include "zklib/helper/zk_log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "backend/headless/headless.h"
 #include "platform/ui.h"
-#include "zklib/helper/zk_log.h"
 
 namespace {
 

@@ -134,9 +134,9 @@ TEST_F(ZKUnits, TheRewardedListenerHearsOneOutcomePerVideo) {
   video->ShowAds();
   net.admob.video.Watch(false);
   net.admob.video.Answer(false);
-  EXPECT_EQ(heard, (std::vector<ZKRewardAdsResult>{ZKRewardAdsResult::Rewarded,
-                                                   ZKRewardAdsResult::Skipped,
-                                                   ZKRewardAdsResult::Failed}));
+  EXPECT_EQ(heard,
+            (std::vector<ZKRewardAdsResult>{ZKRewardAdsResult::Rewarded, ZKRewardAdsResult::Skipped,
+                                            ZKRewardAdsResult::Failed}));
   EXPECT_EQ(log.Count("Video: OnAdRewarded"), 1);
 }
 

@@ -35,10 +35,11 @@ class AdsShot : public ::testing::Test {
   void SetUp() override {
     const char* keep = std::getenv("HEXFUSE_SHOT_DIR");
     keep_ = keep && *keep;
-    dir_ = keep_ ? fs::path(keep)
-                 : fs::temp_directory_path() /
-                       ("hexfuse_ads_shot_" +
-                        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = keep_
+               ? fs::path(keep)
+               : fs::temp_directory_path() /
+                     ("hexfuse_ads_shot_" +
+                      std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
     fs::remove_all(dir_ / "data");
   }
@@ -102,7 +103,7 @@ TEST_F(AdsShot, InterstitialWaitsForItsCloseButton) {
     if (frame == 200)
       if (Ads* ads = Ads::Instance()) ads->ShowAds(Ads::AdsType::Admob);
   });
-  EXPECT_TRUE(AtCanvas(-330 + 90, 700).Near(kBadge));  // "Test Ad"
+  EXPECT_TRUE(AtCanvas(-330 + 90, 700).Near(kBadge));    // "Test Ad"
   EXPECT_TRUE(AtCanvas(-480, -900).Near(0x0b0f18, 20));  // the game is dimmed behind it
 }
 
