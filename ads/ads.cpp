@@ -61,7 +61,9 @@ float Ads::BannerRoom(BannerPos edge) {
 }
 
 float Ads::BannerWorldShift(const Camera& camera) {
-  float canvasUnits = BannerRoom(BannerPos::Bottom) - BannerRoom(BannerPos::Top);
+  // Only a bottom banner reaches the world (the spawn point sits low); a top banner takes
+  // the room above the HUD, which moves down, and the board stays clear of both.
+  float canvasUnits = BannerRoom(BannerPos::Bottom);
   float pixels = canvasUnits * Canvas::ScaleFactor();
   return pixels / camera.PixelsPerUnit();
 }

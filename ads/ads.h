@@ -98,7 +98,7 @@ class Ads : public Component, public SingleInstance<Ads> {
   // there), so that the layout can leave room for it.
   static float BannerRoom(BannerPos edge);
   // How far (world units) the camera's picture moves up so that the world stays clear of
-  // the banner: the banner's height at the camera's current size, down for a top banner.
+  // a bottom banner: the banner's height at the camera's current size.
   static float BannerWorldShift(const Camera& camera);
 
   static const char* AdsTypeName(AdsType type);
