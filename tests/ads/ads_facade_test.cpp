@@ -9,6 +9,8 @@
 
 #include "ads/ads.h"
 #include "backend/headless/headless.h"
+#include "platform/ui.h"
+#include "scenes/ads_objects.h"
 #include "tests/ads/fake_networks.h"
 
 namespace {
@@ -571,6 +573,38 @@ TEST_F(AdsFacade, DebugInfoGrowsWithEveryCall) {
   std::string once = "limitRewardVideo : 4\nrewardVideoCounter : 4";
   EXPECT_EQ(ads->GetDebugInfoString(), once);
   EXPECT_EQ(ads->GetDebugInfoString(), once + once);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdsFacade, TheLayoutLeavesRoomForTheBannerAtItsEdge) {
+  for (int pos : {1, 0}) {
+    SCOPED_TRACE(pos ? "bottom" : "top");
+    Fresh();
+    Make([pos](Ads& a) {
+      a.useBanner = true;
+      a.bannerPos = pos;
+    });
+    Node* root = Node::Create("HUD");
+    Node* top = Node::Create("Top", root);
+    top->ui.anchor = {0.5f, 1};
+    top->localPosition = {0, -100, 0};
+    Node* bottom = Node::Create("Bottom", root);
+    bottom->ui.anchor = {1, 0};
+    bottom->localPosition = {0, 170, 0};
+    LeaveBannerRoom(root);
+    EXPECT_EQ(top->localPosition.y, pos ? -100 : -100 - Zorvek::kSmartBannerHeight);
+    EXPECT_EQ(bottom->localPosition.y, pos ? 170 + Zorvek::kSmartBannerHeight : 170);
+    float shift = Ads::BannerWorldShift(Camera::Main());
+    if (pos) {
+      EXPECT_NEAR(shift * Camera::Main().PixelsPerUnit(),
+                  Zorvek::kSmartBannerHeight * Canvas::ScaleFactor(), 0.01f);
+    } else {
+      EXPECT_EQ(shift, 0);
+    }
+  }
 }
 
 }  // namespace
