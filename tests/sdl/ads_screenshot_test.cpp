@@ -118,6 +118,15 @@ TEST_F(AdsShot, RewardedVideoCountsDown) {
   EXPECT_TRUE(AtCanvas(300, -630).Near(0xd5d9e2, 6));
 }
 
+TEST_F(AdsShot, UnityVideoShowsItsNetworkAndCountsDown) {
+  Shoot("unity_video.png", 200 + 90, [](uint64_t frame) {
+    if (frame == 200)
+      if (Ads* ads = Ads::Instance()) ads->ShowAds(Ads::AdsType::Unity);
+  });
+  EXPECT_TRUE(AtCanvas(-330 + 90, 700).Near(kBadge));
+  EXPECT_TRUE(AtCanvas(300, -630).Near(0xd5d9e2, 6));  // the video has most of its way to go
+}
+
 }  // namespace
 
 namespace {
