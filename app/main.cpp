@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> checkFiles;
   bool printPrefs = false;
   std::optional<uint64_t> seed;
-  app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Test, Test2)");
+  app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Editor, Test, Test2)");
   app.add_option("--level", game.level, "Open this level in the game scene")
       ->check(CLI::Range(1, 100000));
   app.add_flag("--autoplay", game.autoplay,

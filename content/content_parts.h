@@ -7,6 +7,8 @@ void LoadSprites();
 void LoadClips();
 // The shapes the sandbox ad networks draw their test ads with.
 void LoadAdSprites();
+// The level editor's looks, built after (and partly from) the sprites.
+void LoadEditorSprites();
 
 // A raised hexagon block (the game's tile) of colour `base` centred on `centre`, designed at
 // 100-pixel cell size and drawn at `scale`; the app icon draws the same tiles.

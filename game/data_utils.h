@@ -17,6 +17,8 @@ class DataUtils {
   // Prefix of a level's best-score key: "SCORE_7" for level 7.
   static constexpr const char* LevelScore_ = "SCORE_";
   static constexpr const char* UnlockedLevel = "UNLOCKED_LEVEL";
+  // The level the editor hands to a test play.
+  static constexpr const char* TestLevel = "TEST";
   // 1 once the first-play drag hint has been shown.
   static constexpr const char* DragHintShown = "DRAG_HINT_SHOWN";
   // End-of-level reward numbers.

@@ -13,6 +13,7 @@
 #include "effects/movements.h"
 #include "game/data_utils.h"
 #include "game/number_generator.h"
+#include "game/test_play.h"
 #include "game/texts.h"
 #include "platform/input.h"
 #include "platform/levelmap.h"
@@ -55,7 +56,8 @@ void GameManager::EnterAfterWait(State s) {
 
 void GameManager::Start() {
   startPos = kStartPos;
-  currentLevel = DataUtils::GetCurrentLevel();
+  // A test play from the editor plays its level without saving the player's progress.
+  currentLevel = TestPlay::Requested() ? TestPlay::Begin(node()) : DataUtils::GetCurrentLevel();
   highscore = DataUtils::GetLevelHighScore(currentLevel);
   SetupUI();
 }
@@ -352,7 +354,8 @@ void GameManager::SetupUI() {
     gui->SetPauseButtonListener([self](ButtonX*) {
       if (auto* g = self.get(); g && g->ready) g->Pause();
     });
-    gui->SetLevelsButtonListener([](ButtonX*) { SceneManager::LoadScene("Levels"); });
+    gui->SetLevelsButtonListener(
+        [](ButtonX*) { SceneManager::LoadScene(TestPlay::ExitScene("Levels")); });
     gui->SetButtonSoundListener(AudioManager::Instance());
     gui->UpdateHighscore(highscore);
   }
@@ -391,7 +394,7 @@ void GameManager::SetupUI() {
     PanelGameOver* over = main->gameOverPanel;
     over->SetButtonListenerAt(0, [over](ButtonX*) {
       over->Show(
-          false, [] { SceneManager::LoadScene("Levels"); }, 0);
+          false, [] { SceneManager::LoadScene(TestPlay::ExitScene("Levels")); }, 0);
     });
     over->SetButtonListenerAt(1, [self, over](ButtonX*) {
       GameManager* g = self.get();

@@ -2,6 +2,7 @@
 
 #include "editor/test_scenes.h"
 #include "scenes/ads_scenes.h"
+#include "scenes/editor_scene.h"
 #include "scenes/game_scene.h"
 #include "scenes/levels_scene.h"
 #include "scenes/ui_menu.h"
@@ -12,4 +13,5 @@ void RegisterAllScenes() {
   RegisterGameScene();
   RegisterTestScenes();
   RegisterAdsScenes();
+  RegisterEditorScene();
 }

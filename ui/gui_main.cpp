@@ -4,6 +4,7 @@
 
 #include "effects/audio_manager.h"
 #include "game/data_utils.h"
+#include "game/test_play.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "shell/zorvik_helper.h"
@@ -103,7 +104,7 @@ void GUIMain::SetupOptionsPanel() {
   panel->SetButtonListenerAt(2, Rate);
   panel->SetButtonListenerAt(3, [panel](ButtonX*) {
     panel->Show(
-        false, [] { SceneManager::LoadScene("Levels"); }, 0);
+        false, [] { SceneManager::LoadScene(TestPlay::ExitScene("Levels")); }, 0);
   });
   SetupSoundsOf(panel);
   panel->SetOnShowListener([panel](GUIPanel*) { ShowSoundState(panel); });

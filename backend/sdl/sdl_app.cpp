@@ -519,7 +519,8 @@ void SdlRun::HandleEvent(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: {
       Key k = MapKey(e.key.keysym.sym);
-      if (k != Key::Unknown && (!e.key.repeat || Repeats(k))) Input::KeyDown(k);
+      if (k != Key::Unknown && (!e.key.repeat || Repeats(k)))
+        Input::KeyDown(k, (e.key.keysym.mod & KMOD_CTRL) != 0);
       break;
     }
     case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;
