@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  app.add_option("--ads", game.ads,
+                 "Ad networks: sandbox (every request fills), nofill, flaky or off (no ads)")
+      ->check(CLI::IsMember({"sandbox", "nofill", "flaky", "off"}));
   // The build writes the manual page and the shell completion from this option table.
   std::string writeDoc;
   app.add_option("--write-doc", writeDoc, "Write a document made from these options")
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
   game.seed = seed;
   game.mute = sdl.mute;
+  game.headless = sdl.headless;
   if (game.autoplay && game.scene.empty()) game.scene = "Game";
   if (game.level > 0 && game.scene.empty()) game.scene = "Game";
 

@@ -41,6 +41,7 @@ float Contrast(Color a, Color b) {
 void LoadContent() {
   LoadSprites();
   LoadMapSprites();
+  LoadAdSprites();
   LoadEditorSprites();
   LoadClips();
 }

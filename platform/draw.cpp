@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/screen_overlay.h"
 #include "platform/ui.h"
 
 namespace {
@@ -219,6 +220,7 @@ const std::vector<DrawCmd>& Engine::BuildDrawList() {
   }
   for (Canvas* c : SortedCanvases(root_.get()))
     WalkUi(c->node(), CanvasFrame(), 1, 1, &draw_, nullptr, nullptr);
+  for (ScreenOverlay* o : ScreenOverlay::All()) o->AppendDraw(draw_);
 
   uint64_t h = 1469598103934665603ull;
   HashFloat(h, camera.pixelWidth);

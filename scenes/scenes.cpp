@@ -1,6 +1,7 @@
 #include "scenes/scenes.h"
 
 #include "editor/test_scenes.h"
+#include "scenes/ads_scenes.h"
 #include "scenes/editor_scene.h"
 #include "scenes/game_scene.h"
 #include "scenes/launcher_scene.h"
@@ -13,5 +14,6 @@ void RegisterAllScenes() {
   RegisterLevelsScene();
   RegisterGameScene();
   RegisterTestScenes();
+  RegisterAdsScenes();
   RegisterEditorScene();
 }
