@@ -3,6 +3,7 @@
 #include <iostream>
 #include <random>
 
+#include "ads/sandbox_networks.h"
 #include "app/autoplay.h"
 #include "content/content.h"
 #include "game/data_utils.h"
@@ -11,7 +12,12 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
+#include "scenes/ads_objects.h"
 #include "scenes/scenes.h"
+
+GameSession::GameSession(GameOptions options) : options_(std::move(options)) {}
+
+GameSession::~GameSession() = default;
 
 void GameSession::Boot() {
   LoadContent();
@@ -22,6 +28,7 @@ void GameSession::Boot() {
     options_.level = rec.level;
     options_.scene = rec.scene;
     options_.autoplay = false;
+    options_.ads = rec.ads;
     if (options_.replayInMemory) {
       // The player's own progress stays out of it.
       replayPrefs_ = std::make_unique<MemoryPrefs>();
@@ -62,6 +69,8 @@ void GameSession::Boot() {
     record_.seed = *options_.seed;
     record_.level = options_.level;
     record_.scene = options_.scene;
+    record_.ads = options_.ads;
+    record_.adsAutoClose = options_.autoplay;
     record_.width = static_cast<int>(Camera::Main().pixelWidth);
     record_.height = static_cast<int>(Camera::Main().pixelHeight);
     record_.date = heldDate_.date;
@@ -85,6 +94,21 @@ void GameSession::Boot() {
     Log::Error("There is no scene named '" + scene + "'");
     bootFailed_ = true;
     return;
+  }
+  if (options_.ads != "off") {
+    // The sandbox networks and the ads objects come with the first scene, whichever it is.
+    Zorvek::SandboxSettings ads;
+    ads.fill = options_.ads == "nofill"  ? Zorvek::SandboxFill::NoFill
+               : options_.ads == "flaky" ? Zorvek::SandboxFill::Flaky
+                                         : Zorvek::SandboxFill::Fill;
+    // A recorded game keeps its ads in step with the frames, so that a replay sees the same.
+    bool recorded = options_.replay || !options_.recordFile.empty();
+    ads.lockstep = options_.headless || recorded;
+    ads.autoClose = options_.replay ? options_.replay->adsAutoClose : options_.autoplay;
+    ads.seed = options_.seed ? *options_.seed : std::random_device{}();
+    adNetworks_ = std::make_unique<Zorvek::SandboxAdNetworks>(ads);
+    adNetworks_->Install();
+    BuildAdsObjects();
   }
   Engine::Get().LoadSceneNow(scene);
 }

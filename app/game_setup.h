@@ -13,25 +13,32 @@
 #include "platform/object.h"
 #include "platform/prefs.h"
 
+namespace Zorvek {
+class SandboxAdNetworks;
+}
+
 struct GameOptions {
-  std::string scene;  // empty: the menu
+  std::string scene;  // empty: the launcher (splash, then the menu)
   int level = 0;      // > 0: stored under "LEVEL" before the game scene opens
   bool autoplay = false;
-  PlayerKind player = PlayerKind::Smart;
   bool mute = false;
   std::optional<uint64_t> seed;
+  std::string ads = "sandbox";  // sandbox, nofill, flaky or off
+  bool headless = false;
   // Recording and replaying a game (the version goes into the record).
-  std::string version;
-  std::string recordFile;
-  std::optional<Recording> replay;
+  std::string version = "";
+  std::string recordFile = "";
+  std::optional<Recording> replay = std::nullopt;
   bool replayInMemory = true;  // false: replay into the data folder given on the command line
+  PlayerKind player = PlayerKind::Smart;  // which built-in player --autoplay starts
 };
 
 class Autoplayer;
 
 class GameSession {
  public:
-  explicit GameSession(GameOptions options) : options_(std::move(options)) {}
+  explicit GameSession(GameOptions options);
+  ~GameSession();
   void Boot();
   // True when the built-in player has printed its result (the program then stops).
   bool Done() const;
@@ -68,4 +75,6 @@ class GameSession {
   mutable std::string lastResult_;
   mutable std::vector<Recording::Pref> lastPrefs_;
   mutable bool replayDone_ = false;
+  // The ad networks of the run; they outlive the engine.
+  std::unique_ptr<Zorvek::SandboxAdNetworks> adNetworks_;
 };

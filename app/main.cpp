@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> checkFiles;
   bool printPrefs = false;
   std::optional<uint64_t> seed;
-  app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Editor, Test, Test2)");
+  app.add_option("--scene", game.scene,
+                 "Start in this scene (Launcher, Menu, Levels, Game, Editor, Test, Test2)");
   app.add_option("--level", game.level, "Open this level in the game scene")
       ->check(CLI::Range(1, 100000));
   std::string autoplayKind;
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
   app.add_option("--format", reportFormat,
                  "Report format: text, csv, md, or plays (every play on a line)")
       ->check(CLI::IsMember({"text", "csv", "md", "plays"}));
+  app.add_option("--ads", game.ads,
+                 "Ad networks: sandbox (every request fills), nofill, flaky or off (no ads)")
+      ->check(CLI::IsMember({"sandbox", "nofill", "flaky", "off"}));
   // The build writes the manual page and the shell completion from this option table.
   std::string writeDoc;
   app.add_option("--write-doc", writeDoc, "Write a document made from these options")
@@ -166,6 +170,7 @@ int main(int argc, char** argv) {
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
   game.seed = seed;
   game.mute = sdl.mute;
+  game.headless = sdl.headless;
   if (game.autoplay && game.scene.empty()) game.scene = "Game";
   if (game.level > 0 && game.scene.empty()) game.scene = "Game";
 

@@ -118,6 +118,7 @@ std::string Recording::Write() const {
   out << "seed " << seed << "\n";
   out << "level " << level << "\n";
   out << "scene " << Escape(scene) << "\n";
+  out << "ads " << Escape(ads) << " " << (adsAutoClose ? 1 : 0) << "\n";
   out << "screen " << width << " " << height << "\n";
   out << "date " << date.year << " " << date.month << " " << date.day << "\n";
   WritePrefs(out, "start", startPrefs);
@@ -180,6 +181,13 @@ std::optional<Recording> Recording::Parse(const std::string& text, std::string& 
     } else if (tag == "scene") {
       std::string s;
       if (!(in >> s) || !Unescape(s, rec.scene)) return bad("scene");
+    } else if (tag == "ads") {
+      std::string mode;
+      int autoClose = 0;
+      if (!(in >> mode >> autoClose) || !Unescape(mode, rec.ads) ||
+          (rec.ads != "sandbox" && rec.ads != "nofill" && rec.ads != "flaky" && rec.ads != "off"))
+        return bad("ads");
+      rec.adsAutoClose = autoClose != 0;
     } else if (tag == "screen") {
       if (!(in >> rec.width >> rec.height) || rec.width < 16 || rec.height < 16 ||
           rec.width > 16384 || rec.height > 16384)

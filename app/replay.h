@@ -1,7 +1,8 @@
 // Recorded games: a record holds what a game needs to run again frame for frame (the
-// program version, the seed, the level, the screen size, today's date, the stored progress
-// it started from) and the input of every frame in which the input changed, with the frame
-// number; it ends with the result line, the stored progress it ended with, and a checksum.
+// program version, the seed, the level, the ads' mode, the screen size, today's date, the
+// stored progress it started from) and the input of every frame in which the input changed,
+// with the frame number; it ends with the result line, the stored progress it ended with,
+// and a checksum.
 // A replay feeds that input back at the same frames and compares how the game ends.
 #pragma once
 #include <cstdint>
@@ -21,8 +22,10 @@ struct Recording {
   using Pref = std::pair<std::string, std::variant<int, std::string>>;
   std::string version;
   uint64_t seed = 0;
-  int level = 0;              // 0: the level stored in the progress
-  std::string scene;          // the first scene
+  int level = 0;                // 0: the level stored in the progress
+  std::string scene;            // the first scene
+  std::string ads = "sandbox";  // the ad networks' mode, and whether their ads closed alone
+  bool adsAutoClose = false;
   int width = 0, height = 0;  // screen pixels
   LocalDate date;
   std::vector<Pref> startPrefs;
