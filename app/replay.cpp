@@ -64,7 +64,8 @@ std::string Float(float v) {
 
 bool SameInput(const InputState& a, const InputState& b) {
   return a.held == b.held && a.down == b.down && a.up == b.up && a.pos.x == b.pos.x &&
-         a.pos.y == b.pos.y && a.keys == b.keys && a.typed == b.typed && a.scroll == b.scroll;
+         a.pos.y == b.pos.y && a.keys == b.keys && a.controlKeys == b.controlKeys &&
+         a.typed == b.typed && a.scroll == b.scroll;
 }
 
 // What is left of a frame's input for the next one: the pointer, not the frame's events.
@@ -127,6 +128,8 @@ std::string Recording::Write() const {
         << Float(s.pos.x) << " " << Float(s.pos.y) << " " << Float(s.scroll) << " "
         << s.keys.size();
     for (Key k : s.keys) out << " " << static_cast<int>(k);
+    out << " " << s.controlKeys.size();
+    for (Key k : s.controlKeys) out << " " << static_cast<int>(k);
     out << " " << Escape(s.typed) << "\n";
   }
   out << "end " << endFrame << "\n";
@@ -209,11 +212,18 @@ std::optional<Recording> Recording::Parse(const std::string& text, std::string& 
       s.held = flags[0] == '1';
       s.down = flags[1] == '1';
       s.up = flags[2] == '1';
-      for (size_t i = 0; i < keys; ++i) {
-        int k = 0;
-        if (!(in >> k) || k < 0 || k > static_cast<int>(Key::Minus)) return bad("key");
-        s.keys.push_back(static_cast<Key>(k));
-      }
+      auto readKeys = [&in](size_t count, std::vector<Key>& into) {
+        for (size_t i = 0; i < count; ++i) {
+          int k = 0;
+          if (!(in >> k) || k < 0 || k > 4096) return false;
+          into.push_back(static_cast<Key>(k));
+        }
+        return true;
+      };
+      size_t controlKeys = 0;
+      if (!readKeys(keys, s.keys) || !(in >> controlKeys) || controlKeys > keys ||
+          !readKeys(controlKeys, s.controlKeys))
+        return bad("key");
       std::string t;
       if (!(in >> t) || !Unescape(t, s.typed)) return bad("typed text");
       if (!rec.frames.empty() && frame <= rec.frames.back().first) return bad("frame order");

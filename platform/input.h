@@ -69,6 +69,7 @@ struct InputState {
   bool held = false, down = false, up = false;
   Vec2 pos;
   std::vector<Key> keys;
+  std::vector<Key> controlKeys;  // the keys of `keys` pressed with Control held
   std::string typed;
   float scroll = 0;
 };

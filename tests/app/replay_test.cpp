@@ -113,7 +113,8 @@ TEST(RecordingTest, WriteThenParseKeepsEverything) {
   s.held = true;
   s.down = true;
   s.pos = {123.456789f, 0.1f};
-  s.keys = {Key::Escape, Key::A};
+  s.keys = {Key::Escape, Key::Z};
+  s.controlKeys = {Key::Z};
   s.typed = "hi there";
   s.scroll = -1.5f;
   rec.frames = {{3, s}, {4, InputState{}}};
@@ -131,6 +132,7 @@ TEST(RecordingTest, WriteThenParseKeepsEverything) {
   EXPECT_EQ(t.pos.x, s.pos.x);
   EXPECT_EQ(t.pos.y, s.pos.y);
   EXPECT_EQ(t.keys, s.keys);
+  EXPECT_EQ(t.controlKeys, s.controlKeys);
   EXPECT_EQ(t.typed, s.typed);
   EXPECT_EQ(t.scroll, s.scroll);
   EXPECT_TRUE(t.held && t.down && !t.up);
