@@ -1,13 +1,16 @@
 #include "app/autoplay.h"
 
-#include <set>
-
+#include "app/replay.h"
 #include "board/board_manager.h"
 #include "board/hex_back_block.h"
 #include "board/hex_block.h"
+#include "game/data_utils.h"
 #include "game/game_manager.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/ui.h"
+#include "ui/button_x.h"
+#include "ui/gui_ingame.h"
 #include "ui/progress_bar.h"
 
 namespace {
@@ -17,45 +20,34 @@ Vec2 ToScreen(Vec3 world) {
   return {s.x, s.y};
 }
 
-// Points of the merge chain a block of `value` would start at `hex`, looking only at the
-// blocks on the board now.
-long long ChainValue(BoardManager* board, Hex* hex, int value) {
-  std::set<Hex*> gone;
-  long long total = 0;
-  int depth = 0;
-  for (int v = value; v < 12; ++v) {
-    std::vector<Hex*> same;
-    for (Hex* n : board->FindNeighborsForMerge(hex, v))
-      if (!gone.count(n)) same.push_back(n);
-    if (same.empty()) break;
-    ++depth;
-    long long p = 1;
-    for (int i = 0; i < static_cast<int>(same.size()) + depth - 2; ++i) p *= depth + 1;
-    total += p * static_cast<long long>(same.size()) * (v + 1);
-    gone.insert(same.begin(), same.end());
-    if (v + 1 == 12) total += 3456;
-  }
-  return total;
-}
+// Frames to wait for a pressed pass button to swap the number before deciding again.
+constexpr int kPassTimeoutFrames = 90;
 
 }  // namespace
 
-Hex* Autoplayer::ChooseCell(GameManager* game, int value) {
-  BoardManager* board = game->boardManager;
-  Hex* best = nullptr;
-  long long bestScore = 0;
-  for (int row = 0; row < BoardManager::ROW; ++row) {
-    for (int col = 0; col < BoardManager::COL; ++col) {
-      Hex* hex = board->HexAtArray(row, col);
-      if (!hex || !board->CanPlaceBlockAt(hex->q, hex->r)) continue;
-      long long s = ChainValue(board, hex, value);
-      if (!best || s > bestScore) {
-        best = hex;
-        bestScore = s;
-      }
-    }
+bool Autoplayer::ParseKind(const std::string& name, PlayerKind& kind) {
+  if (name == "smart" || name.empty()) {
+    kind = PlayerKind::Smart;
+    return true;
   }
-  return best;
+  if (name == "greedy") {
+    kind = PlayerKind::Greedy;
+    return true;
+  }
+  return false;
+}
+
+const char* Autoplayer::KindName(PlayerKind kind) {
+  return kind == PlayerKind::Greedy ? "greedy" : "smart";
+}
+
+Hex* Autoplayer::ChooseCell(GameManager* game, int value, PlayerKind kind) {
+  BoardManager* board = game->boardManager;
+  BrainBoard b = BrainBoard::FromScene(*board);
+  BrainChoice c = kind == PlayerKind::Greedy ? ChooseGreedy(b, value) : ChooseSmart(b, value);
+  if (c.cell < 0) return nullptr;
+  const BrainBoard::Cell& cell = (*b.cells)[static_cast<size_t>(c.cell)];
+  return board->HexAtArray(cell.row, cell.col);
 }
 
 void Autoplayer::Awake() {
@@ -66,6 +58,27 @@ void Autoplayer::Awake() {
 }
 
 void Autoplayer::OnDestroy() { Engine::Get().preFrame = nullptr; }
+
+void Autoplayer::Finish(GameManager* game) {
+  passTurnsEnd = DataUtils::GetPassTurns();
+  if (out) *out << ResultLine(game) << "\n";
+  finished = true;
+}
+
+// Presses the pass button the way a finger does; false when there is none to press.
+bool Autoplayer::PressPass(GameManager* /*game*/) {
+  GUIIngame* hud = GUIIngame::Instance();
+  if (!hud || !hud->btPass || !hud->btPass->node()->ActiveInHierarchy() ||
+      !hud->btPass->interactable || hud->btPass->clicked)
+    return false;
+  Rect r = UiScreenRect(hud->btPass->node());
+  Input::PointerDown({r.cx, r.cy});
+  grabAt = {r.cx, r.cy, 0};
+  passBefore = DataUtils::GetPassTurns();
+  phase = Phase::Passing;
+  frames = 0;
+  return true;
+}
 
 void Autoplayer::Tick() {
   GameManager* game = GameManager::Instance();
@@ -78,21 +91,29 @@ void Autoplayer::Tick() {
   }
   if (game->ResultShown() && ++settleFrames < kSettleFrames) return;  // let the panel settle
   if (game->ResultShown()) {
-    ProgressBar* bar = ProgressBar::Instance();
-    if (out)
-      *out << "result level=" << game->CurrentLevel() << " score=" << game->Score()
-           << " stars=" << (bar ? bar->StarsCount() : 0) << " passturns=" << game->PassTurnsWon()
-           << "\n";
-    finished = true;
+    Finish(game);
     return;
   }
   switch (phase) {
     case Phase::Idle: {
       HexBlock* block = game->SpawnedBlock();
-      if (game->GameState() != GameManager::State::Playing || !block || game->DraggedBlock())
+      if (game->GameState() != GameManager::State::Playing || !block || game->DraggedBlock() ||
+          !block->Pickable())
         return;
-      Hex* target = ChooseCell(game, block->Value());
-      if (!target) return;
+      if (!started) {
+        started = true;
+        passTurnsStart = DataUtils::GetPassTurns();
+      }
+      BrainBoard board = BrainBoard::FromScene(*game->boardManager);
+      if (kind == PlayerKind::Smart && !passRefused &&
+          SmartWantsPass(board, block->Value(), DataUtils::GetPassTurns()) && PressPass(game))
+        return;
+      BrainChoice choice = kind == PlayerKind::Greedy ? ChooseGreedy(board, block->Value())
+                                                      : ChooseSmart(board, block->Value());
+      if (choice.cell < 0) return;
+      const BrainBoard::Cell& at = (*board.cells)[static_cast<size_t>(choice.cell)];
+      Hex* target = game->boardManager->HexAtArray(at.row, at.col);
+      if (!target || !target->Data) return;
       grabAt = block->node()->WorldPosition();
       Vec3 cell = target->Data->node()->WorldPosition();
       // The block rides above the finger: aim the finger below the cell.
@@ -110,12 +131,41 @@ void Autoplayer::Tick() {
       break;
     case Phase::Dragging: {
       ++frames;
-      float t = std::min(1.f, static_cast<float>(frames) / dragFrames);
+      float t = std::min(1.f, static_cast<float>(frames) / static_cast<float>(dragFrames));
       Vec3 p = grabAt + (dropAt - grabAt) * t;
       if (frames <= dragFrames) {
         Input::PointerMove(ToScreen(p));
       } else {
         Input::PointerUp(ToScreen(dropAt));
+        phase = Phase::Landing;
+      }
+      break;
+    }
+    case Phase::Landing: {
+      // The release has been handled: a refused drop leaves the block pickable on its way
+      // back to the spawn point.
+      HexBlock* block = game->SpawnedBlock();
+      if (!game->DraggedBlock() && block && block->Pickable()) {
+        ++missedDrops;
+        Log::Warning("Built-in player: the drop was refused");
+      } else {
+        ++placements;
+        passRefused = false;
+      }
+      phase = Phase::Idle;
+      break;
+    }
+    case Phase::Passing: {
+      ++frames;
+      if (frames == 1) {
+        Input::PointerUp({grabAt.x, grabAt.y});
+        break;
+      }
+      if (DataUtils::GetPassTurns() < passBefore) {
+        ++passesSpent;
+        phase = Phase::Idle;
+      } else if (frames > kPassTimeoutFrames) {
+        passRefused = true;  // the press did not take (a panel in the way): place this one
         phase = Phase::Idle;
       }
       break;

@@ -1,10 +1,14 @@
-// The built-in player: plays every spawned block through the same pointer path a player
-// uses (press on the block, drag, release over a cell), choosing the cell by a greedy
-// look at the merge chain it would make. When the game-over panel has shown it prints
-// one line: result level=N score=S stars=K passturns=P.
+// The built-in players: they play every spawned block through the same pointer path a
+// player uses (press on the block, drag, release over a cell) and spend pass turns by
+// pressing the pass button. The smart player (the default) weighs the merges a cell makes,
+// the merges it leaves open for the next numbers and the free cells it keeps, and swaps a
+// number that cannot merge well; the greedy one takes the most points now and never
+// passes. When the game-over panel has shown the player prints one line:
+// result level=N score=S stars=K passturns=P.
 #pragma once
 #include <ostream>
 
+#include "app/autoplay_brain.h"
 #include "geometry/hex.h"
 #include "platform/engine.h"
 
@@ -12,14 +16,27 @@ class GameManager;
 
 class Autoplayer : public Component {
  public:
+  PlayerKind kind = PlayerKind::Smart;
   std::ostream* out = nullptr;
   bool finished = false;
   int exitCode = 0;
   // Frames to keep the pointer on its way (drag) before releasing.
   int dragFrames = 8;
 
-  // The cell the player would choose for a block of `value`, or none when no cell is free.
-  static Hex* ChooseCell(GameManager* game, int value);
+  // What the play came to, read once `finished` is set.
+  int placements = 0;      // blocks dropped on a cell
+  int missedDrops = 0;     // drops the game refused (the block flew back): never expected
+  int passesSpent = 0;     // pass turns spent on swaps
+  int passTurnsStart = 0;  // the stored pass-turn count when the first block spawned
+  int passTurnsEnd = 0;    // and when the result was printed
+
+  // The cell a player of `kind` would choose for a block of `value` on the game's board, or
+  // none when no cell is free.
+  static Hex* ChooseCell(GameManager* game, int value, PlayerKind kind);
+
+  // "smart" or "greedy"; false for anything else.
+  static bool ParseKind(const std::string& name, PlayerKind& kind);
+  static const char* KindName(PlayerKind kind);
 
  protected:
   void Awake() override;
@@ -27,13 +44,18 @@ class Autoplayer : public Component {
 
  private:
   void Tick();
+  void Finish(GameManager* game);
+  bool PressPass(GameManager* game);
 
-  enum class Phase { Idle, Holding, Dragging };
+  enum class Phase { Idle, Holding, Dragging, Landing, Passing };
   Phase phase = Phase::Idle;
   // Frames between the game-over panel showing and the result line, so that a screenshot
   // of the last frame shows the panel at rest.
   static constexpr int kSettleFrames = 30;
   int settleFrames = 0;
   int frames = 0;
+  bool started = false;
+  int passBefore = 0;
+  bool passRefused = false;
   Vec3 grabAt, dropAt;
 };

@@ -3,28 +3,49 @@
 // and open the first scene.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
+#include "app/autoplay_brain.h"
+#include "app/replay.h"
 #include "platform/object.h"
+#include "platform/prefs.h"
+
+namespace Zorvek {
+class SandboxAdNetworks;
+}
 
 struct GameOptions {
-  std::string scene;  // empty: the menu
+  std::string scene;  // empty: the launcher (splash, then the menu)
   int level = 0;      // > 0: stored under "LEVEL" before the game scene opens
   bool autoplay = false;
   bool mute = false;
   std::optional<uint64_t> seed;
+  std::string ads = "sandbox";  // sandbox, nofill, flaky or off
+  bool headless = false;
+  // Recording and replaying a game (the version goes into the record).
+  std::string version = "";
+  std::string recordFile = "";
+  std::optional<Recording> replay = std::nullopt;
+  bool replayInMemory = true;  // false: replay into the data folder given on the command line
+  PlayerKind player = PlayerKind::Smart;  // which built-in player --autoplay starts
 };
 
 class Autoplayer;
 
 class GameSession {
  public:
-  explicit GameSession(GameOptions options) : options_(std::move(options)) {}
+  explicit GameSession(GameOptions options);
+  ~GameSession();
   void Boot();
   // True when the built-in player has printed its result (the program then stops).
   bool Done() const;
   int ExitCode() const;
+  // After the run: writes the record (--record) or compares the replay with its record
+  // (--replay), printing the replay's result line. Returns false on a failure, told on `err`.
+  bool Finish(std::ostream& out, std::ostream& err);
 
  private:
   GameOptions options_;
@@ -34,4 +55,26 @@ class GameSession {
   mutable bool playerFinished_ = false;
   mutable int playerExitCode_ = 0;
   bool bootFailed_ = false;
+
+  // Today's date held for a recorded or replayed game; the rest is the backend's.
+  class HeldDate : public SystemServices {
+   public:
+    SystemServices* inner = nullptr;
+    LocalDate date;
+    void OpenURL(const std::string& url) override {
+      if (inner) inner->OpenURL(url);
+    }
+    LocalDate Today() const override { return date; }
+  };
+  HeldDate heldDate_;
+  std::unique_ptr<InputRecorder> recorder_;
+  std::unique_ptr<InputPlayer> player_input_;
+  std::unique_ptr<PrefStore> replayPrefs_;
+  Recording record_;
+  mutable uint64_t lastFrame_ = 0;
+  mutable std::string lastResult_;
+  mutable std::vector<Recording::Pref> lastPrefs_;
+  mutable bool replayDone_ = false;
+  // The ad networks of the run; they outlive the engine.
+  std::unique_ptr<Zorvek::SandboxAdNetworks> adNetworks_;
 };

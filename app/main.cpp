@@ -1,14 +1,18 @@
 // hexfuse: the program. Parses the command line, then runs the game in a window (or
 // headless), or one of the tools (--check-level, --print-prefs).
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "app/autoplay.h"
 #include "app/check_level.h"
 #include "app/docs.h"
 #include "app/game_setup.h"
+#include "app/level_report.h"
 #include "app/paths.h"
 #include "backend/sdl/sdl_app.h"
 #include "backend/sdl/sdl_base_path.h"
@@ -38,11 +42,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> checkFiles;
   bool printPrefs = false;
   std::optional<uint64_t> seed;
-  app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Editor, Test, Test2)");
+  app.add_option("--scene", game.scene,
+                 "Start in this scene (Launcher, Menu, Levels, Game, Editor, Test, Test2)");
   app.add_option("--level", game.level, "Open this level in the game scene")
       ->check(CLI::Range(1, 100000));
-  app.add_flag("--autoplay", game.autoplay,
-               "Let the built-in player play the level and print its result");
+  std::string autoplayKind;
+  auto* autoplay =
+      app.add_option("--autoplay", autoplayKind,
+                     "Let a built-in player (smart, the default, or greedy) play the level and "
+                     "print its result")
+          ->expected(0, 1)
+          ->type_name("[smart|greedy]");
   app.add_option("--seed", seed, "Seed of the random source (repeatable games)");
   app.add_flag("--mute", sdl.mute, "Start with sound off");
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
@@ -57,6 +67,35 @@ int main(int argc, char** argv) {
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  // Recorded games.
+  std::string recordFile, replayFile;
+  app.add_option("--record", recordFile,
+                 "Record the game (seed, level, version and every frame's input) to FILE")
+      ->type_name("FILE");
+  app.add_option("--replay", replayFile,
+                 "Play a recorded game back, frame for frame, and check that it ends the same")
+      ->type_name("FILE");
+  // The difficulty report.
+  std::string reportRange, reportFormat = "text";
+  ReportOptions report;
+  auto* reportLevels =
+      app.add_option("--report-levels", reportRange,
+                     "Play every level (or N, or FIRST..LAST) with both built-in players and "
+                     "print one row of statistics a level")
+          ->expected(0, 1)
+          ->type_name("[N|FIRST..LAST]");
+  app.add_option("--runs", report.runs, "Plays of each level by each player (default 32)")
+      ->check(CLI::Range(1, 100000))
+      ->type_name("K");
+  app.add_option("--jobs", report.jobs, "Worker processes (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("J");
+  app.add_option("--format", reportFormat,
+                 "Report format: text, csv, md, or plays (every play on a line)")
+      ->check(CLI::IsMember({"text", "csv", "md", "plays"}));
+  app.add_option("--ads", game.ads,
+                 "Ad networks: sandbox (every request fills), nofill, flaky or off (no ads)")
+      ->check(CLI::IsMember({"sandbox", "nofill", "flaky", "off"}));
   // The build writes the manual page and the shell completion from this option table.
   std::string writeDoc;
   app.add_option("--write-doc", writeDoc, "Write a document made from these options")
@@ -66,12 +105,56 @@ int main(int argc, char** argv) {
   if (!writeDoc.empty())
     return WriteDoc(app, writeDoc, HEXFUSE_VERSION, HEXFUSE_RELEASE_DATE, std::cout);
 
+  if (autoplay->count() > 0) {
+    game.autoplay = true;
+    if (!Autoplayer::ParseKind(autoplayKind, game.player)) {
+      std::cerr << "--autoplay: expected smart or greedy, got '" << autoplayKind << "'\n";
+      return 2;
+    }
+  }
+
   fs::path programDir = ProgramDir(argv[0]);
   sdl.dataDir = dataDir.empty() ? DefaultDataDir().string() : dataDir;
   sdl.assetsDir = assets.empty() ? DefaultAssetsDir(programDir).string() : assets;
 
   if (!checkFiles.empty()) return RunCheckLevel(checkFiles, std::cout);
+  if (reportLevels->count() > 0) {
+    ReportFormat format = reportFormat == "csv"     ? ReportFormat::Csv
+                          : reportFormat == "md"    ? ReportFormat::Markdown
+                          : reportFormat == "plays" ? ReportFormat::Plays
+                                                    : ReportFormat::Text;
+    return RunReportLevels(sdl.assetsDir, reportRange, report, format, std::cout, std::cerr);
+  }
   if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout);
+
+  if (!recordFile.empty() && !replayFile.empty()) {
+    std::cerr << "--record and --replay: one at a time\n";
+    return 2;
+  }
+  if (!recordFile.empty()) {
+    // Found out now, not after the game has been played.
+    std::error_code ec;
+    fs::path folder = fs::absolute(recordFile, ec).parent_path();
+    if (ec || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0) {
+      std::cerr << "--record: can't write a file into " << folder.string() << "\n";
+      return 2;
+    }
+  }
+  game.version = HEXFUSE_VERSION;
+  game.recordFile = recordFile;
+  if (!replayFile.empty()) {
+    std::string why;
+    game.replay = LoadRecording(replayFile, HEXFUSE_VERSION, why);
+    if (!game.replay) {
+      std::cerr << why << "\n";
+      return 2;
+    }
+    game.replayInMemory = dataDir.empty();
+    sdl.width = game.replay->width;
+    sdl.height = game.replay->height;
+    window.clear();
+  }
+  if (!recordFile.empty() || !replayFile.empty()) sdl.fixedStep = true;
 
   if (!window.empty()) {
     int w = 0, h = 0;
@@ -87,6 +170,7 @@ int main(int argc, char** argv) {
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
   game.seed = seed;
   game.mute = sdl.mute;
+  game.headless = sdl.headless;
   if (game.autoplay && game.scene.empty()) game.scene = "Game";
   if (game.level > 0 && game.scene.empty()) game.scene = "Game";
 
@@ -97,8 +181,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   GameSession session(game);
-  return RunSdl(
-             sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
-             ? session.ExitCode()
-             : 1;
+  int code = RunSdl(
+                 sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
+                 ? session.ExitCode()
+                 : 1;
+  if (!session.Finish(std::cout, std::cerr) && code == 0) code = 1;
+  return code;
 }

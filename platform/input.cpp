@@ -3,6 +3,8 @@
 #include <algorithm>
 
 namespace {
+// Input::Save and Input::Restore (recorded games) copy every field but overUI, which the UI
+// pass works out each frame: a new field goes there too.
 struct State {
   bool held = false, down = false, up = false, overUI = false;
   Vec2 pos;
@@ -60,3 +62,20 @@ void Input::EndFrame() {
 }
 void Input::Reset() { S() = State{}; }
 void Input::SetOverUI(bool over) { S().overUI = over; }
+
+InputState Input::Save() {
+  const State& s = S();
+  return {s.held, s.down, s.up, s.pos, s.keys, s.controlKeys, s.typed, s.scroll};
+}
+
+void Input::Restore(const InputState& state) {
+  State& s = S();
+  s.held = state.held;
+  s.down = state.down;
+  s.up = state.up;
+  s.pos = state.pos;
+  s.keys = state.keys;
+  s.controlKeys = state.controlKeys;
+  s.typed = state.typed;
+  s.scroll = state.scroll;
+}

@@ -64,6 +64,16 @@ enum class Key {
   Minus
 };
 
+// Everything the game can read of one frame's input, for recording and replaying it.
+struct InputState {
+  bool held = false, down = false, up = false;
+  Vec2 pos;
+  std::vector<Key> keys;
+  std::vector<Key> controlKeys;  // the keys of `keys` pressed with Control held
+  std::string typed;
+  float scroll = 0;
+};
+
 class Input {
  public:
   // Game-side queries.
@@ -89,4 +99,8 @@ class Input {
   static void EndFrame();
   static void Reset();
   static void SetOverUI(bool over);
+
+  // The input of the current frame, and replacing it wholesale (a replay).
+  static InputState Save();
+  static void Restore(const InputState& state);
 };

@@ -624,7 +624,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
 
     SyncOutputSize();
     Uint64 now = SDL_GetPerformanceCounter();
-    float dt = static_cast<float>(Seconds(now - last));
+    float dt = config_.fixedStep ? 1.0f / 60.0f : static_cast<float>(Seconds(now - last));
     last = now;
     engine_->Step(dt);
     ++framesRun;

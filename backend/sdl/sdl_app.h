@@ -12,6 +12,7 @@ struct SdlConfig {
   std::string screenshot;         // write the last frame as PNG
   std::string font;               // text font file (default: DejaVu Sans Bold through fontconfig)
   bool mute = false;
+  bool fixedStep = false;  // every frame advances the game by exactly 1/60 s (recording, replay)
   std::string dataDir, assetsDir;  // empty = the platform defaults
 };
 

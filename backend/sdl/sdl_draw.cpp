@@ -26,6 +26,7 @@ constexpr int kSettleFrames = 3;              // frames running a new size is as
 constexpr uint64_t kChurnFrames = 120;        // a sprite settling at new sizes this often pulses
 constexpr double kRasterBudget = 0.004;       // seconds a frame may spend on settled sizes
 constexpr int kMaxDirtyRects = 12;
+constexpr size_t kMaxPreparedTexts = 200;  // texts a scene prepares
 constexpr int kBandRows = 24;             // rows of a sprite rasterised in one step
 constexpr float kWholeFrameShare = 0.6f;  // dirty area beyond which the frame is drawn whole
 
@@ -1133,6 +1134,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
   for (auto& [k, e] : texts_) e.pinned = false;
   restSize_.clear();
   std::unordered_map<uint64_t, bool> seen;
+  size_t texts = 0;
   for (const DrawCmd& d : list) {
     if (d.kind == DrawCmd::Sprite && d.sprite != kNoSprite) {
       const SpriteDef* def = Sprites::Get(d.sprite);
@@ -1177,6 +1179,9 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
       }
       prep_.push_back(std::move(p));
     } else if (d.kind == DrawCmd::Text && HasFont() && d.text && !d.text->empty()) {
+      // Texts by the hundred are the labels of a long list (a map's level numbers), most far
+      // off screen: those are rendered as they come.
+      if (++texts > kMaxPreparedTexts) continue;
       PrepItem p;
       p.text = true;
       p.str = *d.text;

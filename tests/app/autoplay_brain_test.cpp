@@ -1,0 +1,113 @@
+#include "app/autoplay_brain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The neighbours of the centre of a 5 by 5 grid (row 2, column 2), by direction, as the
+// game's board finds them.
+constexpr int kAround[6][2] = {{2, 3}, {1, 3}, {1, 2}, {1, 1}, {2, 1}, {3, 2}};
+
+std::vector<std::vector<int>> Empty5() {
+  return std::vector<std::vector<int>>(5, std::vector<int>(5, 0));
+}
+
+int Index(const BrainBoard& b, int row, int col) {
+  for (size_t i = 0; i < b.cells->size(); ++i)
+    if ((*b.cells)[i].row == row && (*b.cells)[i].col == col) return static_cast<int>(i);
+  return -1;
+}
+
+TEST(AutoplayBrainTest, NeighboursFollowTheGameGrid) {
+  BrainBoard b = BrainBoard::FromGrid(Empty5());
+  const BrainBoard::Cell& centre = (*b.cells)[static_cast<size_t>(Index(b, 2, 2))];
+  for (int d = 0; d < 6; ++d)
+    EXPECT_EQ(centre.around[static_cast<size_t>(d)], Index(b, kAround[d][0], kAround[d][1]))
+        << "direction " << d;
+  // A corner has no cell outside the grid, and holes are no cells at all.
+  auto codes = Empty5();
+  codes[0][1] = -1;
+  BrainBoard holed = BrainBoard::FromGrid(codes);
+  EXPECT_EQ(holed.cells->size(), 24u);
+  int around = 0;
+  for (int n : (*holed.cells)[static_cast<size_t>(Index(holed, 0, 0))].around) around += n >= 0;
+  EXPECT_EQ(around, 1);  // (1, 0) only: (0, 1) is a hole
+}
+
+// A placement scores and changes the board as the game's merge chain and blast do.
+TEST(AutoplayBrainTest, PlacementRunsTheChainAndTheBlast) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> around;  // direction, number
+    int placed;
+    int64_t points;
+    int depth;
+    int centreAfter;
+    int left;  // blocks left around the centre
+  };
+  const Case cases[] = {
+      {"one neighbour", {{0, 3}}, 3, 4, 1, 4, 0},
+      {"three neighbours grow by one", {{0, 2}, {2, 2}, {4, 2}}, 2, 36, 1, 3, 0},
+      {"a chain of two", {{0, 3}, {1, 4}}, 3, 4 + 15, 2, 5, 0},
+      {"a chain of three", {{0, 3}, {1, 4}, {3, 5}}, 3, 4 + 15 + 96, 3, 6, 0},
+      {"no merge", {{0, 4}, {1, 5}}, 3, 0, 0, 3, 2},
+      {"twelve blasts its neighbours", {{0, 11}, {2, 2}, {5, 3}}, 11, 12 + 3456 + 2 + 3, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto codes = Empty5();
+    for (auto [dir, number] : c.around) codes[kAround[dir][0]][kAround[dir][1]] = number;
+    BrainBoard b = BrainBoard::FromGrid(codes);
+    int depth = -1;
+    EXPECT_EQ(b.Place(Index(b, 2, 2), c.placed, &depth), c.points) << c.name;
+    EXPECT_EQ(depth, c.depth) << c.name;
+    EXPECT_EQ(b.value[static_cast<size_t>(Index(b, 2, 2))], c.centreAfter) << c.name;
+    int left = 0;
+    for (auto& at : kAround) left += b.value[static_cast<size_t>(Index(b, at[0], at[1]))] > 0;
+    EXPECT_EQ(left, c.left) << c.name;
+  }
+}
+
+TEST(AutoplayBrainTest, SpawnOddsFollowTheWeightTable) {
+  auto odds = SpawnOdds(4);
+  EXPECT_DOUBLE_EQ(odds[1], 3.0 / 16);
+  EXPECT_DOUBLE_EQ(odds[4], 5.0 / 16);
+  EXPECT_DOUBLE_EQ(odds[5], 0);
+  auto swap = SpawnOdds(6, 3);
+  EXPECT_DOUBLE_EQ(swap[3], 0);
+  EXPECT_DOUBLE_EQ(swap[6], 4.0 / 20);
+  EXPECT_DOUBLE_EQ(SpawnOdds(12)[11], 1);
+}
+
+TEST(AutoplayBrainTest, PlayersChooseFreeCellsAndTheMergeThatPays) {
+  auto codes = Empty5();
+  codes[2][3] = 5;
+  codes[0][0] = -2;  // a lock is never chosen
+  BrainBoard b = BrainBoard::FromGrid(codes);
+  for (BrainChoice c : {ChooseGreedy(b, 5), ChooseSmart(b, 5)}) {
+    ASSERT_GE(c.cell, 0);
+    EXPECT_EQ(b.value[static_cast<size_t>(c.cell)], 0);
+    // Next to the 5 (the merge makes points now).
+    const auto& around = (*b.cells)[static_cast<size_t>(c.cell)].around;
+    EXPECT_NE(std::find(around.begin(), around.end(), Index(b, 2, 3)), around.end());
+  }
+  // A full board leaves no choice.
+  auto full = std::vector<std::vector<int>>(2, std::vector<int>(2, 1));
+  EXPECT_EQ(ChooseSmart(BrainBoard::FromGrid(full), 2).cell, -1);
+  EXPECT_EQ(ChooseGreedy(BrainBoard::FromGrid(full), 2).cell, -1);
+  EXPECT_FALSE(SmartWantsPass(BrainBoard::FromGrid(full), 2, 5));
+}
+
+TEST(AutoplayBrainTest, SmartPlayerSwapsANumberThatCannotMergeOnACrampedBoard) {
+  // Two free cells, each next to 1s and 2s only; a 4 waits. Passing is worth it, but not
+  // without a pass turn.
+  std::vector<std::vector<int>> codes = {{1, 2, 1, 2}, {2, 0, 1, 0}, {1, 2, 1, 2}};
+  BrainBoard b = BrainBoard::FromGrid(codes);
+  EXPECT_TRUE(SmartWantsPass(b, 4, 3));
+  EXPECT_FALSE(SmartWantsPass(b, 4, 0));
+  EXPECT_FALSE(SmartWantsPass(b, 1, 3));  // a 1 merges where it lands
+}
+
+}  // namespace
