@@ -20,10 +20,10 @@ struct WorldItem {
 // about to pop in) are drawn as if shown at rest.
 bool g_prepare = false;
 
-// A node scaled far down is at the start of a pop (or hidden by its scale): it is prepared at
-// its size at rest.
+// A node scaled (almost) to nothing is at the start of a pop, or hidden by its scale: it is
+// prepared at its size at rest.
 Vec3 PrepareScale(Vec3 s) {
-  auto one = [](float v) { return std::fabs(v) < 0.5f ? (v < 0 ? -1.f : 1.f) : v; };
+  auto one = [](float v) { return std::fabs(v) < 0.1f ? (v < 0 ? -1.f : 1.f) : v; };
   return {one(s.x), one(s.y), one(s.z)};
 }
 

@@ -496,6 +496,11 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
       churn.lastBest = it->first;
     }
   }
+  // A pixel either way is the same size to the eye (and a large sprite costs megabytes a size).
+  if (best && std::abs(best->w - w) <= 1 && std::abs(best->h - h) <= 1) {
+    best->lastUsed = frame_;
+    return best;
+  }
   // Something much smaller than asked for would show as a blur.
   bool usable = best && best->w * 10 >= w * 6 && best->h * 10 >= h * 6;
   if (usable && !(settled && InBudget())) {
@@ -747,7 +752,10 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
   float left = d.dst.cx - aw / 2, top = static_cast<float>(outH_) - (d.dst.cy + ah / 2);
   SDL_Color c = ToSdlColor(d.color);
   if (r) {
-    // Whole pixels, one texture pixel to one screen pixel.
+    // Whole pixels, one texture pixel to one screen pixel (at the raster's size, which may be a
+    // pixel off the size asked for).
+    w = r->w;
+    h = r->h;
     float x = std::round(d.dst.cx - static_cast<float>(w) / 2);
     float y = std::round(static_cast<float>(outH_) - d.dst.cy - static_cast<float>(h) / 2);
     int fw = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill)))
