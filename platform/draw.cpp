@@ -38,9 +38,7 @@ Vec3 DrawScale(const Node* n) {
 }
 
 // The next child a walk visits: an active one, or while preparing any.
-size_t NextChild(const Node* n, size_t from) {
-  return g_prepare ? from : n->NextActiveChild(from);
-}
+size_t NextChild(const Node* n, size_t from) { return g_prepare ? from : n->NextActiveChild(from); }
 
 std::vector<WorldItem>& WorldItems() {
   static std::vector<WorldItem> v = [] {
@@ -53,8 +51,11 @@ std::vector<WorldItem>& WorldItems() {
 
 void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_t& seq) {
   if (!n->ActiveSelf() && !g_prepare) return;
-  if (auto* canvas = n->ComponentOfRole<Canvas>(Component::Role::Canvas); canvas && canvas->enabled()) return;
-  if (auto* g = n->ComponentOfRole<SortingGroup>(Component::Role::SortingGroup); g && g->enabled()) group = g;
+  if (auto* canvas = n->ComponentOfRole<Canvas>(Component::Role::Canvas);
+      canvas && canvas->enabled())
+    return;
+  if (auto* g = n->ComponentOfRole<SortingGroup>(Component::Role::SortingGroup); g && g->enabled())
+    group = g;
   for (size_t i = 0; i < n->ComponentCount(); ++i) {
     Component* c = n->ComponentAt(i);
     if (!c->enabled()) continue;
@@ -130,7 +131,8 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
     alpha *= g->alpha;
     if (hits && !g->blocksRaycasts) hits = nullptr;
   }
-  if (auto* sel = n->ComponentOfRole<Selectable>(Component::Role::Selectable); sel && sel->enabled()) {
+  if (auto* sel = n->ComponentOfRole<Selectable>(Component::Role::Selectable);
+      sel && sel->enabled()) {
     control = sel;
     if (sel->pressed && sel->interactable) shade *= 0.82f;
   }

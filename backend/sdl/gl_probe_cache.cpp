@@ -28,10 +28,10 @@ void AddFile(std::ostringstream& out, const std::string& path) {
 std::string GlProbeFingerprint() {
   std::ostringstream out;
   out << "v1;";
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "SDL_VIDEODRIVER",
-                           "SDL_VIDEO_X11_VISUALID", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER",
-                           "MESA_LOADER_DRIVER_OVERRIDE", "__GLX_VENDOR_LIBRARY_NAME",
-                           "LD_LIBRARY_PATH"})
+  for (const char* name :
+       {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "SDL_VIDEODRIVER",
+        "SDL_VIDEO_X11_VISUALID", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER",
+        "MESA_LOADER_DRIVER_OVERRIDE", "__GLX_VENDOR_LIBRARY_NAME", "LD_LIBRARY_PATH"})
     AddEnv(out, name);
   // The X server's socket is made anew each time a server starts.
   if (const char* display = std::getenv("DISPLAY"); display && display[0] == ':') {
@@ -42,8 +42,8 @@ std::string GlProbeFingerprint() {
   for (const char* dir : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu",
                           "/usr/lib/i386-linux-gnu", "/usr/lib64", "/usr/lib"})
     for (const char* file : {"libGL.so.1", "libGLX.so.0", "libGLX_mesa.so.0", "libGLX_nvidia.so.0",
-                             "libEGL_mesa.so.0", "libgallium_dri.so", "dri",
-                             "dri/swrast_dri.so", "dri/iris_dri.so", "dri/radeonsi_dri.so"})
+                             "libEGL_mesa.so.0", "libgallium_dri.so", "dri", "dri/swrast_dri.so",
+                             "dri/iris_dri.so", "dri/radeonsi_dri.so"})
       AddFile(out, std::string(dir) + "/" + file);
   return out.str();
 }
@@ -64,7 +64,8 @@ std::optional<std::string> ReadGlProbeAnswer(const std::string& fingerprint) {
   if (file.empty()) return std::nullopt;
   std::ifstream in(file);
   std::string key, answer;
-  if (!std::getline(in, key) || !std::getline(in, answer) || key != fingerprint) return std::nullopt;
+  if (!std::getline(in, key) || !std::getline(in, answer) || key != fingerprint)
+    return std::nullopt;
   if (answer != "G" && !(answer.size() > 1 && answer[0] == 'S')) return std::nullopt;
   return answer;
 }

@@ -602,7 +602,8 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
   uint64_t preparedLoads = 0;
   int preparedW = 0, preparedH = 0;
   SDL_RendererInfo info;
-  const bool software = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  const bool software =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   int framesRun = 0;
   int unchangedFrames = 0;
   bool presented = false;

@@ -19,16 +19,16 @@ constexpr int kMaxTexture = 4096;
 // Samples per pixel side when rasterising: 3x3 gives ten coverage levels along an edge,
 // as smooth to the eye as 4x4 at little more than half the work.
 constexpr int kSupersample = 3;
-constexpr uint64_t kTextKeepFrames = 600;     // drawn frames an unused text stays cached
-constexpr uint64_t kRasterKeepFrames = 600;   // and an unused sprite size
-constexpr uint64_t kTwinKeepFrames = 600;     // and a copy of one kept for scaled or tinted use
-constexpr int kSettleFrames = 3;              // frames running a new size is asked for to settle
-constexpr uint64_t kChurnFrames = 120;        // a sprite settling at new sizes this often pulses
-constexpr double kRasterBudget = 0.004;       // seconds a frame may spend on settled sizes
+constexpr uint64_t kTextKeepFrames = 600;    // drawn frames an unused text stays cached
+constexpr uint64_t kRasterKeepFrames = 600;  // and an unused sprite size
+constexpr uint64_t kTwinKeepFrames = 600;    // and a copy of one kept for scaled or tinted use
+constexpr int kSettleFrames = 3;             // frames running a new size is asked for to settle
+constexpr uint64_t kChurnFrames = 120;       // a sprite settling at new sizes this often pulses
+constexpr double kRasterBudget = 0.004;      // seconds a frame may spend on settled sizes
 constexpr int kMaxDirtyRects = 12;
 constexpr size_t kMaxPreparedTexts = 200;  // texts a scene prepares
-constexpr int kBandRows = 24;             // rows of a sprite rasterised in one step
-constexpr float kWholeFrameShare = 0.6f;  // dirty area beyond which the frame is drawn whole
+constexpr int kBandRows = 24;              // rows of a sprite rasterised in one step
+constexpr float kWholeFrameShare = 0.6f;   // dirty area beyond which the frame is drawn whole
 
 uint64_t HashBytes(const void* p, size_t n, uint64_t h = 1469598103934665603ull) {
   auto* b = static_cast<const unsigned char*>(p);
@@ -84,8 +84,9 @@ void DownsampleRows(SDL_Surface* band, SDL_Surface* small, int ss, int row0, int
     for (int x = 0; x < w; ++x) {
       unsigned sr = 0, sg = 0, sb = 0, sa = 0;
       for (int dy = 0; dy < ss; ++dy) {
-        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(band->pixels) +
-                                                      static_cast<size_t>(y * ss + dy) * band->pitch);
+        auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(band->pixels) +
+                                              static_cast<size_t>(y * ss + dy) * band->pitch);
         for (int dx = 0; dx < ss; ++dx) {
           uint32_t p = row[x * ss + dx];
           sa += p >> 24;
@@ -437,9 +438,9 @@ bool SdlDraw::Settled(uint64_t key, bool prepare, int frames) {
 bool SdlDraw::InBudget() const { return rasterSpent_ < kRasterBudget; }
 
 uint64_t SdlDraw::RasterKey(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
-  return Mix(Mix(Mix(static_cast<uint64_t>(id) + 1, static_cast<uint64_t>(w)),
-                 static_cast<uint64_t>(h)),
-             (flipX ? 1u : 0u) | (flipY ? 2u : 0u) | (ui ? 4u : 0u));
+  return Mix(
+      Mix(Mix(static_cast<uint64_t>(id) + 1, static_cast<uint64_t>(w)), static_cast<uint64_t>(h)),
+      (flipX ? 1u : 0u) | (flipY ? 2u : 0u) | (ui ? 4u : 0u));
 }
 
 SdlDraw::Raster* SdlDraw::FindRaster(uint64_t key, SpriteId id, const SpriteDef* def, int w,
@@ -488,8 +489,9 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
     bool better = !best;
     if (best) {
       bool bestCovers = best->w >= w && best->h >= h;
-      better = (covers && (!bestCovers || Area({0, 0, r.w, r.h}) < Area({0, 0, best->w, best->h}))) ||
-               (!covers && !bestCovers && Area({0, 0, r.w, r.h}) > Area({0, 0, best->w, best->h}));
+      better =
+          (covers && (!bestCovers || Area({0, 0, r.w, r.h}) < Area({0, 0, best->w, best->h}))) ||
+          (!covers && !bestCovers && Area({0, 0, r.w, r.h}) > Area({0, 0, best->w, best->h}));
     }
     if (better) {
       best = &r;
@@ -583,9 +585,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, float maxW,
                           float maxH) {
-  uint64_t key = Mix(Mix(Mix(textHash, static_cast<uint64_t>(px)),
-                         static_cast<uint64_t>(std::lround(maxW))),
-                     static_cast<uint64_t>(std::lround(maxH)));
+  uint64_t key =
+      Mix(Mix(Mix(textHash, static_cast<uint64_t>(px)), static_cast<uint64_t>(std::lround(maxW))),
+          static_cast<uint64_t>(std::lround(maxH)));
   if (auto it = fitted_.find(key); it != fitted_.end()) return it->second;
   // A size that is still changing (a pop) takes the last fitted size of the same text in
   // proportion, rather than measuring the text again at every size it passes.
@@ -594,9 +596,9 @@ int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, fl
       !Settled(Mix(key, 0xf17ull), false, kSettleFrames)) {
     const FitMemo& m = last->second;
     unsettled_ = true;  // measured once it stays
-    return std::max(4, static_cast<int>(std::lround(static_cast<float>(m.size) *
-                                                    static_cast<float>(px) /
-                                                    static_cast<float>(m.px))));
+    return std::max(
+        4, static_cast<int>(std::lround(static_cast<float>(m.size) * static_cast<float>(px) /
+                                        static_cast<float>(m.px))));
   }
   if (fitted_.size() > 4096) fitted_.clear();
   if (fitLast_.size() > 4096) fitLast_.clear();
@@ -702,8 +704,8 @@ void SdlDraw::AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twin
     float x1 = std::min(dst.x + dst.w, ow), y1 = std::min(dst.y + dst.h, oh);
     if (x1 <= x0 || y1 <= y0) return;
     float kx = static_cast<float>(src.w) / dst.w, ky = static_cast<float>(src.h) / dst.h;
-    SDL_Rect s{src.x + static_cast<int>((x0 - dst.x) * kx), src.y + static_cast<int>((y0 - dst.y) * ky),
-               0, 0};
+    SDL_Rect s{src.x + static_cast<int>((x0 - dst.x) * kx),
+               src.y + static_cast<int>((y0 - dst.y) * ky), 0, 0};
     s.w = std::max(1, std::min(src.x + src.w - s.x, static_cast<int>(std::lround((x1 - x0) * kx))));
     s.h = std::max(1, std::min(src.y + src.h - s.y, static_cast<int>(std::lround((y1 - y0) * ky))));
     src = s;
@@ -758,8 +760,8 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
     h = r->h;
     float x = std::round(d.dst.cx - static_cast<float>(w) / 2);
     float y = std::round(static_cast<float>(outH_) - d.dst.cy - static_cast<float>(h) / 2);
-    int fw = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill)))
-                      : w;
+    int fw =
+        fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))) : w;
     AddCopy(r->tex, r->twins, r->twinUsed, r->serial, {0, 0, fw, h},
             {x, y, static_cast<float>(fw), static_cast<float>(h)}, c);
   } else if (fb) {
@@ -796,8 +798,9 @@ void SdlDraw::ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiS
   }
   if (!r) return;
   int sw = r->w, sh = r->h;
-  int tb = std::clamp(static_cast<int>(std::lround(def.border * static_cast<float>(sw) / def.width)),
-                      0, std::min(sw, sh) / 2);
+  int tb =
+      std::clamp(static_cast<int>(std::lround(def.border * static_cast<float>(sw) / def.width)), 0,
+                 std::min(sw, sh) / 2);
   int b = std::min(tb, std::min(w, h) / 2);
   float x0 = std::round(d.dst.cx - static_cast<float>(w) / 2);
   float y0 = std::round(static_cast<float>(outH_) - d.dst.cy - static_cast<float>(h) / 2);
@@ -889,7 +892,8 @@ void SdlDraw::ResolveLine(const DrawCmd& d) {
   float x0 = std::min(ax, bx) - 2, x1 = std::max(ax, bx) + 2;
   float y0 = std::min(ay, by) - 2, y1 = std::max(ay, by) + 2;
   SDL_Rect bounds = Cover(x0, y0, x1 - x0, y1 - y0);
-  uint64_t hash = HashBytes(lineVerts_.data() + first, (lineVerts_.size() - first) * sizeof(SDL_Vertex));
+  uint64_t hash =
+      HashBytes(lineVerts_.data() + first, (lineVerts_.size() - first) * sizeof(SDL_Vertex));
   // Consecutive segments make one run of triangles.
   if (!items_.empty() && items_.back().kind == Item::Lines &&
       items_.back().firstVert + items_.back().vertCount == first) {
@@ -1094,8 +1098,8 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   for (const DrawCmd& d : list) Resolve(d, uiScale);
 
   SDL_Color bg = ToSdlColor(camera.background);
-  bool whole = !partial_ || !haveLast_ || outW_ != lastW_ || outH_ != lastH_ ||
-               bg.r != lastBg_.r || bg.g != lastBg_.g || bg.b != lastBg_.b;
+  bool whole = !partial_ || !haveLast_ || outW_ != lastW_ || outH_ != lastH_ || bg.r != lastBg_.r ||
+               bg.g != lastBg_.g || bg.b != lastBg_.b;
   if (!whole) {
     FindDirty();
     long area = 0;
@@ -1198,9 +1202,10 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
       p.fit = d.fit;
       p.maxW = d.dst.w;
       p.maxH = d.dst.h;
-      uint64_t key = Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
-                             static_cast<uint64_t>(std::lround(p.maxW))),
-                         static_cast<uint64_t>(std::lround(p.maxH)));
+      uint64_t key =
+          Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
+                  static_cast<uint64_t>(std::lround(p.maxW))),
+              static_cast<uint64_t>(std::lround(p.maxH)));
       if (!seen.emplace(key, true).second) continue;
       prep_.push_back(std::move(p));
     }
@@ -1259,7 +1264,6 @@ bool SdlDraw::PrepareStep(double seconds) {
              static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency())));
   return Preparing();
 }
-
 
 size_t SdlDraw::TextureBytes() const {
   size_t bytes = 0;

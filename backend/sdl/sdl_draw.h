@@ -61,8 +61,7 @@ class SdlDraw {
   // sizes they are drawn at and kept until the next Prepare, so that their first frames on
   // screen cost no more than any other. The work is done a slice at a time, at the end of
   // each Render and in PrepareStep.
-  void Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
-               int outHeight);
+  void Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth, int outHeight);
   // Does up to `seconds` of the queued preparation (for frames that draw nothing); true while
   // some is left.
   bool PrepareStep(double seconds);
@@ -224,7 +223,7 @@ class SdlDraw {
   uint64_t frame_ = 0;
   uint32_t nextSerial_ = 1;
   uint64_t rasterCount_ = 0;
-  double rasterSpent_ = 0;    // seconds spent rasterising in this frame
+  double rasterSpent_ = 0;  // seconds spent rasterising in this frame
   std::string fontPath_;
   TTF_Font* font_ = nullptr;  // one face, set to the size in use
   int fontPx_ = 0;

@@ -56,7 +56,8 @@ void OffscreenFrame::Prepare(Engine& engine) {
 
 uint32_t OffscreenFrame::Pixel(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  auto* row = static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
+  auto* row =
+      static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
   return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
 }
 
