@@ -19,6 +19,7 @@ constexpr int kMaxTexture = 4096;
 // Samples per pixel side when rasterising: 3x3 gives ten coverage levels along an edge,
 // as smooth to the eye as 4x4 at little more than half the work.
 constexpr int kSupersample = 3;
+constexpr long kLargeRaster = 400 * 400;  // pixels beyond which a sprite takes 2x2 samples
 constexpr uint64_t kTextKeepFrames = 600;    // drawn frames an unused text stays cached
 constexpr uint64_t kRasterKeepFrames = 600;  // and an unused sprite size
 constexpr uint64_t kTwinKeepFrames = 600;    // and a copy of one kept for scaled or tinted use
@@ -325,6 +326,9 @@ SdlDraw::RasterJob SdlDraw::MakeJob(SpriteId id, const SpriteDef* def, int w, in
 
 bool SdlDraw::StartJob(RasterJob& j) {
   j.ss = kSupersample;
+  // A sprite the size of a page (a map's background) takes 2x2 samples: its edges are few for
+  // its area, and at 3x3 it costs a third of a second.
+  if (static_cast<long>(j.pw) * j.ph > kLargeRaster) j.ss = 2;
   while (j.ss > 1 && (j.pw * j.ss > kMaxTexture || j.ph * j.ss > kMaxTexture)) --j.ss;
   j.small = SDL_CreateRGBSurfaceWithFormat(0, j.pw, j.ph, 32, SDL_PIXELFORMAT_ARGB8888);
   j.band = SDL_CreateRGBSurfaceWithFormat(0, j.pw * j.ss, kBandRows * j.ss, 32,
