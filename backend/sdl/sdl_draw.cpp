@@ -19,7 +19,7 @@ constexpr int kMaxTexture = 4096;
 // Samples per pixel side when rasterising: 3x3 gives ten coverage levels along an edge,
 // as smooth to the eye as 4x4 at little more than half the work.
 constexpr int kSupersample = 3;
-constexpr long kLargeRaster = 400 * 400;  // pixels beyond which a sprite takes 2x2 samples
+constexpr long kLargeRaster = 400 * 400;     // pixels beyond which a sprite takes 2x2 samples
 constexpr uint64_t kTextKeepFrames = 600;    // drawn frames an unused text stays cached
 constexpr uint64_t kRasterKeepFrames = 600;  // and an unused sprite size
 constexpr uint64_t kTwinKeepFrames = 600;    // and a copy of one kept for scaled or tinted use
@@ -155,6 +155,90 @@ void Bleed(SDL_Surface* small) {
 inline unsigned Div255(unsigned x) {
   x += 128;
   return (x + (x >> 8)) >> 8;
+}
+
+// Fills a triangle over `dst` (ARGB) with its corners' colours interpolated, blended as SDL's
+// software renderer blends (colour scaled by alpha over what is there): every pixel whose centre
+// lies inside, an edge shared by two triangles belonging to one of them only (the top-left
+// rule). `yOffset` is subtracted from the corners' y; rows outside the surface are skipped.
+// Its cost follows the pixels covered, not the triangle's bounding box.
+void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
+                  const SDL_Vertex& v2, float yOffset) {
+  const float x0 = v0.position.x, y0 = v0.position.y - yOffset;
+  const float x1 = v1.position.x, y1 = v1.position.y - yOffset;
+  const float x2 = v2.position.x, y2 = v2.position.y - yOffset;
+  const float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  if (std::fabs(area) < 1e-9f) return;
+  struct Edge {
+    float a, b, c;
+    bool topLeft;
+  };
+  auto edge = [area](float xa, float ya, float xb, float yb) {
+    Edge e{ya - yb, xb - xa, xa * yb - xb * ya, false};
+    if (area < 0) {
+      e.a = -e.a;
+      e.b = -e.b;
+      e.c = -e.c;
+    }
+    e.topLeft = e.a > 0 || (e.a == 0 && e.b > 0);
+    return e;
+  };
+  // Edge i lies opposite corner i: its function, divided by the area, is corner i's weight.
+  const Edge e[3] = {edge(x1, y1, x2, y2), edge(x2, y2, x0, y0), edge(x0, y0, x1, y1)};
+  const float inv = 1.0f / std::fabs(area);
+  const SDL_Color c[3] = {v0.color, v1.color, v2.color};
+  const int w = dst->w, h = dst->h;
+  const int ymin = std::max(0, static_cast<int>(std::ceil(std::min({y0, y1, y2}) - 0.5f)));
+  const int ymax = std::min(h - 1, static_cast<int>(std::floor(std::max({y0, y1, y2}) - 0.5f)));
+  const float xlo = std::min({x0, x1, x2}), xhi = std::max({x0, x1, x2});
+  for (int y = ymin; y <= ymax; ++y) {
+    const float py = static_cast<float>(y) + 0.5f;
+    // The span the three half-planes leave on this row, a pixel wider for the exact test.
+    float xl = xlo, xr = xhi;
+    bool empty = false;
+    for (const Edge& ed : e) {
+      float k = ed.b * py + ed.c;
+      if (ed.a > 0)
+        xl = std::max(xl, -k / ed.a);
+      else if (ed.a < 0)
+        xr = std::min(xr, -k / ed.a);
+      else if (k < 0)
+        empty = true;
+    }
+    if (empty || xr < xl) continue;
+    int xs = std::max(0, static_cast<int>(std::floor(xl - 0.5f)) - 1);
+    int xe = std::min(w - 1, static_cast<int>(std::ceil(xr - 0.5f)) + 1);
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) +
+                                            static_cast<size_t>(y) * dst->pitch);
+    for (int x = xs; x <= xe; ++x) {
+      const float px = static_cast<float>(x) + 0.5f;
+      float wt[3];
+      bool inside = true;
+      for (int i = 0; i < 3 && inside; ++i) {
+        float v = e[i].a * px + e[i].b * py + e[i].c;
+        inside = v > 0 || (v == 0 && e[i].topLeft);
+        wt[i] = v * inv;
+      }
+      if (!inside) continue;
+      auto mix = [&](int ch) {
+        auto get = [ch](const SDL_Color& col) -> float {
+          return ch == 0 ? col.r : ch == 1 ? col.g : ch == 2 ? col.b : col.a;
+        };
+        float v = wt[0] * get(c[0]) + wt[1] * get(c[1]) + wt[2] * get(c[2]);
+        return static_cast<unsigned>(std::clamp(v + 0.5f, 0.f, 255.f));
+      };
+      unsigned sa = mix(3);
+      if (sa == 0) continue;
+      unsigned sr = mix(0), sg = mix(1), sb = mix(2);
+      uint32_t d = row[x];
+      unsigned na = 255 - sa;
+      unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
+      unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
+      unsigned db = Div255(sb * sa + (d & 255) * na);
+      unsigned da = sa + Div255((d >> 24) * na);
+      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+    }
+  }
 }
 
 double SecondsSince(Uint64 t0) {
@@ -333,9 +417,7 @@ bool SdlDraw::StartJob(RasterJob& j) {
   j.small = SDL_CreateRGBSurfaceWithFormat(0, j.pw, j.ph, 32, SDL_PIXELFORMAT_ARGB8888);
   j.band = SDL_CreateRGBSurfaceWithFormat(0, j.pw * j.ss, kBandRows * j.ss, 32,
                                           SDL_PIXELFORMAT_ARGB8888);
-  if (j.band) j.sr = SDL_CreateSoftwareRenderer(j.band);
-  if (!j.small || !j.band || !j.sr) return false;
-  SDL_SetRenderDrawBlendMode(j.sr, SDL_BLENDMODE_BLEND);
+  if (!j.small || !j.band) return false;
   float k = static_cast<float>(j.pw * j.ss) / j.def->width;
   float kh = static_cast<float>(j.ph * j.ss) / j.def->height;
   j.verts.reserve(j.def->vertices.size());
@@ -345,7 +427,6 @@ bool SdlDraw::StartJob(RasterJob& j) {
   for (int i : j.def->indices)
     if (i >= 0 && static_cast<size_t>(i) < j.verts.size()) j.idx.push_back(i);
   j.idx.resize(j.idx.size() / 3 * 3);
-  j.shifted.resize(j.verts.size());
   return true;
 }
 
@@ -354,14 +435,15 @@ bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
     int rows = std::min(kBandRows, j.ph - j.nextRow);
     SDL_FillRect(j.band, nullptr, 0);
     float dy = static_cast<float>(j.nextRow * j.ss);
-    for (size_t i = 0; i < j.verts.size(); ++i) {
-      j.shifted[i] = j.verts[i];
-      j.shifted[i].position.y -= dy;
-    }
-    if (!j.shifted.empty() && !j.idx.empty()) {
-      SDL_RenderGeometry(j.sr, nullptr, j.shifted.data(), static_cast<int>(j.shifted.size()),
-                         j.idx.data(), static_cast<int>(j.idx.size()));
-      SDL_RenderFlush(j.sr);
+    float bandH = static_cast<float>(rows * j.ss);
+    for (size_t t = 0; t + 2 < j.idx.size(); t += 3) {
+      const SDL_Vertex& a = j.verts[static_cast<size_t>(j.idx[t])];
+      const SDL_Vertex& b = j.verts[static_cast<size_t>(j.idx[t + 1])];
+      const SDL_Vertex& c = j.verts[static_cast<size_t>(j.idx[t + 2])];
+      float top = std::min({a.position.y, b.position.y, c.position.y}) - dy;
+      float bottom = std::max({a.position.y, b.position.y, c.position.y}) - dy;
+      if (bottom < 0 || top > bandH) continue;  // not in this band
+      FillTriangle(j.band, a, b, c, dy);
     }
     DownsampleRows(j.band, j.small, j.ss, j.nextRow, rows);
     j.nextRow += rows;
@@ -388,10 +470,8 @@ SDL_Texture* SdlDraw::FinishJob(RasterJob& j) {
 }
 
 void SdlDraw::FreeJob(RasterJob& j) {
-  if (j.sr) SDL_DestroyRenderer(j.sr);
   if (j.band) SDL_FreeSurface(j.band);
   if (j.small) SDL_FreeSurface(j.small);
-  j.sr = nullptr;
   j.band = j.small = nullptr;
 }
 

@@ -172,8 +172,7 @@ class SdlDraw {
     int nextRow = 0;
     SDL_Surface* small = nullptr;
     SDL_Surface* band = nullptr;
-    SDL_Renderer* sr = nullptr;
-    std::vector<SDL_Vertex> verts, shifted;
+    std::vector<SDL_Vertex> verts;
     std::vector<int> idx;
   };
   // Something a scene may show, waiting to be prepared.
