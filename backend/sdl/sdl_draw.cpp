@@ -117,7 +117,9 @@ void Bleed(SDL_Surface* small) {
                 static_cast<Uint8*>(small->pixels) + static_cast<size_t>(y) * small->pitch,
                 static_cast<size_t>(w) * 4);
   std::vector<uint8_t> known(out.size());
-  for (size_t i = 0; i < out.size(); ++i) known[i] = (out[i] >> 24) != 0;
+  size_t opaque = 0;
+  for (size_t i = 0; i < out.size(); ++i) opaque += known[i] = (out[i] >> 24) != 0;
+  if (opaque == out.size()) return;  // nothing transparent to spread into
   for (int pass = 0; pass < 2; ++pass) {
     std::vector<uint32_t> next = out;
     std::vector<uint8_t> nextKnown = known;
@@ -187,6 +189,13 @@ void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
   const Edge e[3] = {edge(x1, y1, x2, y2), edge(x2, y2, x0, y0), edge(x0, y0, x1, y1)};
   const float inv = 1.0f / std::fabs(area);
   const SDL_Color c[3] = {v0.color, v1.color, v2.color};
+  float cf[3][4];
+  for (int i = 0; i < 3; ++i) {
+    cf[i][0] = c[i].r;
+    cf[i][1] = c[i].g;
+    cf[i][2] = c[i].b;
+    cf[i][3] = c[i].a;
+  }
   const int w = dst->w, h = dst->h;
   const int ymin = std::max(0, static_cast<int>(std::ceil(std::min({y0, y1, y2}) - 0.5f)));
   const int ymax = std::min(h - 1, static_cast<int>(std::floor(std::max({y0, y1, y2}) - 0.5f)));
@@ -210,33 +219,36 @@ void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
     int xe = std::min(w - 1, static_cast<int>(std::ceil(xr - 0.5f)) + 1);
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) +
                                             static_cast<size_t>(y) * dst->pitch);
+    // The edge functions and the colour at the span's first pixel, then a step per pixel.
+    const float px0 = static_cast<float>(xs) + 0.5f;
+    float ev[3];
+    for (int i = 0; i < 3; ++i) ev[i] = e[i].a * px0 + e[i].b * py + e[i].c;
+    float ch[4], dch[4];
+    for (int k = 0; k < 4; ++k) {
+      ch[k] = (ev[0] * cf[0][k] + ev[1] * cf[1][k] + ev[2] * cf[2][k]) * inv + 0.5f;
+      dch[k] = (e[0].a * cf[0][k] + e[1].a * cf[1][k] + e[2].a * cf[2][k]) * inv;
+    }
     for (int x = xs; x <= xe; ++x) {
-      const float px = static_cast<float>(x) + 0.5f;
-      float wt[3];
-      bool inside = true;
-      for (int i = 0; i < 3 && inside; ++i) {
-        float v = e[i].a * px + e[i].b * py + e[i].c;
-        inside = v > 0 || (v == 0 && e[i].topLeft);
-        wt[i] = v * inv;
+      bool inside = (ev[0] > 0 || (ev[0] == 0 && e[0].topLeft)) &&
+                    (ev[1] > 0 || (ev[1] == 0 && e[1].topLeft)) &&
+                    (ev[2] > 0 || (ev[2] == 0 && e[2].topLeft));
+      if (inside) {
+        unsigned sa = static_cast<unsigned>(std::clamp(ch[3], 0.f, 255.f));
+        if (sa) {
+          unsigned sr = static_cast<unsigned>(std::clamp(ch[0], 0.f, 255.f));
+          unsigned sg = static_cast<unsigned>(std::clamp(ch[1], 0.f, 255.f));
+          unsigned sb = static_cast<unsigned>(std::clamp(ch[2], 0.f, 255.f));
+          uint32_t d = row[x];
+          unsigned na = 255 - sa;
+          unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
+          unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
+          unsigned db = Div255(sb * sa + (d & 255) * na);
+          unsigned da = sa + Div255((d >> 24) * na);
+          row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+        }
       }
-      if (!inside) continue;
-      auto mix = [&](int ch) {
-        auto get = [ch](const SDL_Color& col) -> float {
-          return ch == 0 ? col.r : ch == 1 ? col.g : ch == 2 ? col.b : col.a;
-        };
-        float v = wt[0] * get(c[0]) + wt[1] * get(c[1]) + wt[2] * get(c[2]);
-        return static_cast<unsigned>(std::clamp(v + 0.5f, 0.f, 255.f));
-      };
-      unsigned sa = mix(3);
-      if (sa == 0) continue;
-      unsigned sr = mix(0), sg = mix(1), sb = mix(2);
-      uint32_t d = row[x];
-      unsigned na = 255 - sa;
-      unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
-      unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
-      unsigned db = Div255(sb * sa + (d & 255) * na);
-      unsigned da = sa + Div255((d >> 24) * na);
-      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+      for (int i = 0; i < 3; ++i) ev[i] += e[i].a;
+      for (int k = 0; k < 4; ++k) ch[k] += dch[k];
     }
   }
 }
