@@ -6,6 +6,7 @@
 #include "content/content.h"
 #include "editor/hex_block_editor.h"
 #include "editor/level_editor.h"
+#include "editor/level_measure_panel.h"
 #include "effects/audio_manager.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
@@ -136,6 +137,59 @@ ButtonX* EditorButton(const std::string& name, Node* parent, const std::string& 
   return b;
 }
 
+// The result card of a measure, over the grid; a tap anywhere or Escape closes it.
+void BuildMeasureCard(LevelMeasurePanel* panel) {
+  Node* canvas = MakeCanvas("MeasureCard", 5);
+  Node* root = MakeNode("Root", canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  Node* dim = MakeDim(root);
+  auto* close = dim->AddComponent<Button>();
+  close->onClick.Add(Bind(panel, [panel] { panel->CloseCard(); }));
+  Node* card = MakeImage("Card", dim, "panel", {0, 60}, {960, 1060})->node();
+  panel->card = root;
+
+  auto caption = [card](const std::string& text, Vec2 at, float width, TextAlign align) {
+    return MakeText("Caption", card, text, 32, at, {width, 44}, kInkSoft, align);
+  };
+  auto value = [card](const std::string& name, Vec2 at, float width, TextAlign align) {
+    return MakeText(name, card, "", 46, at, {width, 60}, kInk, align);
+  };
+  constexpr float kLeft = -420, kLabelW = 320;
+  const float columns[3] = {40, 210, 380};
+  panel->txtTitle = MakeText("Title", card, "", 64, {0, 445}, {880, 80}, kInk);
+  panel->txtInfo = MakeText("Info", card, "", 30, {0, 375}, {880, 40}, kInkSoft);
+
+  MakeText("Smart", card, "SMART PLAYER", 34, {kLeft + kLabelW / 2, 300}, {kLabelW, 44},
+           Color::Hex(0x4a8fe2), TextAlign::Left);
+  const char* heads[3] = {"p10", "median", "p90"};
+  for (int i = 0; i < 3; ++i) caption(heads[i], {columns[i], 300}, 160, TextAlign::Center);
+  caption("Score", {kLeft + kLabelW / 2, 230}, kLabelW, TextAlign::Left);
+  caption("Placements", {kLeft + kLabelW / 2, 160}, kLabelW, TextAlign::Left);
+  const char* starHeads[3] = {"1 star", "2 stars", "3 stars"};
+  for (int i = 0; i < 3; ++i) {
+    panel->txtScore[i] =
+        value("Score" + std::to_string(i + 1), {columns[i], 230}, 160, TextAlign::Center);
+    panel->txtPlacements[i] =
+        value("Placements" + std::to_string(i + 1), {columns[i], 160}, 160, TextAlign::Center);
+    caption(starHeads[i], {columns[i], 80}, 160, TextAlign::Center);
+    panel->txtStars[i] =
+        value("Stars" + std::to_string(i + 1), {columns[i], 20}, 160, TextAlign::Center);
+  }
+  caption("Plays reaching", {kLeft + kLabelW / 2, 20}, kLabelW, TextAlign::Left);
+  caption("Pass turns", {kLeft + kLabelW / 2, -60}, kLabelW, TextAlign::Left);
+  panel->txtPasses = value("Passes", {210, -60}, 500, TextAlign::Center);
+
+  MakeImage("Rule", card, "", {0, -125}, {860, 3}, Color::Hex(0xd5d9e2));
+  MakeText("Greedy", card, "GREEDY PLAYER", 34, {kLeft + kLabelW / 2, -185}, {kLabelW, 44},
+           Color::Hex(0x4a8fe2), TextAlign::Left);
+  panel->txtGreedy = value("GreedyLine", {210, -185}, 500, TextAlign::Center);
+
+  panel->txtFlags = MakeText("Flags", card, "", 38, {0, -290}, {880, 50}, kInk);
+  panel->txtNote = MakeText("Note", card, "", 30, {0, -350}, {880, 40}, Color::Hex(0xd9771a));
+  MakeText("Close", card, "Tap anywhere or press Escape to close", 30, {0, -460}, {880, 40},
+           kInkSoft);
+  root->SetActive(false);
+}
+
 }  // namespace
 
 LevelEditor* BuildEditorScene() {
@@ -175,13 +229,16 @@ LevelEditor* BuildEditorScene() {
   EditorButton("Save", top, "btn_pill_green", "Save", {385, rowB}, 240,
                [](LevelEditor* e) { e->SaveLevel(); });
 
-  ButtonX* undo = EditorButton("Undo", top, "btn_pill_grey", "Undo", {-410, rowC}, 190,
+  ButtonX* undo = EditorButton("Undo", top, "btn_pill_grey", "Undo", {-425, rowC}, 160,
                                [](LevelEditor* e) { e->Undo(); });
-  ButtonX* redo = EditorButton("Redo", top, "btn_pill_grey", "Redo", {-210, rowC}, 190,
+  ButtonX* redo = EditorButton("Redo", top, "btn_pill_grey", "Redo", {-255, rowC}, 160,
                                [](LevelEditor* e) { e->Redo(); });
-  EditorButton("Clear", top, "btn_pill_red", "Clear", {-10, rowC}, 190,
+  EditorButton("Clear", top, "btn_pill_red", "Clear", {-85, rowC}, 160,
                [](LevelEditor* e) { e->Clear(); });
-  // The slot between Clear and Test is kept free for a further tool.
+  ButtonX* measure = MakeButton("Measure", top, {"btn_pill_blue", "", "Measure", 56, 40},
+                                {130, rowC}, {250, 84}, kTop);
+  if (auto* sound = measure->GetComponent<ButtonSound>())
+    sound->listener = AudioManager::Instance();
   EditorButton(
       "Play", top, "btn_pill_green", "Test", {385, rowC}, 240,
       [](LevelEditor* e) { e->ButtonPlay_Clicked(); }, "icon_play");
@@ -237,6 +294,14 @@ LevelEditor* BuildEditorScene() {
   for (InputField* in : {star1, star2, star3, minRandom, maxRandom})
     in->onValueChanged.Add(
         Bind(editor, [editor](const std::string&) { editor->InLevelData_Changed(); }));
+
+  auto* measurer = controller->AddComponent<LevelMeasurePanel>();
+  measurer->editor = editor;
+  measurer->button = measure;
+  measurer->buttonLabel = measure->node()->FindChild("Label")->GetComponent<Text>();
+  measurer->buttonGroup = measure->node()->AddComponent<CanvasGroup>();
+  BuildMeasureCard(measurer);
+  measure->SetListener(Bind(measurer, [measurer](ButtonX*) { measurer->Measure(); }));
   return editor;
 }
 
