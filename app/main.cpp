@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
                      "print one row of statistics a level")
           ->expected(0, 1)
           ->type_name("[N|FIRST..LAST]");
-  app.add_option("--runs", report.runs, "Plays of each level by each player (default 32)")
+  app.add_option("--runs", report.runs,
+                 "Plays of each level by each player (default 32), also for the editor's Measure")
       ->check(CLI::Range(1, 100000))
       ->type_name("K");
   app.add_option("--jobs", report.jobs, "Worker processes (default: one per core)")
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
   }
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
   game.seed = seed;
+  game.measure = report;
   game.mute = sdl.mute;
   game.headless = sdl.headless;
   if (game.autoplay && game.scene.empty()) game.scene = "Game";
