@@ -37,21 +37,23 @@ void LevelMeasurePanel::CloseCard() {
 }
 
 void LevelMeasurePanel::RefreshButton() {
-  if (buttonLabel) {
-    if (!task_)
-      buttonLabel->text = idleLabel;
-    else
-      buttonLabel->text = busyLabel + " " + std::to_string(std::max(shownSeconds_, 0)) + " s";
-  }
+  if (buttonLabel) buttonLabel->text = task_ ? busyLabel : idleLabel;
   if (buttonGroup) buttonGroup->alpha = LevelMeasurer::Current() ? 1.0f : 0.4f;
+}
+
+void LevelMeasurePanel::ShowProgress() {
+  // Another message on the status line (a save, say) stays until the measure is over.
+  if (!editor || (!progress_.empty() && editor->Status() != progress_)) return;
+  progress_ = "Measuring level " + std::to_string(level_) + " with both players, " +
+              std::to_string(runs_) + " plays each\u2026 " + std::to_string(shownSeconds_) + " s";
+  editor->SetStatus(progress_, false);
 }
 
 void LevelMeasurePanel::Measure() {
   if (task_ || !editor) return;  // one measure at a time
   LevelMeasurer* service = LevelMeasurer::Current();
   if (!service) {
-    editor->SetStatus("Measuring is not available: this run of the editor has no player for it",
-                      true);
+    editor->SetStatus("Measuring is not available here (no measuring service)", true);
     return;
   }
   std::string text, reason;
@@ -70,12 +72,12 @@ void LevelMeasurePanel::Measure() {
   text_ = std::move(text);
   level_ = editor->levelNumber;
   startedAt_ = Time::time();
+  runs_ = service->Runs();
   shownSeconds_ = 0;
+  progress_.clear();
   CloseCard();
   RefreshButton();
-  editor->SetStatus("Measuring level " + std::to_string(level_) + " with both players, " +
-                        std::to_string(service->Runs()) + " plays each",
-                    false);
+  ShowProgress();
 }
 
 void LevelMeasurePanel::Update() {
@@ -88,7 +90,7 @@ void LevelMeasurePanel::Update() {
     } else if (int seconds = static_cast<int>(Time::time() - startedAt_);
                seconds != shownSeconds_) {
       shownSeconds_ = seconds;
-      RefreshButton();
+      ShowProgress();
     }
   }
   if (CardShown() && Input::GetKeyDown(Key::Escape)) CloseCard();

@@ -52,10 +52,13 @@ class LevelMeasurePanel : public Component {
   void Finish(const LevelMeasurement& m);
   void ShowCard(const LevelMeasurement& m);
   void RefreshButton();
+  void ShowProgress();
 
   std::unique_ptr<LevelMeasureTask> task_;
   double startedAt_ = 0;
-  int shownSeconds_ = -1;
+  int shownSeconds_ = 0;
+  int runs_ = 0;
+  std::string progress_;  // the status line while it runs
   int level_ = 0;
   std::string text_;
   LevelMeasurement shown_;

@@ -144,48 +144,50 @@ void BuildMeasureCard(LevelMeasurePanel* panel) {
   Node* dim = MakeDim(root);
   auto* close = dim->AddComponent<Button>();
   close->onClick.Add(Bind(panel, [panel] { panel->CloseCard(); }));
-  Node* card = MakeImage("Card", dim, "panel", {0, 60}, {960, 1060})->node();
+  Node* card = MakeImage("Card", dim, "panel", {0, 60}, {960, 960})->node();
   panel->card = root;
 
-  auto caption = [card](const std::string& text, Vec2 at, float width, TextAlign align) {
-    return MakeText("Caption", card, text, 32, at, {width, 44}, kInkSoft, align);
+  constexpr float kLabelX = -260, kLabelW = 320, kColumnW = 170;
+  const float columns[3] = {-10, 170, 350};
+  auto caption = [card](const std::string& text, Vec2 at, float width) {
+    return MakeText("Caption", card, text, 32, at, {width, 44}, kInkSoft,
+                    width == kLabelW ? TextAlign::Left : TextAlign::Center);
   };
-  auto value = [card](const std::string& name, Vec2 at, float width, TextAlign align) {
-    return MakeText(name, card, "", 46, at, {width, 60}, kInk, align);
+  auto value = [card](const std::string& name, Vec2 at, float width) {
+    return MakeText(name, card, "", 42, at, {width, 56}, kInk);
   };
-  constexpr float kLeft = -420, kLabelW = 320;
-  const float columns[3] = {40, 210, 380};
-  panel->txtTitle = MakeText("Title", card, "", 64, {0, 445}, {880, 80}, kInk);
-  panel->txtInfo = MakeText("Info", card, "", 30, {0, 375}, {880, 40}, kInkSoft);
+  auto heading = [card](const std::string& name, const std::string& text, float y) {
+    MakeText(name, card, text, 32, {kLabelX - 10, y}, {kLabelW - 20, 44}, Color::Hex(0x3a7bd0),
+             TextAlign::Left);
+  };
+  panel->txtTitle = MakeText("Title", card, "", 64, {0, 395}, {860, 80}, kInk);
+  panel->txtInfo = MakeText("Info", card, "", 30, {0, 328}, {860, 40}, kInkSoft);
 
-  MakeText("Smart", card, "SMART PLAYER", 34, {kLeft + kLabelW / 2, 300}, {kLabelW, 44},
-           Color::Hex(0x4a8fe2), TextAlign::Left);
+  heading("Smart", "SMART PLAYER", 258);
   const char* heads[3] = {"p10", "median", "p90"};
-  for (int i = 0; i < 3; ++i) caption(heads[i], {columns[i], 300}, 160, TextAlign::Center);
-  caption("Score", {kLeft + kLabelW / 2, 230}, kLabelW, TextAlign::Left);
-  caption("Placements", {kLeft + kLabelW / 2, 160}, kLabelW, TextAlign::Left);
   const char* starHeads[3] = {"1 star", "2 stars", "3 stars"};
+  caption("Score", {kLabelX, 192}, kLabelW);
+  caption("Placements", {kLabelX, 126}, kLabelW);
+  caption("Plays reaching", {kLabelX, -6}, kLabelW);
+  caption("Pass turns", {kLabelX, -78}, kLabelW);
   for (int i = 0; i < 3; ++i) {
-    panel->txtScore[i] =
-        value("Score" + std::to_string(i + 1), {columns[i], 230}, 160, TextAlign::Center);
-    panel->txtPlacements[i] =
-        value("Placements" + std::to_string(i + 1), {columns[i], 160}, 160, TextAlign::Center);
-    caption(starHeads[i], {columns[i], 80}, 160, TextAlign::Center);
-    panel->txtStars[i] =
-        value("Stars" + std::to_string(i + 1), {columns[i], 20}, 160, TextAlign::Center);
+    std::string n = std::to_string(i + 1);
+    caption(heads[i], {columns[i], 258}, kColumnW);
+    panel->txtScore[i] = value("Score" + n, {columns[i], 192}, kColumnW);
+    panel->txtPlacements[i] = value("Placements" + n, {columns[i], 126}, kColumnW);
+    caption(starHeads[i], {columns[i], 54}, kColumnW);
+    panel->txtStars[i] = value("Stars" + n, {columns[i], -6}, kColumnW);
   }
-  caption("Plays reaching", {kLeft + kLabelW / 2, 20}, kLabelW, TextAlign::Left);
-  caption("Pass turns", {kLeft + kLabelW / 2, -60}, kLabelW, TextAlign::Left);
-  panel->txtPasses = value("Passes", {210, -60}, 500, TextAlign::Center);
+  panel->txtPasses = MakeText("Passes", card, "", 40, {150, -78}, {500, 56}, kInk, TextAlign::Left);
 
-  MakeImage("Rule", card, "", {0, -125}, {860, 3}, Color::Hex(0xd5d9e2));
-  MakeText("Greedy", card, "GREEDY PLAYER", 34, {kLeft + kLabelW / 2, -185}, {kLabelW, 44},
-           Color::Hex(0x4a8fe2), TextAlign::Left);
-  panel->txtGreedy = value("GreedyLine", {210, -185}, 500, TextAlign::Center);
+  MakeImage("Rule", card, "", {0, -135}, {840, 3}, Color::Hex(0xd5d9e2));
+  heading("Greedy", "GREEDY PLAYER", -180);
+  panel->txtGreedy =
+      MakeText("GreedyLine", card, "", 40, {150, -180}, {500, 56}, kInk, TextAlign::Left);
 
-  panel->txtFlags = MakeText("Flags", card, "", 38, {0, -290}, {880, 50}, kInk);
-  panel->txtNote = MakeText("Note", card, "", 30, {0, -350}, {880, 40}, Color::Hex(0xd9771a));
-  MakeText("Close", card, "Tap anywhere or press Escape to close", 30, {0, -460}, {880, 40},
+  panel->txtFlags = MakeText("Flags", card, "", 38, {0, -270}, {860, 50}, kInk);
+  panel->txtNote = MakeText("Note", card, "", 30, {0, -328}, {860, 40}, Color::Hex(0xd9771a));
+  MakeText("Close", card, "Tap anywhere or press Escape to close", 30, {0, -405}, {860, 40},
            kInkSoft);
   root->SetActive(false);
 }
