@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   sdl.assetsDir = assets.empty() ? DefaultAssetsDir(programDir).string() : assets;
 
   if (!checkFiles.empty()) return RunCheckLevel(checkFiles, std::cout);
-  if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout);
+  if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout, std::cerr);
 
   if (!window.empty()) {
     int w = 0, h = 0;
