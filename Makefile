@@ -9,7 +9,7 @@ DEB_PKGS := build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2
             libsdl2-image-dev libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev \
             libgtest-dev libgmock-dev libbenchmark-dev
 
-.PHONY: all deps build play test bench clean sanitize
+.PHONY: all deps build play test bench clean sanitize fuzz fuzz-deps
 
 all: build
 
@@ -48,5 +48,33 @@ bench: build
 sanitize:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DHEXFUSE_SANITIZE=ON"
 
+# ---- Fuzzing (libFuzzer; needs clang, installed here only for this target) ----------------
+# `make fuzz` runs each target FUZZ_SECONDS (default 60) from the seed corpora; a finding
+# stops the run with the input saved as build-fuzz/crash-*. FUZZ_SECONDS=600 for a long run.
+FUZZ_SECONDS ?= 60
+FUZZ_PKGS := clang libclang-rt-dev
+FUZZ_TARGETS := fuzz_level fuzz_prefs
+
+fuzz-deps:
+	@if ! command -v clang++ >/dev/null 2>&1 || \
+	   [ ! -f "$$(clang++ -print-resource-dir 2>/dev/null)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]; then \
+	  echo "Installing missing packages: $(FUZZ_PKGS)"; \
+	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $(FUZZ_PKGS); \
+	fi
+
+fuzz: deps fuzz-deps
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHEXFUSE_FUZZ=ON -DHEXFUSE_BUILD_TESTS=OFF -DHEXFUSE_BUILD_BENCH=OFF
+	cmake --build build-fuzz -j$(JOBS) --target $(FUZZ_TARGETS)
+	mkdir -p build-fuzz/corpus/level build-fuzz/corpus/prefs
+	for f in assets/Levels/*; do cp "$$f" "build-fuzz/corpus/level/shipped-$$(basename $$f)"; done
+	cp fuzz/seeds/level/* build-fuzz/corpus/level/
+	cp fuzz/seeds/prefs/* build-fuzz/corpus/prefs/
+	cd build-fuzz && ./fuzz_level -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -malloc_limit_mb=16 \
+	  -print_final_stats=1 corpus/level
+	cd build-fuzz && ./fuzz_prefs -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -malloc_limit_mb=64 \
+	  -print_final_stats=1 corpus/prefs
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz
