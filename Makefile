@@ -36,8 +36,9 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
+# Exit code 4: no display; the program has said so in one line, make adds nothing.
 play: build
-	./$(BUILD)/hexfuse $(ARGS)
+	@./$(BUILD)/hexfuse $(ARGS); code=$$?; [ $$code = 4 ] || exit $$code
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

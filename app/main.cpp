@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/check_level.h"
+#include "app/cli_values.h"
 #include "app/game_setup.h"
 #include "app/paths.h"
 #include "backend/sdl/sdl_app.h"
@@ -33,13 +34,13 @@ int main(int argc, char** argv) {
   std::string window, dataDir, assets;
   std::vector<std::string> checkFiles;
   bool printPrefs = false;
-  std::optional<uint64_t> seed;
+  // Numbers are read as text and checked here, so that each bad value gets one clear line.
+  std::string levelText, seedText, framesText;
   app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Test, Test2)");
-  app.add_option("--level", game.level, "Open this level in the game scene")
-      ->check(CLI::Range(1, 100000));
+  app.add_option("--level", levelText, "Open this level in the game scene (1 to 100000)");
   app.add_flag("--autoplay", game.autoplay,
                "Let the built-in player play the level and print its result");
-  app.add_option("--seed", seed, "Seed of the random source (repeatable games)");
+  app.add_option("--seed", seedText, "Seed of the random source (repeatable games)");
   app.add_flag("--mute", sdl.mute, "Start with sound off");
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
   app.add_option("--assets", assets, "Folder of the game's assets (levels)");
@@ -47,13 +48,39 @@ int main(int argc, char** argv) {
   app.add_option("--font", sdl.font, "Font file for all text (default: DejaVu Sans Bold)");
   app.add_flag("--headless", sdl.headless,
                "No window and no sound: fixed 1/60 s frames, for tests and screenshots");
-  app.add_option("--frames", sdl.frames, "Stop after this many frames")
-      ->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", framesText, "Stop after this many frames (0: run until quit)");
   app.add_option("--screenshot", sdl.screenshot, "Write the last frame to this PNG file");
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    std::cerr << "hexfuse: " << e.what() << " (see --help)\n";
+    return 2;
+  }
+  auto bad = [](const char* option, const std::string& why) {
+    std::cerr << "hexfuse: " << option << ": " << why << "\n";
+    return 2;
+  };
+  std::string why;
+  std::optional<uint64_t> seed;
+  if (!levelText.empty()) {
+    int64_t v = 0;
+    if (!ParseWholeNumber(levelText, 1, 100000, v, why)) return bad("--level", why);
+    game.level = static_cast<int>(v);
+  }
+  if (!framesText.empty()) {
+    int64_t v = 0;
+    if (!ParseWholeNumber(framesText, 0, 1000000000, v, why)) return bad("--frames", why);
+    sdl.frames = static_cast<int>(v);
+  }
+  if (!seedText.empty()) {
+    uint64_t v = 0;
+    if (!ParseUnsigned64(seedText, v, why)) return bad("--seed", why);
+    seed = v;
+  }
 
   fs::path programDir = ProgramDir(argv[0]);
   sdl.dataDir = dataDir.empty() ? DefaultDataDir().string() : dataDir;
@@ -62,17 +89,8 @@ int main(int argc, char** argv) {
   if (!checkFiles.empty()) return RunCheckLevel(checkFiles, std::cout);
   if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout, std::cerr);
 
-  if (!window.empty()) {
-    int w = 0, h = 0;
-    char x = 0;
-    if (std::sscanf(window.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') ||
-        w < 100 || h < 100 || w > 8192 || h > 8192) {
-      std::cerr << "--window: expected WIDTHxHEIGHT such as 540x960, got '" << window << "'\n";
-      return 2;
-    }
-    sdl.width = w;
-    sdl.height = h;
-  }
+  if (!window.empty() && !ParseWindowSize(window, 100, 8192, sdl.width, sdl.height, why))
+    return bad("--window", why);
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
   game.seed = seed;
   game.mute = sdl.mute;
@@ -83,11 +101,13 @@ int main(int argc, char** argv) {
     std::cerr
         << "hexfuse: no display found; run with --headless (and --frames N --screenshot FILE.png) "
            "to play without one\n";
-    return 1;
+    return 4;  // `make play` knows this one: the message says it all
   }
   GameSession session(game);
-  return RunSdl(
-             sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
-             ? session.ExitCode()
-             : 1;
+  int code = RunSdl(
+      sdl, [&] { session.Boot(); }, [&] { return session.Done(); });
+  if (code == 0) return session.ExitCode();
+  // Progress was not saved: that is the run's result unless the game itself failed.
+  if (code == kExitProgressNotSaved) return session.ExitCode() != 0 ? session.ExitCode() : code;
+  return 1;
 }

@@ -89,7 +89,7 @@ FilePrefs::FilePrefs(fs::path folder, std::string fileName, Mode mode)
   if (mode_ == Mode::ReadWrite) OpenFolder();
   Load();
   if (mode_ == Mode::ReadOnly) StopSaving("it was opened read-only");
-  if (!SavesProgress()) return;
+  if (!notSaving_.empty()) return;
   writer_ = std::thread([this] { WriterLoop(); });
   if (status_ == Status::KeysDropped) {
     dirty_ = true;  // the kept keys replace the damaged file at once
@@ -108,7 +108,9 @@ FilePrefs::~FilePrefs() {
   if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
 }
 
-bool FilePrefs::SavesProgress() const { return notSaving_.empty(); }
+bool FilePrefs::SavesProgress() const {
+  return notSaving_.empty() && !lastWriteFailed_.load(std::memory_order_relaxed);
+}
 
 void FilePrefs::StopSaving(std::string reason) {
   if (notSaving_.empty()) notSaving_ = std::move(reason);
@@ -289,7 +291,7 @@ void FilePrefs::Load() {
 }
 
 void FilePrefs::Changed() {
-  if (!SavesProgress()) return;
+  if (!notSaving_.empty()) return;
   dirty_ = true;
   if (dirtySince_ < 0) dirtySince_ = now_;
 }
@@ -297,21 +299,27 @@ void FilePrefs::Changed() {
 void FilePrefs::Tick(double now) {
   now_ = now;
   if (dirty_ && now - dirtySince_ >= writeDelay) Queue();
-  if (anyWriteFailed_.load(std::memory_order_relaxed) && !writeErrorReported_) {
-    std::string why;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      why = writeError_;
+  // Said once when saving starts to fail, and once when it works again.
+  bool failing = lastWriteFailed_.load(std::memory_order_relaxed);
+  if (failing != writeErrorReported_) {
+    writeErrorReported_ = failing;
+    if (failing) {
+      std::string why;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        why = writeError_;
+      }
+      Log::Error("Couldn't save progress: " + why);
+    } else {
+      Log::Info("Progress is saved again");
     }
-    writeErrorReported_ = true;
-    Log::Error("Couldn't save progress: " + why);
   }
 }
 
 void FilePrefs::Queue() {
   dirty_ = false;
   dirtySince_ = -1;
-  if (!SavesProgress()) return;
+  if (!notSaving_.empty()) return;
   std::string text = Encode(values_);
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -358,8 +366,8 @@ bool FilePrefs::WriteFile(const std::string& text) {
     std::string why = what + ": " + std::strerror(errno);
     ::unlink(tmp.c_str());
     std::lock_guard<std::mutex> lock(mu_);
-    if (writeError_.empty()) writeError_ = why;
-    anyWriteFailed_ = true;
+    writeError_ = why;
+    lastWriteFailed_ = true;
     return false;
   };
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -387,5 +395,6 @@ bool FilePrefs::WriteFile(const std::string& text) {
   ::close(fd);
   if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail("can't replace " + path_.string());
   SyncFolder(folder_);
+  lastWriteFailed_ = false;
   return true;
 }

@@ -105,7 +105,7 @@ class FilePrefs : public PrefStore {
   // A write failure seen by the writer thread, reported once on the frame loop.
   std::string writeError_;
   bool writeErrorReported_ = false;
-  std::atomic<bool> anyWriteFailed_{false};
+  std::atomic<bool> lastWriteFailed_{false};
   unsigned tmpCounter_ = 0;
   std::thread writer_;
 };

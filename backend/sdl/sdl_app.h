@@ -15,6 +15,10 @@ struct SdlConfig {
   std::string dataDir, assetsDir;  // empty = the platform defaults
 };
 
+// The exit code of a run that went well except that the player's progress was not saved (the
+// data folder can't be written, another instance holds it, or a write failed).
+inline constexpr int kExitProgressNotSaved = 3;
+
 // Sets up the window or headless surface, text, sound and the platform services, creates
 // the Engine, calls boot() (load content, register scenes, load the first scene), then
 // runs frames until quit, until `frames` frames ran, or until done() returns true
