@@ -92,7 +92,7 @@ FilePrefs::FilePrefs(fs::path folder, std::string fileName, Mode mode)
   if (!notSaving_.empty()) return;
   writer_ = std::thread([this] { WriterLoop(); });
   if (status_ == Status::KeysDropped) {
-    dirty_ = true;  // the kept keys replace the damaged file at once
+    Stage();  // the kept keys replace the damaged file at once
     Flush();
   }
 }
@@ -106,6 +106,7 @@ FilePrefs::~FilePrefs() {
   cv_.notify_all();
   if (writer_.joinable()) writer_.join();
   if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
+  if (journalFd_ >= 0) ::close(journalFd_);
 }
 
 bool FilePrefs::SavesProgress() const {
@@ -290,15 +291,65 @@ void FilePrefs::Load() {
   status_ = Status::Read;
 }
 
+void FilePrefs::JournalChanges(const fs::path& file) {
+  if (journalFd_ >= 0) ::close(journalFd_);
+  journalFd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (journalFd_ < 0) Log::Warning("Couldn't open the change journal " + file.string());
+}
+
 void FilePrefs::Changed() {
+  if (journalFd_ >= 0) {
+    nlohmann::json obj = nlohmann::json::object();
+    for (auto& [k, v] : values_) {
+      if (const int* i = std::get_if<int>(&v))
+        obj[k] = *i;
+      else
+        obj[k] = std::get<std::string>(v);
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::string line = std::to_string(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec) +
+                       " " + obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                       "\n";
+    ssize_t n = ::write(journalFd_, line.data(), line.size());
+    (void)n;
+  }
   if (!notSaving_.empty()) return;
   dirty_ = true;
   if (dirtySince_ < 0) dirtySince_ = now_;
+  Stage();
+}
+
+// Hands the current map to the writer, due wallWriteDelay after the first change it holds:
+// the write then happens on time even when frames stall.
+void FilePrefs::Stage() {
+  std::string text = Encode(values_);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    pending_ = std::move(text);
+    if (!hasPending_) {
+      hasPending_ = true;
+      dueAt_ = std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(wallWriteDelay));
+    }
+  }
+  cv_.notify_all();
+}
+
+void FilePrefs::MakeDue() {
+  dirty_ = false;
+  dirtySince_ = -1;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (hasPending_) dueAt_ = std::chrono::steady_clock::now();
+  }
+  cv_.notify_all();
 }
 
 void FilePrefs::Tick(double now) {
   now_ = now;
-  if (dirty_ && now - dirtySince_ >= writeDelay) Queue();
+  if (dirty_ && now - dirtySince_ >= writeDelay) MakeDue();
   // Said once when saving starts to fail, and once when it works again.
   bool failing = lastWriteFailed_.load(std::memory_order_relaxed);
   if (failing != writeErrorReported_) {
@@ -316,25 +367,12 @@ void FilePrefs::Tick(double now) {
   }
 }
 
-void FilePrefs::Queue() {
-  dirty_ = false;
-  dirtySince_ = -1;
-  if (!notSaving_.empty()) return;
-  std::string text = Encode(values_);
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    pending_ = std::move(text);
-    hasPending_ = true;
-  }
-  cv_.notify_all();
-}
-
 void FilePrefs::Flush() {
   if (!writer_.joinable()) {
     dirty_ = false;
     return;
   }
-  if (dirty_) Queue();
+  MakeDue();
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [this] { return !hasPending_ && !writing_; });
 }
@@ -342,8 +380,12 @@ void FilePrefs::Flush() {
 void FilePrefs::WriterLoop() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    cv_.wait(lock, [this] { return hasPending_ || stop_; });
-    if (hasPending_) {
+    if (hasPending_ && !stop_)
+      cv_.wait_until(lock, dueAt_);
+    else if (!stop_)
+      cv_.wait(lock);
+    bool due = hasPending_ && (stop_ || std::chrono::steady_clock::now() >= dueAt_);
+    if (due) {
       std::string text = std::move(pending_);
       hasPending_ = false;
       writing_ = true;
@@ -354,7 +396,7 @@ void FilePrefs::WriterLoop() {
       cv_.notify_all();
       continue;
     }
-    if (stop_) return;
+    if (stop_ && !hasPending_) return;
   }
 }
 

@@ -18,6 +18,7 @@
 // reads the progress but does not save. A folder that cannot be written is reported once.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -53,8 +54,15 @@ class FilePrefs : public PrefStore {
   void Tick(double now) override;
   bool SavesProgress() const override;
   const std::filesystem::path& Path() const { return path_; }
-  // Seconds between a change and its write.
+  // A change is written after writeDelay seconds of game time (Tick's clock) or
+  // wallWriteDelay seconds of real time, whichever comes first: a crash loses at most the
+  // last second, however the frames run.
   double writeDelay = 1.0;
+  double wallWriteDelay = 0.5;
+
+  // Appends one line for every change to `file`: the monotonic clock in nanoseconds, a
+  // space, and the whole map as one line of JSON (the crash test checks saves against it).
+  void JournalChanges(const std::filesystem::path& file);
 
   Status LoadStatus() const { return status_; }
   const std::vector<std::string>& DroppedKeys() const { return dropped_; }
@@ -83,7 +91,8 @@ class FilePrefs : public PrefStore {
   void OpenFolder();
   void Load();
   bool SetAside(bool keepOriginal);
-  void Queue();
+  void Stage();
+  void MakeDue();
   void WriterLoop();
   bool WriteFile(const std::string& text);
   void StopSaving(std::string reason);
@@ -94,6 +103,7 @@ class FilePrefs : public PrefStore {
   std::vector<std::string> dropped_;
   std::string notSaving_;
   int lockFd_ = -1;
+  int journalFd_ = -1;
   bool dirty_ = false;
   double dirtySince_ = -1;
   double now_ = 0;
@@ -102,6 +112,7 @@ class FilePrefs : public PrefStore {
   std::condition_variable cv_;
   std::string pending_;
   bool hasPending_ = false, writing_ = false, stop_ = false;
+  std::chrono::steady_clock::time_point dueAt_;
   // A write failure seen by the writer thread, reported once on the frame loop.
   std::string writeError_;
   bool writeErrorReported_ = false;
