@@ -9,7 +9,7 @@ DEB_PKGS := build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2
             libsdl2-image-dev libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev \
             libgtest-dev libgmock-dev libbenchmark-dev
 
-.PHONY: all deps build play test bench clean sanitize fuzz fuzz-deps
+.PHONY: all deps build play test bench clean sanitize monkey crash-test fuzz fuzz-deps
 
 all: build
 
@@ -46,8 +46,24 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DHEXFUSE_SANITIZE=ON
+# Every test under AddressSanitizer and UBSan, the monkey among them with a short run.
 sanitize:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DHEXFUSE_SANITIZE=ON"
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="$(ASAN_FLAGS)"
+
+# The long monkey: every scene, MONKEY_FRAMES frames each, under the sanitizers.
+MONKEY_FRAMES ?= 100000
+MONKEY_SEED ?= 1
+monkey:
+	$(MAKE) build BUILD=build-asan CMAKE_FLAGS="$(ASAN_FLAGS)"
+	HEXFUSE_MONKEY_FRAMES=$(MONKEY_FRAMES) HEXFUSE_MONKEY_SEED=$(MONKEY_SEED) ./build-asan/test_monkey
+
+# The crash test: the built-in player killed with SIGKILL CRASH_KILLS times on one data folder.
+CRASH_KILLS ?= 200
+CRASH_SEED ?= 1
+crash-test: build
+	HEXFUSE_CRASH_KILLS=$(CRASH_KILLS) HEXFUSE_CRASH_SEED=$(CRASH_SEED) \
+	  ./$(BUILD)/test_app --gtest_filter='CrashTest.*'
 
 # ---- Fuzzing (libFuzzer; needs clang, installed here only for this target) ----------------
 # `make fuzz` runs each target FUZZ_SECONDS (default 60) from the seed corpora; a finding
