@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", sdl.headless,
                "No window and no sound: fixed 1/60 s frames, for tests and screenshots");
   app.add_option("--frames", framesText, "Stop after this many frames (0: run until quit)");
+  app.add_flag("--realtime", sdl.realtime,
+               "With --headless: run the frames at 60 per second of real time, as a player sees "
+               "them (timing and crash tests)");
   app.add_option("--screenshot", sdl.screenshot, "Write the last frame to this PNG file");
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "backend/sdl/quit_signals.h"
 #include "backend/sdl/sdl_audio.h"
@@ -436,7 +437,11 @@ void SdlRun::SetUpServices() {
                  "); progress will not be saved. Give one with --data DIR");
     prefs_ = std::make_unique<MemoryPrefs>();
   } else {
-    prefs_ = std::make_unique<FilePrefs>(data);
+    auto file = std::make_unique<FilePrefs>(data);
+    // For the crash test: every change, with the time it was made.
+    if (const char* journal = std::getenv("HEXFUSE_PREFS_JOURNAL"); journal && *journal)
+      file->JournalChanges(journal);
+    prefs_ = std::move(file);
   }
   PrefStore::SetCurrent(prefs_.get());
 
@@ -611,7 +616,12 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
 
 int SdlRun::RunHeadless(const std::function<bool()>& done) {
   int framesRun = 0;
+  auto due = std::chrono::steady_clock::now();
   for (;;) {
+    if (config_.realtime) {
+      due += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(due);
+    }
     engine_->Step(1.0f / 60.0f);
     ++framesRun;
     bool last = engine_->quitRequested || (config_.frames > 0 && framesRun >= config_.frames) ||

@@ -9,6 +9,7 @@ struct SdlConfig {
   int width = 540, height = 960;  // window size (--window WxH)
   bool headless = false;          // software rendering on a surface, no display, no sound device
   int frames = 0;                 // stop after this many frames (0 = until quit or done)
+  bool realtime = false;          // headless: run frames at the real frame rate, not flat out
   std::string screenshot;         // write the last frame as PNG
   std::string font;               // text font file (default: DejaVu Sans Bold through fontconfig)
   bool mute = false;
