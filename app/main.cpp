@@ -8,9 +8,11 @@
 
 #include "app/check_level.h"
 #include "app/cli_values.h"
+#include "app/docs.h"
 #include "app/game_setup.h"
 #include "app/paths.h"
 #include "backend/sdl/sdl_app.h"
+#include "backend/sdl/sdl_base_path.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -18,6 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path ProgramDir(const char* argv0) {
+  std::string base = SdlBasePath();
+  if (!base.empty()) return fs::path(base).parent_path();
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) self = fs::absolute(argv0, ec);
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
   bool printPrefs = false;
   // Numbers are read as text and checked here, so that each bad value gets one clear line.
   std::string levelText, seedText, framesText;
-  app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Test, Test2)");
+  app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Editor, Test, Test2)");
   app.add_option("--level", levelText, "Open this level in the game scene (1 to 100000)");
   app.add_flag("--autoplay", game.autoplay,
                "Let the built-in player play the level and print its result");
@@ -56,6 +60,11 @@ int main(int argc, char** argv) {
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  // The build writes the manual page and the shell completion from this option table.
+  std::string writeDoc;
+  app.add_option("--write-doc", writeDoc, "Write a document made from these options")
+      ->check(CLI::IsMember({"man", "bash-completion"}))
+      ->group("");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -63,6 +72,8 @@ int main(int argc, char** argv) {
     std::cerr << "hexfuse: " << e.what() << " (see --help)\n";
     return 2;
   }
+  if (!writeDoc.empty())
+    return WriteDoc(app, writeDoc, HEXFUSE_VERSION, HEXFUSE_RELEASE_DATE, std::cout);
   auto bad = [](const char* option, const std::string& why) {
     std::cerr << "hexfuse: " << option << ": " << why << "\n";
     return 2;

@@ -18,11 +18,14 @@ fs::path DefaultDataDir() {
   return base / "zorvek" / "hexfuse";
 }
 
+#ifndef HEXFUSE_DATA_FROM_BIN
+#define HEXFUSE_DATA_FROM_BIN "../share/hexfuse"
+#endif
+
 fs::path DefaultAssetsDir(const fs::path& programDir) {
   std::error_code ec;
-  for (const fs::path& p :
-       {programDir / "assets", programDir / ".." / "share" / "hexfuse" / "assets"})
-    if (fs::is_directory(p / "Levels", ec)) return p;
+  for (const fs::path& p : {programDir / "assets", programDir / HEXFUSE_DATA_FROM_BIN})
+    if (fs::is_directory(p / "Levels", ec)) return p.lexically_normal();
 #ifdef HEXFUSE_SOURCE_ASSETS
   return HEXFUSE_SOURCE_ASSETS;
 #else

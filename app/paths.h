@@ -8,7 +8,8 @@
 // $XDG_DATA_HOME/zorvek/hexfuse, else ~/.local/share/zorvek/hexfuse (what SDL's pref
 // path gives on Linux).
 std::filesystem::path DefaultDataDir();
-// "assets" beside the program, else ../share/hexfuse/assets beside it, else the source tree's.
+// "assets" beside the program (the build folder), else the installed data folder relative
+// to it (../share/hexfuse from bin/), else the source tree's. The one with a Levels folder.
 std::filesystem::path DefaultAssetsDir(const std::filesystem::path& programDir);
 // Prints the stored preferences as sorted KEY=VALUE lines; line breaks and backslashes
 // in keys and values are written as \n, \r and \\ so every entry stays on one line.

@@ -15,6 +15,12 @@ void HexBlock::Value(int value) {
   }
 }
 
+void HexBlock::PlaySwapPop() {
+  pulse_.Cancel();
+  node()->localScale = {1, 1, 1};
+  pulse_ = Tween::Scale(node(), {1.25f, 1.25f, 1}, 0.09f).SetLoops(2).SetEase(Ease::OutQuad);
+}
+
 void HexBlock::Grow() {
   Value(number + 1);
   pulse_.Cancel();

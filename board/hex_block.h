@@ -21,6 +21,8 @@ class HexBlock : public Component {
   void Value(int value);
   // Up by one, with a short pulse that always starts from the normal size.
   void Grow();
+  // A quick swell and settle of the waiting block when its number is swapped.
+  void PlaySwapPop();
   // Placed: can no longer be picked up; drawn at the base layer.
   void Done();
   void Select();

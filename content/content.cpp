@@ -40,6 +40,7 @@ float Contrast(Color a, Color b) {
 
 void LoadContent() {
   LoadSprites();
+  LoadEditorSprites();
   LoadClips();
 }
 

@@ -1,6 +1,14 @@
 // The two halves of LoadContent: the sprite and the clip registrations. Each registers only
 // the names that are not yet registered.
 #pragma once
+#include "content/shapes.h"
 
 void LoadSprites();
 void LoadClips();
+// The level editor's looks, built after (and partly from) the sprites.
+void LoadEditorSprites();
+
+// A raised hexagon block (the game's tile) of colour `base` centred on `centre`, designed at
+// 100-pixel cell size and drawn at `scale`; the app icon draws the same tiles.
+void DrawBlockTile(ShapeBuilder& b, Vec2 centre, float scale, Color base, bool shadow,
+                   int cornerSegments);

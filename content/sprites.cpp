@@ -26,6 +26,8 @@ Path Placed(const Path& p, Vec2 centre, float scale) {
   return out;
 }
 
+}  // namespace
+
 // A raised hexagon block: darker base showing as a band below a lifted face, a light inner
 // edge and a top gloss. Designed around the origin at 100-pixel cell size, drawn at `scale`.
 void DrawBlockTile(ShapeBuilder& b, Vec2 centre, float scale, Color base, bool shadow,
@@ -39,6 +41,8 @@ void DrawBlockTile(ShapeBuilder& b, Vec2 centre, float scale, Color base, bool s
   Path gloss = ClipAbove(OffsetPath(face, -4 * scale), centre.y - 12 * scale);
   b.FillGradient(gloss, WithAlpha(kWhite, 0.34f), WithAlpha(kWhite, 0.04f));
 }
+
+namespace {
 
 // A four-pointed sparkle.
 void DrawSparkle(ShapeBuilder& b, Vec2 at, float size, Color color) {
@@ -167,6 +171,33 @@ SpriteDef Token() {
   Vec2 ac = c + Vec2{0, -0.8f};
   DrawCurvedArrow(b, ac, 9.5f, 3.2f, kPi + 0.4f, 2 * kPi - 0.8f, 6, 9.5f, kWhite);
   DrawCurvedArrow(b, ac, 9.5f, 3.2f, 0.4f, kPi - 0.8f, 6, 9.5f, kWhite);
+  return d;
+}
+
+// A pointing hand for the first-play hint; its fingertip is at (49, 6) of 130 x 120.
+SpriteDef HintHand() {
+  SpriteDef d = MakeSprite("hint_hand", 130, 120);
+  ShapeBuilder b(d);
+  const Path parts[] = {RoundRectPath(38, 6, 22, 66, 11, 6),   // index finger
+                        RoundRectPath(30, 50, 52, 50, 15, 6),  // palm
+                        RoundRectPath(58, 46, 18, 32, 9, 5),   // curled fingers
+                        RoundRectPath(70, 52, 16, 30, 8, 5),
+                        RoundRectPath(16, 60, 24, 34, 12, 5),  // thumb
+                        RoundRectPath(36, 92, 42, 22, 6, 4)};  // cuff
+  // Tilted a little, as a right hand reaching in from below.
+  Path tilted[std::size(parts)];
+  const float a = -0.3f, ca = std::cos(a), sa = std::sin(a);
+  const Vec2 tip{49, 6};
+  for (size_t i = 0; i < std::size(parts); ++i)
+    for (Vec2 v : parts[i]) {
+      Vec2 r = v - tip;
+      tilted[i].push_back(tip + Vec2{r.x * ca - r.y * sa, r.x * sa + r.y * ca});
+    }
+  for (const Path& p : tilted) b.Shadow(p, {2, 3}, 5, kShadow);
+  for (const Path& p : tilted) b.Fill(OffsetPath(p, 3.5f), Rgb(0x273044));
+  for (size_t i = 0; i + 1 < std::size(tilted); ++i)
+    b.FillGradient(tilted[i], Rgb(0xfffaf2), Rgb(0xf1dcc4));
+  b.FillGradient(tilted[std::size(tilted) - 1], Rgb(0x6fa8ff), Rgb(0x3f74d6));
   return d;
 }
 
@@ -445,6 +476,7 @@ void LoadSprites() {
   AddOnce("highlight", Highlight);
   AddOnce("lock", Lock);
   AddOnce("token", Token);
+  AddOnce("hint_hand", HintHand);
   AddOnce("coin", Coin);
   AddOnce("star_on", StarOn);
   AddOnce("star_off", StarOff);

@@ -17,11 +17,18 @@ class FXManager : public Component, public SingleInstance<FXManager> {
   // Template names in the pool: the popup carries a WorldText, the token a sprite.
   std::string scorePopupTemplate = "score";
   std::string passTurnTemplate = "token";
+  std::string chainTemplate = "chain";  // a WorldText for the chain callout
+  // A popup close in time and place to the one before (the steps of one chain) starts this
+  // much above where that one has risen to, so that they never pile up.
+  float stackStep = 0.6f;
 
   static constexpr const char* kPoolName = "fxpool";
 
   // "+ value" at `pos`, rising 1.5 and fading out over 1.5 s.
+  // A popup that follows another one at the same place within a second starts higher.
   void PlayFXScore(Vec3 pos, int64_t value);
+  // "Chain xN" over a merge chain of N steps; a longer chain updates the callout on screen.
+  void PlayFXChain(Vec3 pos, int steps);
   // A token from `pos` (0.2 to the right) that rises 1, waits 0.2 s and flies to `to`;
   // `action` runs when it arrives.
   void PlayFXPassTurn(Vec3 pos, Vec3 to, Action action);
@@ -31,4 +38,8 @@ class FXManager : public Component, public SingleInstance<FXManager> {
 
  private:
   ObjectPool* Pool();
+  Vec3 lastScorePos_;
+  double lastScoreTime_ = -100;
+  Handle<Node> lastScore_;
+  Handle<Node> chain_;
 };

@@ -44,6 +44,17 @@ void DataUtils::SetLevelHighScore(int level, int64_t score) {
   if (PrefStore* store = StoreFor(key.c_str(), true)) store->SetString(key, std::to_string(score));
 }
 
+bool DataUtils::RecordPlayScore(int64_t score) {
+  PrefStore* store = StoreFor(Score, true);
+  if (store == nullptr) return false;
+  store->SetString(Score, std::to_string(score));
+  int64_t best = 0;
+  if (!TryParseInt64(store->GetString(Highscore, "0"), best)) best = 0;
+  if (score <= best) return false;
+  store->SetString(Highscore, std::to_string(score));
+  return true;
+}
+
 int DataUtils::GetPassTurns() {
   PrefStore* store = StoreFor(PassTurn, false);
   return store ? store->GetInt(PassTurn, DefaultPassTurns) : DefaultPassTurns;

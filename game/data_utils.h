@@ -17,6 +17,10 @@ class DataUtils {
   // Prefix of a level's best-score key: "SCORE_7" for level 7.
   static constexpr const char* LevelScore_ = "SCORE_";
   static constexpr const char* UnlockedLevel = "UNLOCKED_LEVEL";
+  // The level the editor hands to a test play.
+  static constexpr const char* TestLevel = "TEST";
+  // 1 once the first-play drag hint has been shown.
+  static constexpr const char* DragHintShown = "DRAG_HINT_SHOWN";
   // End-of-level reward numbers.
   static constexpr int StartCoinLevel = 10;
   static constexpr int CoinLevelStep = 5;
@@ -34,6 +38,9 @@ class DataUtils {
   // is not a decimal 64-bit integer.
   static int64_t GetLevelHighScore(int level);
   static void SetLevelHighScore(int level, int64_t score);
+  // Stores the score of the play that just ended under "SCORE" (the menu's last score) and,
+  // when it beats the one stored under "HIGHSCORE", there too; true for a new best.
+  static bool RecordPlayScore(int64_t score);
   static int GetPassTurns();
   static void SetPassTurns(int value);
 };

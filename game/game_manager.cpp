@@ -13,6 +13,7 @@
 #include "effects/movements.h"
 #include "game/data_utils.h"
 #include "game/number_generator.h"
+#include "game/test_play.h"
 #include "game/texts.h"
 #include "platform/input.h"
 #include "platform/levelmap.h"
@@ -55,7 +56,8 @@ void GameManager::EnterAfterWait(State s) {
 
 void GameManager::Start() {
   startPos = kStartPos;
-  currentLevel = DataUtils::GetCurrentLevel();
+  // A test play from the editor plays its level without saving the player's progress.
+  currentLevel = TestPlay::Requested() ? TestPlay::Begin(node()) : DataUtils::GetCurrentLevel();
   highscore = DataUtils::GetLevelHighScore(currentLevel);
   SetupUI();
 }
@@ -231,7 +233,10 @@ void GameManager::MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()
 
 void GameManager::StepDone(Hex* hex, std::vector<Hex*> neighbors, Vec3 firstPos, int64_t points) {
   if (auto* audio = AudioManager::Instance()) audio->PlayBlockMerge();
-  if (auto* fx = FXManager::Instance()) fx->PlayFXScore(firstPos, points);
+  if (auto* fx = FXManager::Instance()) {
+    fx->PlayFXScore(firstPos, points);
+    if (mergeDeep >= 3) fx->PlayFXChain(firstPos, mergeDeep);
+  }
   boardManager->DestroyHexBlockAt(neighbors[0]);
   HexBlock* placed = hex->Data ? hex->Data->Block : nullptr;
   if (!placed) return;
@@ -326,6 +331,9 @@ void GameManager::OnPassTurnClicked(ButtonX* /*button*/) {
   if (state != State::Playing || !waiting) return;
   gui->UpdatePassTurns(-1);
   waiting->Value(NumberGenerator::GeneratePower(maxValue, waiting->Value()));
+  // The swap answers at once: the new number pops with a short sound.
+  waiting->PlaySwapPop();
+  if (auto* audio = AudioManager::Instance()) audio->PlayBlockBlop();
 }
 
 // ---- Panels, pause, reward, end of play
@@ -344,7 +352,8 @@ void GameManager::SetupUI() {
     gui->SetPauseButtonListener([self](ButtonX*) {
       if (auto* g = self.get(); g && g->ready) g->Pause();
     });
-    gui->SetLevelsButtonListener([](ButtonX*) { SceneManager::LoadScene("Levels"); });
+    gui->SetLevelsButtonListener(
+        [](ButtonX*) { SceneManager::LoadScene(TestPlay::ExitScene("Levels")); });
     gui->SetButtonSoundListener(AudioManager::Instance());
     gui->UpdateHighscore(highscore);
   }
@@ -383,7 +392,7 @@ void GameManager::SetupUI() {
     PanelGameOver* over = main->gameOverPanel;
     over->SetButtonListenerAt(0, [over](ButtonX*) {
       over->Show(
-          false, [] { SceneManager::LoadScene("Levels"); }, 0);
+          false, [] { SceneManager::LoadScene(TestPlay::ExitScene("Levels")); }, 0);
     });
     over->SetButtonListenerAt(1, [self, over](ButtonX*) {
       GameManager* g = self.get();
@@ -462,6 +471,8 @@ void GameManager::ShowReward(bool show) {
 void GameManager::CheckForHighscore() {
   GUIMain* main = GUIMain::Instance();
   if (main) main->gameOverPanel->SetScore(score);
+  DataUtils::RecordPlayScore(score);
+  if (main) main->gameOverPanel->SetNewBest(score > highscore);
   if (score > highscore) {
     highscore = score;
     DataUtils::SetLevelHighScore(currentLevel, score);
@@ -524,6 +535,7 @@ void GameManager::Clear() {
   spawnedBlock.reset();
   if (gameOver) gameOver->SetActive(false);
   score = 0;
+  if (auto* bar = ProgressBar::Instance()) bar->ResetProgress();  // empties with the score
   UpdateScore();
 }
 

@@ -262,14 +262,12 @@ void Engine::DispatchUi() {
   Input::SetOverUI(top != nullptr);
   Selectable* under = top ? top->control.get() : nullptr;
   if (down) {
-    static Handle<InputField> focused;
-    if (auto* f = focused.get(); f && f != under) f->focused = false;
+    if (InputField* f = InputField::Current(); f && f != under) f->EndEdit();
     if (Selectable* old = static_cast<Selectable*>(pressedControl_.get())) old->pressed = false;
     pressedControl_.reset();
     if (under && under->interactable && under->IsActiveAndEnabled()) {
       pressedControl_ = Handle<Component>(under);
       under->pressed = true;
-      if (auto* f = dynamic_cast<InputField*>(under)) focused = Handle<InputField>(f);
     }
   }
   if (up) {

@@ -250,8 +250,16 @@ void Engine::LoadSceneNow(const std::string& name) {
   DoLoadScene(name);
 }
 
+void Engine::AddSceneUnloadListener(Object* owner, std::function<void()> fn) {
+  sceneUnloadListeners_.emplace_back(Handle<Object>(owner), std::move(fn));
+}
+
 void Engine::DoLoadScene(const std::string& name) {
   FlushDestroys();
+  std::erase_if(sceneUnloadListeners_, [](const auto& l) { return !l.first; });
+  auto listeners = sceneUnloadListeners_;  // a listener may add another
+  for (auto& [owner, fn] : listeners)
+    if (owner && fn) fn();
   std::vector<Handle<Node>> roots;
   for (auto& ch : root_->children_)
     if (!ch->persistent_) roots.emplace_back(ch.get());

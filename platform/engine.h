@@ -67,6 +67,9 @@ class Engine {
   // Loads now (for program start and tests): destroys the current scene first.
   void LoadSceneNow(const std::string& name);
   const std::string& ActiveScene() const { return activeScene_; }
+  // `fn` runs each time a scene is left, just before its objects are destroyed and the
+  // next one is built; it is dropped when `owner` is destroyed.
+  void AddSceneUnloadListener(Object* owner, std::function<void()> fn);
 
   // Application events from the backend.
   void NotifyApplicationPause(bool paused);
@@ -118,6 +121,7 @@ class Engine {
   bool runningRoutines_ = false;
   std::vector<Handle<Object>> pendingDestroy_;
   std::map<std::string, std::function<void()>> scenes_;
+  std::vector<std::pair<Handle<Object>, std::function<void()>>> sceneUnloadListeners_;
   std::string activeScene_;
   std::string pendingScene_;
   std::vector<DrawCmd> draw_;

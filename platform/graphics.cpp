@@ -1,6 +1,7 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -142,7 +143,26 @@ void Toggle::SetIsOn(bool on) {
   bool changed = on != isOn;
   isOn = on;
   if (checkmark) checkmark->SetActive(on);
+  if (on && changed && group) {
+    std::vector<Toggle*> all;
+    group->node()->GetComponentsInChildren(all, true);
+    for (Toggle* other : all)
+      if (other != this && other->group == group && other->isOn) other->SetIsOn(false);
+  }
   if (changed) onValueChanged.Invoke(on);
+}
+
+void Toggle::Click() {
+  if (isOn && group && !group->allowSwitchOff) return;
+  SetIsOn(!isOn);
+}
+
+Toggle* ToggleGroup::ActiveToggle() const {
+  std::vector<Toggle*> all;
+  node()->GetComponentsInChildren(all, true);
+  for (Toggle* t : all)
+    if (t->group == this && t->isOn) return t;
+  return nullptr;
 }
 
 void InputField::SetText(const std::string& t) {
@@ -150,22 +170,71 @@ void InputField::SetText(const std::string& t) {
   if (characterLimit > 0 && v.size() > characterLimit) v.resize(characterLimit);
   if (v == text) return;
   text = v;
-  if (textComponent) textComponent->text = text;
+  if (textComponent) textComponent->text = DisplayText();
   onValueChanged.Invoke(text);
 }
 
-void InputField::Click() { focused = true; }
+void InputField::Click() { Focus(); }
+
+namespace {
+Handle<InputField>& CurrentField() {
+  static Handle<InputField> field;
+  return field;
+}
+}  // namespace
+
+InputField* InputField::Current() {
+  InputField* f = CurrentField().get();
+  return f && f->focused ? f : nullptr;
+}
+
+void InputField::Focus() {
+  if (InputField* other = Current(); other && other != this) other->EndEdit();
+  if (!focused) focusedAt_ = Engine::Get().time;
+  focused = true;
+  CurrentField() = Handle<InputField>(this);
+}
+
+void InputField::EndEdit() {
+  if (!focused) return;
+  focused = false;
+  if (textComponent) textComponent->text = DisplayText();
+  if (focusMark) focusMark->SetActive(false);
+  onEndEdit.Invoke(text);
+}
+
+std::string InputField::DisplayText() const {
+  if (!focused || !showCaret || !interactable) return text;
+  // On for 0.53 s, off for 0.53 s, starting on when the field takes focus.
+  double phase = std::fmod(Engine::Get().time - focusedAt_, 1.06);
+  return phase < 0.53 ? text + kCaret : text;
+}
 
 void InputField::Update() {
-  if (!focused || !interactable) return;
-  std::string t = text;
-  if (Input::GetKeyDown(Key::Backspace) && !t.empty()) {
-    // Remove one UTF-8 character.
-    size_t i = t.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
-    t.erase(i);
+  if (focusMark && focusMark->ActiveSelf() != focused) focusMark->SetActive(focused);
+  if (focused && interactable) {
+    std::string t = text;
+    if (Input::GetKeyDown(Key::Backspace) && !t.empty()) {
+      // Remove one UTF-8 character.
+      size_t i = t.size() - 1;
+      while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
+      t.erase(i);
+    }
+    t += Input::TypedText();
+    SetText(t);
+    if (Input::GetKeyDown(Key::Return)) EndEdit();
   }
-  t += Input::TypedText();
-  if (Input::GetKeyDown(Key::Return)) focused = false;
-  SetText(t);
+  if (!textComponent) return;
+  if (!focused) {
+    if (textComponent->text != text) textComponent->text = text;
+    return;
+  }
+  std::string shown = DisplayText();
+  if (textComponent->text != shown) textComponent->text = std::move(shown);
+}
+
+// A field that goes away mid-edit just lets go of the keyboard: its owner may be going too.
+void InputField::OnDisable() {
+  focused = false;
+  if (focusMark) focusMark->SetActive(false);
 }

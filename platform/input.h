@@ -73,6 +73,8 @@ class Input {
   static Vec2 PointerPosition();  // screen pixels, origin bottom-left
   static bool IsPointerOverUI();
   static bool GetKeyDown(Key key);
+  // Pressed this frame with a Control key held (Ctrl+Z and the like).
+  static bool GetControlKeyDown(Key key);
   static const std::string& TypedText();
   static float ScrollDelta();
 
@@ -80,7 +82,7 @@ class Input {
   static void PointerDown(Vec2 screen);
   static void PointerMove(Vec2 screen);
   static void PointerUp(Vec2 screen);
-  static void KeyDown(Key key);
+  static void KeyDown(Key key, bool control = false);
   static void TypeText(const std::string& utf8);
   static void Scroll(float delta);
   // Clears the per-frame flags (called by the engine at the end of each frame).

@@ -1,5 +1,10 @@
 #include "platform/resources.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -47,4 +52,68 @@ std::optional<std::string> MemoryResources::LoadText(std::string_view name) {
   auto it = texts_.find(name);
   if (it == texts_.end()) return std::nullopt;
   return it->second;
+}
+
+bool ResourceStore::SaveText(std::string_view /*name*/, std::string_view /*text*/,
+                             std::string& error) {
+  error = "the resource store is read-only";
+  return false;
+}
+
+bool FolderResources::SaveText(std::string_view name, std::string_view text, std::string& error) {
+  if (!IsSafeName(name)) {
+    error = "the name " + std::string(name) + " is outside the assets folder";
+    return false;
+  }
+  namespace fs = std::filesystem;
+  fs::path path = root_ / fs::path(std::string(name));
+  fs::path folder = path.parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    error = "can't create " + folder.string() + ": " + ec.message();
+    return false;
+  }
+  std::string tmp = path.string() + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "can't write " + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  const char* p = text.data();
+  size_t left = text.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    error = "can't write " + path.string() + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool MemoryResources::SaveText(std::string_view name, std::string_view text, std::string& error) {
+  if (!IsSafeName(name)) {
+    error = "the name " + std::string(name) + " is not a resource name";
+    return false;
+  }
+  texts_[std::string(name)] = std::string(text);
+  return true;
 }

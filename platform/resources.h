@@ -1,4 +1,5 @@
-// The resource store: read-only text resources by name ("Levels/3").
+// The resource store: text resources by name ("Levels/3"). The game only reads them; the
+// level editor also writes level texts back.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -11,6 +12,9 @@ class ResourceStore {
   virtual ~ResourceStore() = default;
   // The text of a resource, or nothing when there is no such resource.
   virtual std::optional<std::string> LoadText(std::string_view name) = 0;
+  // Stores a text resource, replacing any old one; readers see the old text or the new one,
+  // never a part. False with `error` set when it can't be stored (this default: read-only).
+  virtual bool SaveText(std::string_view name, std::string_view text, std::string& error);
 
   // The store the game reads from; set by the backend (or a test).
   static ResourceStore* Current();
@@ -25,6 +29,9 @@ class FolderResources : public ResourceStore {
  public:
   explicit FolderResources(std::filesystem::path root) : root_(std::move(root)) {}
   std::optional<std::string> LoadText(std::string_view name) override;
+  // Writes a temporary file in the same folder (created if needed), syncs it and renames
+  // it over the old file.
+  bool SaveText(std::string_view name, std::string_view text, std::string& error) override;
   const std::filesystem::path& Root() const { return root_; }
 
  private:
@@ -35,6 +42,7 @@ class FolderResources : public ResourceStore {
 class MemoryResources : public ResourceStore {
  public:
   std::optional<std::string> LoadText(std::string_view name) override;
+  bool SaveText(std::string_view name, std::string_view text, std::string& error) override;
   void Set(std::string name, std::string text) { texts_[std::move(name)] = std::move(text); }
 
  private:

@@ -67,28 +67,62 @@ class Button : public Selectable {
   void Click() override { onClick.Invoke(); }
 };
 
+class ToggleGroup;
+
 class Toggle : public Selectable {
  public:
   std::string toggleName;
   bool isOn = false;
   Node* checkmark = nullptr;  // shown while on
+  // Toggles of one group are exclusive: turning one on turns the others off.
+  ToggleGroup* group = nullptr;
   Event<bool> onValueChanged;
   void SetIsOn(bool on);
-  void Click() override { SetIsOn(!isOn); }
+  // Switches the toggle; one that is on in a group without allowSwitchOff stays on.
+  void Click() override;
 };
 
+// The toggles below its node whose `group` is this one form a group.
+class ToggleGroup : public Component {
+ public:
+  bool allowSwitchOff = false;
+  // The toggle of the group that is on, or none.
+  Toggle* ActiveToggle() const;
+};
+
+// A one-line text input. A click focuses it; while focused it takes the typed text,
+// Backspace removes the last character and a caret blinks after the text. Return, or a
+// press anywhere else, ends the edit; a field that is disabled mid-edit drops its focus
+// without ending the edit.
 class InputField : public Selectable {
  public:
   std::string text;
   size_t characterLimit = 0;  // 0 = none
   Text* textComponent = nullptr;
   bool focused = false;
+  bool showCaret = true;
+  Node* focusMark = nullptr;  // shown while focused
+  static constexpr const char* kCaret = "|";
   Event<const std::string&> onValueChanged;
+  // Fired with the text when an edit ends (Return, or focus moved elsewhere).
+  Event<const std::string&> onEndEdit;
   void SetText(const std::string& t);
   void Click() override;
+  // Takes the keyboard; a field that had it ends its edit first.
+  void Focus();
+  // Ends the edit of a focused field (fires onEndEdit); nothing otherwise.
+  void EndEdit();
+  // The field that has the keyboard, or none.
+  static InputField* Current();
+  // What the label shows: the text, with the caret while focused and in its on phase.
+  std::string DisplayText() const;
 
  protected:
   void Update() override;
+  void OnDisable() override;
+
+ private:
+  double focusedAt_ = 0;
 };
 
 // Multiplies the opacity of everything drawn below its node.

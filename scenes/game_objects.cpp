@@ -64,13 +64,30 @@ Node* BuildLockMark(Node* parent) {
   return n;
 }
 
-Node* BuildScorePopup(Node* parent) {
-  Node* n = Node::Create("score", parent);
+namespace {
+// A floating text with a dark copy just below it as its shadow (child 0).
+Node* BuildShadowedText(const char* name, Node* parent, float fontSize, Color color) {
+  Node* n = Node::Create(name, parent);
   auto* text = n->AddComponent<WorldText>();
-  text->fontSize = 0.45f;
-  text->color = Color(1, 1, 1, 1);
-  text->sortingOrder = kFxOrder;
+  text->fontSize = fontSize;
+  text->color = color;
+  text->sortingOrder = kFxOrder + 1;
+  Node* shade = Node::Create("shadow", n);
+  shade->localPosition = {0.03f, -0.04f, 0};
+  auto* shadow = shade->AddComponent<WorldText>();
+  shadow->fontSize = fontSize;
+  shadow->color = Color(0.05f, 0.07f, 0.12f, 0.75f);
+  shadow->sortingOrder = kFxOrder;
   return n;
+}
+}  // namespace
+
+Node* BuildScorePopup(Node* parent) {
+  return BuildShadowedText("score", parent, 0.5f, Color(1, 1, 1, 1));
+}
+
+Node* BuildChainCallout(Node* parent) {
+  return BuildShadowedText("chain", parent, 0.5f, Color::Hex(0xffd95a));
 }
 
 Node* BuildPassTurnToken(Node* parent) {
@@ -95,6 +112,7 @@ Node* BuildFxPool(Node* parent) {
   pool->poolName = FXManager::kPoolName;
   pool->AddTemplate("score", BuildScorePopup, 12);
   pool->AddTemplate("token", BuildPassTurnToken, 3);
+  pool->AddTemplate("chain", BuildChainCallout, 1);
   return n;
 }
 

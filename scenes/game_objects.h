@@ -14,6 +14,7 @@ Node* BuildCellTile(Node* parent);
 Node* BuildHexBlock(Node* parent);
 Node* BuildLockMark(Node* parent);
 Node* BuildScorePopup(Node* parent);
+Node* BuildChainCallout(Node* parent);
 Node* BuildPassTurnToken(Node* parent);
 
 // The pool "gamepool" with the cell, block and lock templates, preloaded for a 9 by 9 board.

@@ -1,8 +1,11 @@
 #include "scenes/game_scene.h"
 
 #include "board/board_manager.h"
+#include "game/drag_hint.h"
+#include "game/game_keys.h"
 #include "game/game_manager.h"
 #include "platform/engine.h"
+#include "platform/graphics.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_hud.h"
 #include "scenes/ui_panels.h"
@@ -22,6 +25,24 @@ GameManager* BuildGameScene() {
   BuildStarBar();
   Node* controller = Node::Create("GameManager");
   auto* game = controller->AddComponent<GameManager>();
+  controller->AddComponent<GameKeys>();
+  // The first-play hint: a hand dragging a see-through block, over everything on the board.
+  auto* hint = controller->AddComponent<DragHint>();
+  hint->pointer = Node::Create("Hint", world);
+  Node* ghost = Node::Create("Ghost", hint->pointer);
+  ghost->localPosition = hint->ghostOffset;  // above the finger, as a dragged block is
+  hint->ghost = ghost->AddComponent<SpriteRenderer>();
+  hint->ghost->sortingOrder = 29;
+  Node* number = Node::Create("Number", ghost);
+  hint->ghostNumber = number->AddComponent<WorldText>();
+  hint->ghostNumber->fontSize = 0.42f;
+  hint->ghostNumber->sortingOrder = 29;
+  Node* hand = Node::Create("Hand", hint->pointer);
+  hand->localPosition = {0.16f, -0.54f, 0};  // the fingertip (49, 6 of the sprite) on the node
+  hint->hand = hand->AddComponent<SpriteRenderer>();
+  hint->hand->sprite = Sprites::Find("hint_hand");
+  hint->hand->sortingOrder = 30;
+  hint->pointer->SetActive(false);
   game->boardManager = board;
   game->blockParent = board->blocksParent;
   game->gameOver = gameOver;

@@ -1,6 +1,7 @@
 #include "scenes/scenes.h"
 
 #include "editor/test_scenes.h"
+#include "scenes/editor_scene.h"
 #include "scenes/game_scene.h"
 #include "scenes/levels_scene.h"
 #include "scenes/ui_menu.h"
@@ -10,4 +11,5 @@ void RegisterAllScenes() {
   RegisterLevelsScene();
   RegisterGameScene();
   RegisterTestScenes();
+  RegisterEditorScene();
 }

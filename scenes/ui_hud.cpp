@@ -39,6 +39,11 @@ GUIIngame* BuildHud(Node* parent) {
   MakeText("PassCaption", root, "SWAP", 36, {-140, 50}, {200, 44}, kCaption, TextAlign::Center,
            kBottomRight);
   counter->localPosition = {-70, 78, 0};
+  // With no pass turn left the button offers a video instead of a swap.
+  Node* video =
+      MakeImage("VideoBadge", pass->node(), "btn_round_green", {62, 62}, {96, 96})->node();
+  MakeImage("Icon", video, "icon_video", {0, 2}, {60, 60});
+  video->SetActive(false);
 
   Text* msg = MakeText("Message", root, "Drag the block onto a free cell", 56, {0, 560}, {900, 90},
                        Color::White());
@@ -58,6 +63,8 @@ GUIIngame* BuildHud(Node* parent) {
   hud->txtGameOver = over->node();
   hud->btPass = pass;
   hud->txtPassTurn = passTurns;
+  hud->passVideoBadge = video;
+  if (Node* icon = pass->node()->FindChild("Icon")) hud->passIcon = icon->GetComponent<Image>();
   hud->txtInfo = info;
   root->SetActive(true);
   return hud;

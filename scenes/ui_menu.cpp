@@ -43,6 +43,7 @@ void BuildMenuScene() {
   helper->androidLikeUs = "https://www.facebook.com/zorvekgames";
   helper->androidDefaultMoreGames = "https://play.google.com/store/apps/developer?id=Zorvek";
   BuildSharedPanels();
+  BuildQuitPanel();
   Node::Create("Main")->AddComponent<Main>();
 }
 

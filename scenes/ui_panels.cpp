@@ -6,6 +6,7 @@
 #include "scenes/ui_kit.h"
 #include "ui/audio_button.h"
 #include "ui/gui_main.h"
+#include "ui/panel_quit.h"
 
 using namespace ui_kit;
 
@@ -14,26 +15,28 @@ namespace {
 constexpr Vec2 kCanvas{Canvas::kReferenceWidth, Canvas::kReferenceHeight};
 constexpr Color kStarDim = Color::White();
 
-// The panel's root (full canvas, inactive until its fields are set) with its backdrop: the
-// dim with the card and the title ribbon on it.
+// The panel's root (full canvas, inactive until its fields are set) with the dim, which
+// fades, and its backdrop, which grows: the card with the title ribbon on it.
 struct Frame {
   Node* root;
   Node* backdrop;
   Node* card;
+  Image* dim;
 };
 
 Frame MakeFrame(const std::string& name, Node* parent, Vec2 cardSize, float cardY,
                 const std::string& title) {
   Node* root = MakeNode(name, parent, {0.5f, 0.5f}, {0, 0}, kCanvas);
   root->SetActive(false);
-  Node* backdrop = MakeDim(root);
+  Image* dim = MakeDim(root)->GetComponent<Image>();
+  Node* backdrop = MakeNode("Backdrop", root, {0.5f, 0.5f}, {0, 0}, kCanvas);
   Node* card = MakeImage("Card", backdrop, "panel", {0, cardY}, cardSize)->node();
   if (!title.empty()) {
     float top = cardY + cardSize.y / 2;
     Node* ribbon = MakeImage("Ribbon", backdrop, "panel_header", {0, top}, {760, 170})->node();
     MakeText("Title", ribbon, title, 76, {0, 12}, {520, 90}, Color::White());
   }
-  return {root, backdrop, card};
+  return {root, backdrop, card, dim};
 }
 
 // A star marker: the dim star with the lit star as its first child.
@@ -67,10 +70,10 @@ PanelMain* BuildMainPanel(Node* parent) {
   Node* scores = MakeNode("Scores", f.root, {0.5f, 0.5f}, {0, 260}, {760, 340});
   MakeText("BestCaption", scores, "BEST", 48, {0, 120}, {600, 60}, kInkSoft);
   Text* high = MakeText("Highscore", scores, "0", 110, {0, 40}, {640, 120});
-  Node* badgeAnchor = MakeNode("BadgeAnchor", high->node(), {0.5f, 0.5f}, {90, 70}, {10, 10});
+  Node* badgeAnchor = MakeNode("BadgeAnchor", high->node(), {0.5f, 0.5f}, {150, 60}, {10, 10});
   Node* badge = MakeImage("NewRecord", badgeAnchor, "badge_new", {0, 0}, {200, 90})->node();
   MakeText("Label", badge, "NEW!", 44, {0, 4}, {150, 56}, Color::White());
-  badge->SetActive(false);  // nothing on the menu tells a new record yet
+  badge->SetActive(false);  // shown when the last score is the record
   MakeText("ScoreCaption", scores, "LAST SCORE", 40, {0, -60}, {600, 50}, kInkSoft);
   Text* score = MakeText("Score", scores, "0", 72, {0, -120}, {600, 80});
 
@@ -91,6 +94,7 @@ PanelMain* BuildMainPanel(Node* parent) {
 
   PanelMain* panel = f.root->AddComponent<PanelMain>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->txtScore = score;
   panel->txtHighscore = high;
   panel->newRecord = badge;
@@ -121,6 +125,7 @@ PanelOptions* BuildOptionsPanel(Node* parent) {
 
   PanelOptions* panel = f.root->AddComponent<PanelOptions>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->btResume = resume;
   panel->btExit = exit;
   panel->animatedControls = {resume->node(), exit->node(), sound->node()->Parent(),
@@ -144,6 +149,7 @@ PanelReward* BuildRewardPanel(Node* parent) {
 
   PanelReward* panel = f.root->AddComponent<PanelReward>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->btWatch = watch;
   panel->btExit = close;
   panel->txtInfo = info;
@@ -168,6 +174,7 @@ PanelPreplay* BuildPreplayPanel(Node* parent) {
 
   PanelPreplay* panel = f.root->AddComponent<PanelPreplay>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->txtLevel = level;
   panel->txtScore = score;
   panel->stars = {s1, s2, s3};
@@ -199,9 +206,13 @@ PanelGameOver* BuildGameOverPanel(Node* parent) {
   Text* score = MakeText("Score", f.root, "Score: 0", 72, {0, 40}, {700, 100});
   // Shown only when the level was newly passed; it lives on the card, not as a control.
   Text* passTurns =
-      MakeText("PassTurns", f.card, "You get 1", 56, {40, -80}, {420, 80}, Color::Hex(0xd9771a));
-  MakeImage("Token", passTurns->node(), "icon_swap", {-250, 0}, {80, 80}, Color::Hex(0xf0961c));
+      MakeText("PassTurns", f.card, "+1 swap", 56, {30, -140}, {300, 80}, Color::Hex(0xd9771a));
+  MakeImage("Token", passTurns->node(), "icon_swap", {-190, 0}, {80, 80}, Color::Hex(0xf0961c));
   passTurns->node()->SetActive(false);
+  // Shown when the play beat the level's best score.
+  Node* best = MakeImage("NewBest", f.card, "badge_new", {0, -45}, {340, 96})->node();
+  MakeText("Label", best, "New best!", 50, {0, 4}, {290, 64}, Color::White());
+  best->SetActive(false);
   ButtonLook mapLook = Pill("blue", "icon_map", "MAP");
   ButtonLook replayLook = Pill("green", "icon_replay", "REPLAY");
   mapLook.fontSize = replayLook.fontSize = 50;
@@ -211,8 +222,10 @@ PanelGameOver* BuildGameOverPanel(Node* parent) {
 
   PanelGameOver* panel = f.root->AddComponent<PanelGameOver>();
   panel->background = f.backdrop;
+  panel->dim = f.dim;
   panel->txtScore = score;
   panel->txtPassTurns = passTurns;
+  panel->newBest = best;
   panel->stars = {s1, s2, s3};
   panel->animatedControls = {s1, s2, s3, score->node(), map->node(), replay->node()};
   panel->buttons = {map, replay};
@@ -231,4 +244,22 @@ void BuildSharedPanels() {
   gui->gameOverPanel = BuildGameOverPanel(root);
   // The loading cover is drawn over every other panel.
   gui->loadingPanel = BuildLoadingPanel(root);
+}
+
+PanelQuit* BuildQuitPanel() {
+  Node* canvas = MakeCanvas("QuitCanvas", 20);
+  Frame f = MakeFrame("PanelQuit", canvas, {860, 640}, 0, "QUIT?");
+  Text* question = MakeText("Question", f.root, "Leave the game now?", 64, {0, 110}, {720, 100});
+  ButtonLook stayLook = Pill("green", "", "STAY");
+  ButtonLook quitLook = Pill("red", "", "QUIT");
+  ButtonX* stay = MakeButton("Stay", f.root, stayLook, {-190, -130}, {340, 150});
+  ButtonX* quit = MakeButton("Quit", f.root, quitLook, {190, -130}, {340, 150});
+
+  PanelQuit* panel = f.root->AddComponent<PanelQuit>();
+  panel->background = f.backdrop;
+  panel->dim = f.dim;
+  panel->animatedControls = {question->node(), stay->node(), quit->node()};
+  panel->buttons = {stay, quit};
+  f.root->SetActive(true);
+  return panel;
 }

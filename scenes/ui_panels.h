@@ -10,6 +10,7 @@ class PanelReward;
 class PanelPreplay;
 class LoadingPanel;
 class PanelGameOver;
+class PanelQuit;
 
 // Creates GUIMain with its six panels. Used by the menu and the game scene; when a GUIMain
 // already lives, the new copy removes itself at the end of the frame.
@@ -22,3 +23,6 @@ PanelReward* BuildRewardPanel(Node* parent);
 PanelPreplay* BuildPreplayPanel(Node* parent);
 LoadingPanel* BuildLoadingPanel(Node* parent);
 PanelGameOver* BuildGameOverPanel(Node* parent);
+
+// The menu's quit question, on a canvas of its own above the shared panels.
+PanelQuit* BuildQuitPanel();

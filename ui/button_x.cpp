@@ -36,7 +36,12 @@ Routine ButtonX::_Unlock(float seconds) {
   clicked = false;
 }
 
-void ButtonX::OnEnable() { clicked = false; }
+void ButtonX::OnEnable() {
+  clicked = false;
+  // A pop cut short while the button was away (its panel closed at once) is over.
+  popping_ = false;
+  pressed = false;
+}
 
 void ButtonX::Update() {
   // A press and release elsewhere during the pop clears the engine's flag; keep the look.

@@ -6,6 +6,7 @@
 #include "game/data_utils.h"
 #include "platform/graphics.h"
 #include "platform/tween.h"
+#include "ui/gui_main.h"
 
 void GUIIngame::Awake() {
   ClaimScene(this);
@@ -38,6 +39,15 @@ void GUIIngame::UpdatePassTurns(int value) {
   int sum = DataUtils::GetPassTurns() + value;
   DataUtils::SetPassTurns(sum);
   if (txtPassTurn) txtPassTurn->text = "x" + std::to_string(sum);
+  bool none = sum <= 0;
+  if (passVideoBadge && passVideoBadge->ActiveSelf() != none) {
+    passVideoBadge->SetActive(none);
+    if (none) {
+      passVideoBadge->localScale = {0.001f, 0.001f, 1};
+      Tween::Scale(passVideoBadge, {1, 1, 1}, 0.25f).SetEase(Ease::OutBack);
+    }
+  }
+  if (passIcon) passIcon->color.a = none ? 0.45f : 1;
 }
 
 void GUIIngame::IncreaseTurn() {
@@ -62,16 +72,38 @@ Vec3 GUIIngame::PassTurnPos() const {
   return {w.x, w.y, 0};
 }
 
+bool GUIIngame::CoveredByPanel() const {
+  GUIMain* main = GUIMain::Instance();
+  if (!main) return false;
+  const GUIPanel* panels[] = {main->optionsPanel, main->rewardPanel, main->gameOverPanel};
+  for (const GUIPanel* panel : panels)
+    if (panel && panel->IsOpen()) return true;
+  return false;
+}
+
+ButtonX::Listener GUIIngame::UnlessCovered(ButtonX::Listener fn) {
+  if (!fn) return nullptr;
+  return [fn = std::move(fn)](ButtonX* button) {
+    GUIIngame* hud = GUIIngame::Instance();
+    if (hud && hud->CoveredByPanel()) {
+      // Ignored, and not left locked: the click never reached the game.
+      if (button) button->EnableOneTimeClick(false);
+      return;
+    }
+    fn(button);
+  };
+}
+
 void GUIIngame::SetPassTurnListener(ButtonX::Listener fn) {
-  if (btPass) btPass->SetListener(std::move(fn));
+  if (btPass) btPass->SetListener(UnlessCovered(std::move(fn)));
 }
 
 void GUIIngame::SetPauseButtonListener(ButtonX::Listener fn) {
-  if (btPause) btPause->SetListener(std::move(fn));
+  if (btPause) btPause->SetListener(UnlessCovered(std::move(fn)));
 }
 
 void GUIIngame::SetLevelsButtonListener(ButtonX::Listener fn) {
-  if (btLevels) btLevels->SetListener(std::move(fn));
+  if (btLevels) btLevels->SetListener(UnlessCovered(std::move(fn)));
 }
 
 void GUIIngame::SetButtonSoundListener(AudioInterface::ButtonClickAudioListener* listener) {

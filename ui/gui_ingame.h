@@ -21,6 +21,9 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
   Node* txtGameOver = nullptr;
   ButtonX* btPass = nullptr;
   Text* txtPassTurn = nullptr;
+  // Shown on the pass button while no pass turn is left: a video gives more.
+  Node* passVideoBadge = nullptr;
+  Graphic* passIcon = nullptr;  // dimmed while no pass turn is left
   Text* txtInfo = nullptr;
 
   void UpdateScore(int64_t value);
@@ -38,6 +41,11 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
   // The pass button's centre as a world point (z = 0).
   Vec3 PassTurnPos() const;
 
+  // True while one of the game's panels (pause, reward offer, result) is shown or opening
+  // over the HUD: the HUD's buttons then do nothing.
+  bool CoveredByPanel() const;
+
+  // The HUD's buttons run these only when no panel covers the HUD.
   void SetPassTurnListener(ButtonX::Listener fn);
   void SetPauseButtonListener(ButtonX::Listener fn);
   void SetLevelsButtonListener(ButtonX::Listener fn);
@@ -57,5 +65,6 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
 
  private:
   static void Pulse(Text* label);
+  static ButtonX::Listener UnlessCovered(ButtonX::Listener fn);
   std::string sb;
 };

@@ -4,6 +4,7 @@
 
 #include "effects/audio_manager.h"
 #include "game/data_utils.h"
+#include "game/test_play.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "shell/zorvik_helper.h"
@@ -57,6 +58,15 @@ void GUIMain::Start() {
                      preplayPanel, loadingPanel, gameOverPanel};
   for (GUIPanel* panel : all)
     if (panel) panel->node()->SetActive(false);
+  // A panel that a scene opened goes with it: the next scene starts with none of them open
+  // or half-open. The loading cover is the exception, as it covers the change itself.
+  Engine::Get().AddSceneUnloadListener(this, [this] { CloseScenePanels(); });
+}
+
+void GUIMain::CloseScenePanels() {
+  GUIPanel* panels[] = {mainPanel, optionsPanel, rewardPanel, preplayPanel, gameOverPanel};
+  for (GUIPanel* panel : panels)
+    if (panel) panel->CloseNow();
 }
 
 void GUIMain::SetupSoundsOf(GUIPanel* panel) {
@@ -78,7 +88,12 @@ void GUIMain::SetupMainPanel() {
   SetupSoundsOf(panel);
   panel->SetOnShowListener([panel](GUIPanel*) {
     ShowSoundState(panel);
-    panel->UpdateScores(ReadScore(DataUtils::Score), ReadScore(DataUtils::Highscore));
+    int64_t score = ReadScore(DataUtils::Score), highscore = ReadScore(DataUtils::Highscore);
+    panel->UpdateScores(score, highscore);
+    // The last play set the record: the badge sits at the end of the best score.
+    bool record = score > 0 && score == highscore;
+    if (panel->newRecord) panel->newRecord->SetActive(record);
+    if (record) panel->NewHighScoreAnim();
   });
 }
 
@@ -89,7 +104,7 @@ void GUIMain::SetupOptionsPanel() {
   panel->SetButtonListenerAt(2, Rate);
   panel->SetButtonListenerAt(3, [panel](ButtonX*) {
     panel->Show(
-        false, [] { SceneManager::LoadScene("Levels"); }, 0);
+        false, [] { SceneManager::LoadScene(TestPlay::ExitScene("Levels")); }, 0);
   });
   SetupSoundsOf(panel);
   panel->SetOnShowListener([panel](GUIPanel*) { ShowSoundState(panel); });

@@ -15,6 +15,9 @@ class GUIMain : public Component, public SingleInstance<GUIMain> {
   GUIPanel* loadingPanel = nullptr;
   PanelGameOver* gameOverPanel = nullptr;
 
+  // Closes every panel but the loading cover at once (done when a scene is left).
+  void CloseScenePanels();
+
  protected:
   // The first one becomes Instance and survives scene loads; a later copy removes itself
   // with all its panels.

@@ -14,6 +14,46 @@ void GUIPanel::Awake() {
   for (Node* control : animatedControls)
     if (control) control->SetActive(false);
   if (background) background->SetActive(false);
+  if (dim) {
+    dimAlpha_ = dim->color.a;
+    dim->node()->SetActive(false);
+  }
+}
+
+bool GUIPanel::IsOpen() const {
+  if (animating) return showing;
+  return background && background->ActiveSelf();
+}
+
+void GUIPanel::FadeDim(float to, float time) {
+  if (!dim) return;
+  if (dimAlpha_ < 0) dimAlpha_ = dim->color.a;
+  Node* n = dim->node();
+  Tween::CancelAll(n);
+  n->SetActive(true);
+  if (to > 0) dim->color.a = 0;
+  Tween::Alpha(dim, to > 0 ? dimAlpha_ : 0, time).SetEase(Ease::Linear);
+}
+
+void GUIPanel::CloseNow() {
+  StopAllRoutines();
+  if (background) {
+    Tween::CancelAll(background);
+    background->SetActive(false);
+  }
+  if (dim) {
+    Tween::CancelAll(dim->node());
+    if (dimAlpha_ >= 0) dim->color.a = dimAlpha_;
+    dim->node()->SetActive(false);
+  }
+  for (Node* control : animatedControls)
+    if (control) {
+      Tween::CancelAll(control);
+      control->localScale = kFull;
+      control->SetActive(false);
+    }
+  animating = false;
+  showing = false;
 }
 
 void GUIPanel::Show(bool show, Action action, float delay) {
@@ -24,6 +64,7 @@ void GUIPanel::Show(bool show, Action action, float delay) {
 
 Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
   animating = true;
+  showing = show;
   co_await NextFrame();
   if (show && onShowListener) {
     PanelListener fn = onShowListener;
@@ -39,12 +80,18 @@ Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
   }
   background->SetActive(true);
   if (show) {
+    FadeDim(1, backgroundAnimTime);
     background->localScale = kTiny;
     Tween::Scale(background, kFull, backgroundAnimTime)
         .SetEase(Ease::Linear)
         .OnComplete(Bind(this, [this, action] { ShowControls(action); }));
   } else {
     background->localScale = kFull;
+    if (dim) {
+      Tween::CancelAll(dim->node());
+      dim->node()->SetActive(true);
+      if (dimAlpha_ >= 0) dim->color.a = dimAlpha_;
+    }
     HideControls(std::move(action));
   }
 }
@@ -82,10 +129,12 @@ void GUIPanel::FinishHide(Action action) {
     animating = false;
     return;
   }
+  FadeDim(0, backgroundAnimTime);
   Tween::Scale(background, kTinyAll, backgroundAnimTime)
       .SetEase(Ease::Linear)
       .OnComplete(Bind(this, [this, action] {
         background->SetActive(false);
+        if (dim) dim->node()->SetActive(false);
         if (action) action();
         animating = false;
       }));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/audio_interface.h"
+#include "platform/graphics.h"
 #include "platform/node.h"
 #include "platform/routine.h"
 #include "ui/button_x.h"
@@ -19,6 +20,9 @@ class GUIPanel : public Component {
   float timeBetweenAnimations = 0.2f;  // stagger between successive controls
   Node* background = nullptr;
   float backgroundAnimTime = 0.2f;
+  // A full-screen dim behind the backdrop (optional scene data): it fades in while the
+  // backdrop grows and fades out while it shrinks, instead of growing with it.
+  Graphic* dim = nullptr;
   std::vector<Node*> animatedControls;
   std::vector<ButtonX*> buttons;
   PanelListener onShowListener;
@@ -29,6 +33,12 @@ class GUIPanel : public Component {
   // (and `action` never called) while the panel is animating.
   virtual void Show(bool show, Action action = nullptr, float delay = 0);
   bool Animating() const { return animating; }
+  // Shown, or on its way to being shown.
+  bool IsOpen() const;
+  // Closes at once, without animation and without calling the pending show or hide
+  // callback: the backdrop, the dim and every control are hidden and the panel takes the
+  // next Show. Used when the scene that opened the panel is left.
+  void CloseNow();
 
   void SetButtonListenerAt(int index, ButtonX::Listener listener);
   ButtonX* GetButtonAt(int index) const;
@@ -47,8 +57,11 @@ class GUIPanel : public Component {
   Routine _ShowUI(bool show, Action action, float delay);
 
   bool animating = false;
+  bool showing = false;  // what the running (or last) animation does
 
  private:
+  void FadeDim(float to, float time);
+  float dimAlpha_ = -1;  // the dim's alpha as set by the scene data
   void ShowControls(Action action);
   void HideControls(Action action);
   void FinishHide(Action action);

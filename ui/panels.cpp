@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/levelmap.h"
 #include "platform/prefs.h"
+#include "platform/tween.h"
 #include "ui/gui_main.h"
 
 void LightStars(const std::vector<Node*>& stars, int count) {
@@ -137,7 +138,14 @@ void PanelReward::ShowWatchButton(bool show) {
 // ---- Game-over panel -------------------------------------------------------------------
 
 void PanelGameOver::Show(bool show, Action action, float delay) {
+  bool starts = !animating;
   GUIPanel::Show(show, std::move(action), delay);
+  if (show && starts && newBest && newBest->ActiveSelf()) {
+    // The badge pops in just after the score, which is the fourth control to appear.
+    newBest->localScale = {0.001f, 0.001f, 1};
+    float at = delay + backgroundAnimTime + 3 * timeBetweenAnimations + animatedTime;
+    Tween::Scale(newBest, {1, 1, 1}, 0.35f).SetEase(Ease::OutBack).SetDelay(at);
+  }
   if (show)
     if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
 }
@@ -153,7 +161,14 @@ void PanelGameOver::SetPassTurns(bool show, int value) {
     return;
   }
   txtPassTurns->node()->SetActive(true);
-  txtPassTurns->text = "You get " + std::to_string(value);
+  txtPassTurns->text = "+" + std::to_string(value) + (value == 1 ? " swap" : " swaps");
+}
+
+void PanelGameOver::SetNewBest(bool show) {
+  if (!newBest) return;
+  Tween::CancelAll(newBest);
+  newBest->localScale = {1, 1, 1};
+  newBest->SetActive(show);
 }
 
 void PanelGameOver::SetStars(int value) { LightStars(stars, value); }

@@ -90,12 +90,15 @@ class PanelGameOver : public GUIPanel {
   Text* txtScore = nullptr;
   Text* txtPassTurns = nullptr;
   std::vector<Node*> stars;  // child 0 of each is its lit image
+  Node* newBest = nullptr;   // "New best!", shown when the play beat the level's best
 
   // Also asks the ad pacing for an interstitial whenever an opening is requested.
   void Show(bool show, Action action = nullptr, float delay = 0) override;
   void SetScore(int64_t value);
   void SetPassTurns(bool show, int value);
   void SetStars(int value);
+  // Shows (with a pop once the panel is up) or hides the new-best badge.
+  void SetNewBest(bool show);
   void SetData(int64_t score, int starCount, bool showPassTurns, int passTurns);
 };
 

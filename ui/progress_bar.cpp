@@ -59,6 +59,15 @@ void ProgressBar::SetProgress(float value) {
   starsCount = 3;
 }
 
+void ProgressBar::ResetProgress() {
+  fillAllStars = false;
+  starsCount = 0;
+  if (fillImage) fillImage->SetFillAmount(0);
+  for (Node* star : stars)
+    if (star)
+      if (Node* lit = star->Child(0)) lit->SetActive(false);
+}
+
 void ProgressBar::EnableStar(int index) {
   if (index < 0 || static_cast<size_t>(index) >= stars.size() || !stars[index]) return;
   if (Node* lit = stars[index]->Child(0)) lit->SetActive(true);

@@ -24,6 +24,8 @@ class ProgressBar : public Component, public SingleInstance<ProgressBar> {
   void Setup(float s1, float s2, float s3);
   // `value`: the score divided by the three-star score.
   void SetProgress(float value);
+  // Empties the bar and dims every star, keeping the star positions (a restarted play).
+  void ResetProgress();
   int StarsCount() const { return starsCount; }
   void EnableStar(int index);
 

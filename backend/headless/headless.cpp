@@ -79,7 +79,7 @@ void Headless::Click(const Node* uiNode) {
   Frame();
 }
 
-void Headless::KeyPress(Key key) { Input::KeyDown(key); }
+void Headless::KeyPress(Key key, bool control) { Input::KeyDown(key, control); }
 void Headless::Type(const std::string& text) { Input::TypeText(text); }
 
 const std::vector<DrawCmd>& Headless::Draw() { return engine_->BuildDrawList(); }

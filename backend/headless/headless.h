@@ -56,7 +56,7 @@ class Headless {
   Vec2 WorldToScreen(Vec3 world) const;
   // Press and release over the centre of a UI node, a frame apart.
   void Click(const Node* uiNode);
-  void KeyPress(Key key);
+  void KeyPress(Key key, bool control = false);
   void Type(const std::string& text);
 
   // The draw list of the current state.

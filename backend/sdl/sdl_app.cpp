@@ -294,6 +294,11 @@ bool SdlRun::SetUp() {
   InstallQuitSignals();
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // The window's class is the desktop entry's name, so the desktop shows the menu entry's
+  // name and icon for it (X11 WM_CLASS, Wayland app id). SDL reads these from the
+  // environment; a value the user set is kept.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", "com.zorvek.hexfuse", 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "com.zorvek.hexfuse", 0);
   // Asked before SDL starts here: the child must not share this process's display
   // connection. A render driver named in SDL_RENDER_DRIVER is the user's choice instead.
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -525,7 +530,8 @@ void SdlRun::HandleEvent(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: {
       Key k = MapKey(e.key.keysym.sym);
-      if (k != Key::Unknown && (!e.key.repeat || Repeats(k))) Input::KeyDown(k);
+      if (k != Key::Unknown && (!e.key.repeat || Repeats(k)))
+        Input::KeyDown(k, (e.key.keysym.mod & KMOD_CTRL) != 0);
       break;
     }
     case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;
@@ -634,6 +640,13 @@ int SdlRun::RunHeadless(const std::function<bool()>& done) {
 bool SdlRun::Finish(bool withScreenshot) {
   bool ok = true;
   if (withScreenshot) ok = WriteScreenshot();
+  // The player has left: the window goes and the sound stops now, before the progress is
+  // written and the rest is taken down (a sound device can take a second to close).
+  if (window_) SDL_HideWindow(window_);
+  if (audio_) {
+    AudioOut::SetCurrent(nullptr);
+    audio_.reset();
+  }
   if (!quitNotified_) {
     quitNotified_ = true;
     engine_->NotifyApplicationQuit();

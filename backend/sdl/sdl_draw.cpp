@@ -282,8 +282,12 @@ void SdlDraw::DrawSprite(const DrawCmd& d, float uiScale) {
     }
     const int sx[4] = {0, tb, s->w - tb, s->w};
     const int sy[4] = {0, tb, s->h - tb, s->h};
-    const float dx[4] = {box.x, box.x + b, box.x + aw - b, box.x + aw};
-    const float dy[4] = {box.y, box.y + b, box.y + ah - b, box.y + ah};
+    // The nine pieces meet on whole pixels: split at fractions, each piece is rounded on
+    // its own and a seam of background shows between neighbours while the box scales.
+    const float dx[4] = {std::round(box.x), std::round(box.x + b), std::round(box.x + aw - b),
+                         std::round(box.x + aw)};
+    const float dy[4] = {std::round(box.y), std::round(box.y + b), std::round(box.y + ah - b),
+                         std::round(box.y + ah)};
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 3; ++i) {
         SDL_Rect src{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};

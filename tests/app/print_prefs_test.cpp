@@ -72,3 +72,19 @@ TEST(PathsTest, DataFolderFollowsXdgDataHome) {
   else
     ::unsetenv("XDG_DATA_HOME");
 }
+
+TEST(PathsTest, AssetsBesideTheProgramThenTheInstalledDataFolder) {
+  fs::path root = fs::temp_directory_path() / ("hexfuse_assets_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "share" / "hexfuse" / "Levels");
+  // Installed: bin/hexfuse finds share/hexfuse.
+  EXPECT_EQ(DefaultAssetsDir(root / "bin"), root / "share" / "hexfuse");
+  // A build folder: assets beside the program come first.
+  fs::create_directories(root / "bin" / "assets" / "Levels");
+  EXPECT_EQ(DefaultAssetsDir(root / "bin"), root / "bin" / "assets");
+  // A folder without levels does not count.
+  fs::remove_all(root / "bin" / "assets" / "Levels");
+  EXPECT_EQ(DefaultAssetsDir(root / "bin"), root / "share" / "hexfuse");
+  fs::remove_all(root);
+}

@@ -242,7 +242,7 @@ TEST_F(FxTest, ScorePopupRisesFadesAndReturnsOpaque) {
   pool->node()->GetComponentsInChildren(labels);
   WorldText* label = nullptr;
   for (WorldText* t : labels)
-    if (t->text == "+ 120") label = t;
+    if (t->text == "+ 120" && !label) label = t;  // the popup's own text, not its shadow
   ASSERT_NE(label, nullptr);
   Node* popup = label->node();
   h.RunSeconds(0.5);
@@ -272,6 +272,48 @@ TEST_F(FxTest, PopupsRunSideBySide) {
   EXPECT_TRUE(h.ShowsText("+ 36"));
   h.RunSeconds(0.8);
   EXPECT_FALSE(h.ShowsText("+ 36"));
+}
+
+TEST_F(FxTest, PopupsOfOneChainStackUpwards) {
+  auto popupShowing = [this](const std::string& text) -> Node* {
+    std::vector<WorldText*> labels;
+    pool->node()->GetComponentsInChildren(labels);
+    for (WorldText* t : labels)
+      if (t->text == text) return t->node();  // the popup's own text comes before its shadow
+    return nullptr;
+  };
+  fx->PlayFXScore({0, 0, 0}, 4);
+  h.RunSeconds(0.3);
+  fx->PlayFXScore({0, 0, 0}, 15);
+  Node* first = popupShowing("+ 4");
+  Node* second = popupShowing("+ 15");
+  ASSERT_TRUE(first && second);
+  EXPECT_GE(second->WorldPosition().y, first->WorldPosition().y + fx->stackStep - 1e-4f);
+  h.RunSeconds(0.7);
+  EXPECT_GE(second->WorldPosition().y - first->WorldPosition().y, fx->stackStep - 1e-3f);
+  // Elsewhere, or after a pause, a popup starts where it is asked to.
+  fx->PlayFXScore({2, 0, 0}, 7);
+  EXPECT_FLOAT_EQ(popupShowing("+ 7")->WorldPosition().y, 0);
+  h.RunSeconds(1.5);
+  fx->PlayFXScore({0, 0, 0}, 9);
+  EXPECT_FLOAT_EQ(popupShowing("+ 9")->WorldPosition().y, 0);
+}
+
+TEST_F(FxTest, ChainCalloutCountsUpAndGoes) {
+  fx->PlayFXChain({0, 0, 0}, 3);
+  h.RunSeconds(0.3);
+  EXPECT_TRUE(h.ShowsText("Chain x3"));
+  fx->PlayFXChain({0, 0, 0}, 4);
+  h.Frame();
+  EXPECT_FALSE(h.ShowsText("Chain x3"));
+  EXPECT_TRUE(h.ShowsText("Chain x4"));
+  h.RunSeconds(1.0);
+  EXPECT_TRUE(h.ShowsText("Chain x4"));  // held for a second after the last step
+  h.RunSeconds(0.5);
+  EXPECT_FALSE(h.ShowsText("Chain x4"));
+  fx->PlayFXChain({0, 0, 0}, 3);
+  h.RunSeconds(0.3);
+  EXPECT_TRUE(h.ShowsText("Chain x3"));  // the callout came back to the pool
 }
 
 struct TokenCase {

@@ -49,6 +49,35 @@ TEST_F(PassTest, EachPassSwapsTheWaitingNumberWithinTheBound) {
   EXPECT_FALSE(Panels()->rewardPanel->background->ActiveInHierarchy());
 }
 
+TEST_F(PassTest, ASwapPopsTheBlockWithASound) {
+  StartWith(2);
+  HexBlock* block = game->SpawnedBlock();
+  auto pops = [this] {
+    std::vector<std::string> names = h.audio.Names();
+    return std::count(names.begin(), names.end(), "pop");
+  };
+  auto popsBefore = pops();
+  h.Click(Hud()->btPass->node());
+  ASSERT_TRUE(h.RunUntil([&] { return PassTurns() == 1; }, 60));
+  EXPECT_EQ(pops(), popsBefore + 1);
+  h.Frames(4);
+  EXPECT_GT(block->node()->localScale.x, 1.05f);
+  h.RunSeconds(0.3);
+  EXPECT_FLOAT_EQ(block->node()->localScale.x, 1);
+}
+
+TEST_F(PassTest, WithoutPassTurnsTheButtonOffersAVideo) {
+  StartWith(1);
+  Node* badge = Hud()->passVideoBadge;
+  ASSERT_NE(badge, nullptr);
+  EXPECT_FALSE(badge->ActiveSelf());
+  Press(Hud()->btPass);
+  ASSERT_EQ(PassTurns(), 0);
+  EXPECT_TRUE(badge->ActiveSelf());
+  Hud()->UpdatePassTurns(3);  // a video watched
+  EXPECT_FALSE(badge->ActiveSelf());
+}
+
 TEST_F(PassTest, BeforeTheFirstSpawnNothingHappens) {
   h.prefs().SetInt(DataUtils::PassTurn, 3);
   Build(PassLevel());

@@ -60,7 +60,9 @@ TEST_P(FirstCompletionTest, PassTurnsArriveWithThePanel) {
   EXPECT_EQ(Hud()->txtPassTurn->text, "x" + std::to_string(2 + c.expectPassTurns));
   EXPECT_EQ(over->txtPassTurns->node()->ActiveSelf(), c.expectPassTurns > 0);
   if (c.expectPassTurns > 0) {
-    EXPECT_EQ(over->txtPassTurns->text, "You get " + std::to_string(c.expectPassTurns));
+    EXPECT_EQ(over->txtPassTurns->text, c.expectPassTurns == 1
+                                            ? std::string("+1 swap")
+                                            : "+" + std::to_string(c.expectPassTurns) + " swaps");
   }
   EXPECT_EQ(over->txtScore->text, "Score: 3");
   h.RunSeconds(1.0);
@@ -100,6 +102,7 @@ class BestScoreTest : public EndOfPlay, public ::testing::WithParamInterface<Bes
 TEST_P(BestScoreTest, OnlyABetterScoreIsStored) {
   const BestCase& c = GetParam();
   DataUtils::SetLevelHighScore(1, c.stored);
+  h.prefs().SetString(DataUtils::Highscore, std::to_string(c.stored));
   Start(TwoCellLevel("100 200 300"));
   EXPECT_EQ(Hud()->txtHighscore->text, std::to_string(c.stored));
   h.RunSeconds(0.5);  // the start-up pulse of the label is over
@@ -111,6 +114,10 @@ TEST_P(BestScoreTest, OnlyABetterScoreIsStored) {
   h.Frames(3);
   bool pulsing = Hud()->txtHighscore->node()->localScale.x > 1.01f;
   EXPECT_EQ(pulsing, c.newBest);
+  EXPECT_EQ(Panels()->gameOverPanel->newBest->ActiveSelf(), c.newBest);
+  // The menu's last and best scores.
+  EXPECT_EQ(h.prefs().GetString(DataUtils::Score, ""), "3");
+  EXPECT_EQ(h.prefs().GetString(DataUtils::Highscore, ""), std::to_string(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, BestScoreTest,
@@ -134,6 +141,27 @@ TEST_F(GameScene, BuiltInPlayerPrintsOneResultLine) {
   EXPECT_EQ(m[1].str(), std::to_string(game->Score()));
   EXPECT_EQ(m[2].str(), std::to_string(ProgressBar::Instance()->StarsCount()));
   EXPECT_EQ(game->GameState(), State::GameOver);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EndOfPlay, ReplayEmptiesTheStarBarWithTheScore) {
+  Start(TwoCellLevel("1 2 3"));
+  PlayToTheEnd();
+  ASSERT_TRUE(h.RunUntil([&] { return game->ResultShown(); }, 60 * 5));
+  ProgressBar* bar = ProgressBar::Instance();
+  ASSERT_EQ(bar->StarsCount(), 3);
+  ASSERT_GT(bar->fillImage->fillAmount, 0.8f);
+  PanelGameOver* over = Panels()->gameOverPanel;
+  h.Click(over->GetButtonAt(1)->node());
+  ASSERT_TRUE(h.RunUntil([&] { return game->Score() == 0; }, 60));
+  EXPECT_TRUE(over->Animating());  // still on its way out
+  EXPECT_EQ(Hud()->txtScore->text, "0");
+  EXPECT_FLOAT_EQ(bar->fillImage->fillAmount, 0);
+  EXPECT_EQ(bar->StarsCount(), 0);
+  for (Node* star : bar->stars) EXPECT_FALSE(star->Child(0)->ActiveSelf());
 }
 
 }  // namespace

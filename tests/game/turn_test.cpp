@@ -184,3 +184,26 @@ INSTANTIATE_TEST_SUITE_P(FreeCells, LastCellTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A chain of three steps is called out; a chain of two is not.
+class ChainCalloutTest : public GameScene, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChainCalloutTest, FromTheThirdStep) {
+  bool three = GetParam();
+  Board5 level;
+  level.Set(kAround[0][0], kAround[0][1], 3).Set(kAround[2][0], kAround[2][1], 4);
+  if (three) level.Set(kAround[4][0], kAround[4][1], 5);
+  level.Set(0, 4, 3);
+  Start(level.Text());
+  Place(3, kCentre[0], kCentre[1]);
+  bool called = h.RunUntil([&] { return h.ShowsText("Chain x3"); }, 120);
+  EXPECT_EQ(called, three);
+  EXPECT_FALSE(h.ShowsText("Chain x2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ChainCalloutTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Three" : "Two"; });
+
+}  // namespace

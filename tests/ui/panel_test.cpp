@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "backend/headless/headless.h"
+#include "platform/ui.h"
 #include "ui/gui_panel.h"
 
 namespace {
@@ -188,6 +189,61 @@ TEST_F(PanelTest, ButtonsByIndex) {
   EXPECT_EQ(hits, 1);
   panel->ClearButtonListeners();
   EXPECT_FALSE(b->listener);
+}
+
+}  // namespace
+
+namespace {
+
+// The dim behind the backdrop fades in while the backdrop grows and out while it shrinks,
+// at full size all the while; closing at once puts everything away.
+TEST_F(PanelTest, DimFadesWhileTheBackdropScales) {
+  Node* root = Node::Create("Panel");
+  root->SetActive(false);
+  auto* dim = Node::Create("Dim", root)->AddComponent<Image>();
+  dim->color = Color(0, 0, 0, 0.7f);
+  Node* bg = Node::Create("Backdrop", root);
+  auto* panel = root->AddComponent<GUIPanel>();
+  panel->background = bg;
+  panel->dim = dim;
+  panel->animatedControls = {Node::Create("Control", root)};
+  root->SetActive(true);
+  EXPECT_FALSE(dim->node()->ActiveSelf());
+
+  panel->Show(true, nullptr, 0);
+  EXPECT_TRUE(panel->IsOpen());
+  ASSERT_TRUE(h.RunUntil([&] { return bg->ActiveSelf(); }, 10));
+  h.RunSeconds(0.1);
+  EXPECT_TRUE(dim->node()->ActiveSelf());
+  EXPECT_GT(dim->color.a, 0.2f);
+  EXPECT_LT(dim->color.a, 0.5f);
+  EXPECT_FLOAT_EQ(dim->node()->localScale.x, 1);
+  ASSERT_TRUE(h.RunUntil([&] { return !panel->Animating(); }, 120));
+  h.RunSeconds(0.3);
+  EXPECT_FLOAT_EQ(dim->color.a, 0.7f);
+
+  panel->Show(false, nullptr, 0);
+  EXPECT_FALSE(panel->IsOpen());
+  ASSERT_TRUE(h.RunUntil([&] { return !panel->Animating(); }, 120));
+  EXPECT_FALSE(dim->node()->ActiveSelf());
+  EXPECT_FALSE(bg->ActiveSelf());
+
+  // Half-way through a show, closed at once: nothing shows and the next show runs in full.
+  panel->Show(true, nullptr, 0);
+  h.RunSeconds(0.1);
+  panel->CloseNow();
+  EXPECT_FALSE(panel->IsOpen());
+  EXPECT_FALSE(panel->Animating());
+  EXPECT_FALSE(dim->node()->ActiveSelf());
+  EXPECT_FALSE(bg->ActiveSelf());
+  EXPECT_FALSE(panel->animatedControls[0]->ActiveSelf());
+  h.RunSeconds(1);
+  EXPECT_FALSE(bg->ActiveSelf());
+  panel->Show(true, nullptr, 0);
+  ASSERT_TRUE(h.RunUntil([&] { return !panel->Animating(); }, 120));
+  h.RunSeconds(0.3);
+  EXPECT_FLOAT_EQ(dim->color.a, 0.7f);
+  EXPECT_TRUE(panel->animatedControls[0]->ActiveSelf());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "scenes/ui_panels.h"
 #include "ui/audio_button.h"
 #include "ui/gui_main.h"
+#include "ui/panel_quit.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TEST_F(PanelsTest, MainPanelShowsStoredScoresAndSoundState) {
   EXPECT_EQ(gui->mainPanel->txtHighscore->text, "1200");
   EXPECT_EQ(gui->mainPanel->txtScore->text, "0");
   EXPECT_TRUE(h.ShowsText("1200"));
+  EXPECT_FALSE(gui->mainPanel->newRecord->ActiveInHierarchy());
   auto* toggle = dynamic_cast<AudioButton*>(gui->mainPanel->GetButtonAt(1));
   ASSERT_NE(toggle, nullptr);
   EXPECT_TRUE(toggle->Mute());
@@ -73,6 +75,35 @@ TEST_F(PanelsTest, MainPanelShowsStoredScoresAndSoundState) {
   gui->optionsPanel->Show(true, nullptr, 0);
   h.RunSeconds(2);
   EXPECT_FALSE(dynamic_cast<AudioButton*>(gui->optionsPanel->GetButtonAt(1))->Mute());
+}
+
+PanelQuit* FindQuitPanel(Node* n) {
+  if (auto* p = n->GetComponent<PanelQuit>()) return p;
+  for (size_t i = 0; i < n->ChildCount(); ++i)
+    if (PanelQuit* p = FindQuitPanel(n->Child(i))) return p;
+  return nullptr;
+}
+
+TEST_F(PanelsTest, BackOnTheMenuAsksBeforeQuitting) {
+  LoadMenu();
+  PanelQuit* quit = FindQuitPanel(h.engine().Root());
+  ASSERT_NE(quit, nullptr);
+  EXPECT_FALSE(quit->IsOpen());
+  h.KeyPress(Key::Escape);
+  h.RunSeconds(1.5);
+  EXPECT_TRUE(quit->IsOpen());
+  EXPECT_TRUE(h.ShowsText("Leave the game now?"));
+  // Back again means stay.
+  h.KeyPress(Key::Escape);
+  h.RunSeconds(1.5);
+  EXPECT_FALSE(quit->IsOpen());
+  EXPECT_FALSE(h.engine().quitRequested);
+
+  h.KeyPress(Key::Escape);
+  h.RunSeconds(1.5);
+  h.Click(quit->GetButtonAt(1)->node());
+  h.RunSeconds(0.3);
+  EXPECT_TRUE(h.engine().quitRequested);
 }
 
 TEST_F(PanelsTest, SoundToggleClickMutesTheSoundPlayerAfterThePop) {
@@ -107,6 +138,16 @@ TEST_F(PanelsTest, RateAndLikeOpenWebAddresses) {
   EXPECT_EQ(h.system.opened[0],
             "https://play.google.com/store/apps/details?id=" + h.system.packageIdentifier);
   for (auto& url : h.system.opened) EXPECT_TRUE(SystemServices::IsWebAddress(url)) << url;
+}
+
+TEST_F(PanelsTest, MainPanelCelebratesALastScoreThatIsTheRecord) {
+  h.prefs().SetString(DataUtils::Highscore, "12345");
+  h.prefs().SetString(DataUtils::Score, "12345");
+  GUIMain* gui = LoadMenu();
+  PanelMain* panel = gui->mainPanel;
+  EXPECT_EQ(panel->txtScore->text, "12345");
+  EXPECT_TRUE(panel->newRecord->ActiveInHierarchy());
+  EXPECT_FLOAT_EQ(panel->newRecord->localPosition.x, 60);
 }
 
 TEST_F(PanelsTest, NewRecordBadgeFollowsTheHighScoreLength) {
@@ -162,13 +203,13 @@ TEST_F(PanelsTest, GameOverCaptionsAndStars) {
   PanelGameOver* over = gui->gameOverPanel;
   over->SetData(540, 2, true, 3);
   EXPECT_EQ(over->txtScore->text, "Score: 540");
-  EXPECT_EQ(over->txtPassTurns->text, "You get 3");
+  EXPECT_EQ(over->txtPassTurns->text, "+3 swaps");
   EXPECT_TRUE(over->txtPassTurns->node()->ActiveSelf());
   EXPECT_TRUE(Lit(over->stars[1]));
   EXPECT_FALSE(Lit(over->stars[2]));
   over->SetPassTurns(false, 5);
   EXPECT_FALSE(over->txtPassTurns->node()->ActiveSelf());
-  EXPECT_EQ(over->txtPassTurns->text, "You get 3");
+  EXPECT_EQ(over->txtPassTurns->text, "+3 swaps");
   over->SetStars(0);
   for (Node* s : over->stars) EXPECT_FALSE(Lit(s));
   over->SetStars(3);

@@ -1,0 +1,136 @@
+// The level editor as the window backend draws it: a level loaded, an entry of the palette
+// picked, cells painted and an input being typed into. HEXFUSE_SHOT_DIR keeps the pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "backend/sdl/sdl_app.h"
+#include "backend/sdl/sdl_image_file.h"
+#include "content/content.h"
+#include "editor/level_editor.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+#include "scenes/editor_scene.h"
+#include "scenes/scenes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+class EditorShot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("hexfuse_editor_shot_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "assets" / "Levels");
+    std::ofstream(dir_ / "assets" / "Levels" / "1")
+        << "5 5\n100 200 300\n2 8\n-1 0 0 0 -1 0 -2 3 -2 0 0 5 -3 5 0 0 -2 9 -2 0 -1 0 12 0 -1 ";
+  }
+  void TearDown() override {
+    if (const char* keep = std::getenv("HEXFUSE_SHOT_DIR"))
+      for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().extension() == ".png")
+          fs::copy_file(e.path(), fs::path(keep) / e.path().filename(),
+                        fs::copy_options::overwrite_existing);
+    fs::remove_all(dir_);
+  }
+
+  SdlConfig Config(const std::string& png) {
+    SdlConfig c;
+    c.headless = true;
+    c.width = 540;
+    c.height = 960;
+    c.screenshot = (dir_ / png).string();
+    c.dataDir = (dir_ / "data").string();
+    c.assetsDir = (dir_ / "assets").string();
+    return c;
+  }
+
+  Rgb At(float x, float y) const {
+    uint32_t p = shot_.At(static_cast<int>(x), shot_.height - 1 - static_cast<int>(y));
+    return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+            static_cast<int>(p & 255)};
+  }
+
+  fs::path dir_;
+  ImagePixels shot_;
+};
+
+Node* Palette(const std::string& name) {
+  Node* root = Engine::Get().Root();
+  for (size_t i = 0; i < root->ChildCount(); ++i)
+    if (root->Child(i)->name == "EditorPanel") return root->Child(i)->FindChild("Palette/" + name);
+  return nullptr;
+}
+
+Vec2 Centre(const Node* n) {
+  Rect r = UiScreenRect(n);
+  return {r.cx, r.cy};
+}
+
+Vec2 CellOnScreen(int row, int col) {
+  Vec2 c = LevelEditor::Instance()->CellCenter(row, col);
+  Vec3 s = Camera::Main().WorldToScreenPoint({c.x, c.y, 0});
+  return {s.x, s.y};
+}
+
+TEST_F(EditorShot, PaletteInUseAndTyping) {
+  SdlConfig c = Config("editor_palette.png");
+  c.frames = 24;
+  Vec2 lockAt, frameEdge, paintedAt;
+  int code = RunSdl(
+      c,
+      [] {
+        LoadContent();
+        RegisterAllScenes();
+        Engine::Get().LoadSceneNow(kEditorSceneName);
+      },
+      [&] {
+        uint64_t f = Engine::Get().frameCount;
+        LevelEditor* editor = LevelEditor::Instance();
+        if (!editor) return false;
+        // Each event takes effect in the next frame.
+        if (f == 2) Input::PointerDown(Centre(Palette("Lock")));
+        if (f == 3) Input::PointerUp(Centre(Palette("Lock")));
+        if (f == 5) Input::PointerDown(CellOnScreen(2, 2));
+        if (f == 6) Input::PointerUp(CellOnScreen(2, 2));
+        if (f == 8) Input::PointerDown(Centre(Palette("8")));
+        if (f == 9) Input::PointerUp(Centre(Palette("8")));
+        if (f == 11) Input::PointerDown(CellOnScreen(0, 0));
+        if (f == 12) Input::PointerUp(CellOnScreen(0, 0));
+        if (f == 14) Input::PointerDown(Centre(editor->inStar3->node()));
+        if (f == 15) Input::PointerUp(Centre(editor->inStar3->node()));
+        if (f == 17) Input::TypeText("0");
+        if (f == 23) {
+          Rect r = UiScreenRect(Palette("8"));
+          lockAt = Centre(Palette("Lock"));
+          frameEdge = {r.cx, r.cy + r.h / 2 + 1};
+          paintedAt = CellOnScreen(2, 2);
+        }
+        return false;
+      });
+  ASSERT_EQ(code, 0);
+  std::string error;
+  ASSERT_TRUE(LoadImagePixels(c.screenshot, shot_, &error)) << error;
+  // The picked entry carries the golden frame; the lock is painted on its cell.
+  Rgb frame = At(frameEdge.x, frameEdge.y);
+  EXPECT_GT(frame.r, 200);
+  EXPECT_GT(frame.g, 170);
+  EXPECT_LT(frame.b, 150);
+  Rgb lock = At(paintedAt.x, paintedAt.y + 3);
+  EXPECT_GT(lock.r, 180) << lock.r << "," << lock.g << "," << lock.b;  // the lock's gold
+  EXPECT_GT(lock.g, 120);
+  (void)lockAt;
+}
+
+}  // namespace
