@@ -7,8 +7,10 @@
 //   HEXFUSE_MONKEY_FRAMES  frames per run (default 1500)
 //   HEXFUSE_MONKEY_SEED    seed of the first run (default 1); run k uses seed + k
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,7 +146,12 @@ TEST(MonkeyTest, EverySceneSurvivesRandomInput) {
   LoadContent();
   std::vector<MonkeyRun> runs = Runs();
   ASSERT_GE(runs.size(), 4u);
-  FolderResources assets(HEXFUSE_SOURCE_ASSETS);
+  // A copy of the shipped assets: the editor's save button writes levels into its store.
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("hexfuse_monkey_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(scratch);
+  std::filesystem::copy(HEXFUSE_SOURCE_ASSETS, scratch, std::filesystem::copy_options::recursive);
+  FolderResources assets(scratch);
   for (size_t k = 0; k < runs.size(); ++k) {
     const MonkeyRun& run = runs[k];
     const uint64_t seed = static_cast<uint64_t>(seed0) + k;
@@ -189,6 +196,7 @@ TEST(MonkeyTest, EverySceneSurvivesRandomInput) {
         run.scene.c_str(), run.level, static_cast<unsigned long long>(seed), frames, returns,
         static_cast<long long>(bestScore), maxNodes, maxRoutines, maxTweens);
   }
+  std::filesystem::remove_all(scratch);
 }
 
 }  // namespace
