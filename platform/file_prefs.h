@@ -57,8 +57,9 @@ class FilePrefs : public PrefStore {
   // A change is written after writeDelay seconds of game time (Tick's clock) or
   // wallWriteDelay seconds of real time, whichever comes first: a crash loses at most the
   // last second, however the frames run.
+  // (A quarter of a second leaves the rest of the second for a disk slow to sync.)
   double writeDelay = 1.0;
-  double wallWriteDelay = 0.5;
+  double wallWriteDelay = 0.25;
 
   // Appends one line for every change to `file`: the monotonic clock in nanoseconds, a
   // space, and the whole map as one line of JSON (the crash test checks saves against it).

@@ -96,6 +96,7 @@ TEST(CrashTest, KilledAtRandomMomentsTheSaveIsNeverLostOrDamaged) {
     int code = p.Wait(10);
     midRun += code == -1;  // killed, not finished
 
+    std::vector<Snapshot> changes = ReadJournal(journal);
     // The file reads cleanly, and nothing was ever set aside.
     Map now;
     if (fs::exists(data / "prefs.json")) {
@@ -105,16 +106,19 @@ TEST(CrashTest, KilledAtRandomMomentsTheSaveIsNeverLostOrDamaged) {
     for (auto& e : fs::directory_iterator(data)) {
       std::string name = e.path().filename().string();
       EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
-      // A write cut by this kill may leave its temporary file; an earlier run's never stays.
+      // A write cut by this kill may leave its temporary file; an earlier run's is gone once
+      // this one has opened the store (it has, when it made a change).
       if (name.find(".tmp-") != std::string::npos) {
-        ++tempsAtKill;
-        EXPECT_NE(name.find(".tmp-" + std::to_string(p.Pid()) + "-"), std::string::npos) << name;
+        bool ours = name.find(".tmp-" + std::to_string(p.Pid()) + "-") != std::string::npos;
+        tempsAtKill += ours;
+        if (!changes.empty()) {
+          EXPECT_TRUE(ours) << name;
+        }
       }
     }
 
     // Every change made more than a second before the kill is in the file: the file holds
     // the map of that change or of a later one.
-    std::vector<Snapshot> changes = ReadJournal(journal);
     const int64_t deadline = killedAt - 1000000000;
     size_t first = 0;
     for (size_t i = 0; i < changes.size(); ++i)
@@ -124,7 +128,9 @@ TEST(CrashTest, KilledAtRandomMomentsTheSaveIsNeverLostOrDamaged) {
       ++afterWrite;
       bool found = false;
       for (size_t i = first; i < changes.size() && !found; ++i) found = changes[i].values == now;
-      EXPECT_TRUE(found) << "the file lost a change made more than a second before the kill";
+      EXPECT_TRUE(found) << "the file lost a change made more than a second before the kill ("
+                         << (killedAt - changes[first].at) / 1000000 << " ms before it; "
+                         << (realtime ? "real time" : "flat out") << ")";
     } else {
       bool found = now == before;
       for (const auto& c : changes) found = found || c.values == now;
