@@ -53,6 +53,16 @@ TEST(ProgramTest, EveryBadValueGetsOneClearLineAndFails) {
   }
 }
 
+// Without a display the window can't open: one line of ours, nothing from the display
+// libraries, and the exit code make play knows.
+TEST(ProgramTest, NoDisplayIsOneLine) {
+  Program p({"--level", "1"});
+  EXPECT_EQ(p.Wait(), 4);
+  std::string err = p.Err();
+  EXPECT_EQ(CountLines(err), 1) << err;
+  EXPECT_EQ(err.rfind("hexfuse: no display found", 0), 0u) << err;
+}
+
 // A headless run that nobody stops by frames quits on SIGTERM, SIGINT and SIGHUP through the
 // normal quit path (the one that saves).
 TEST(ProgramTest, TerminationSignalsQuitCleanly) {
