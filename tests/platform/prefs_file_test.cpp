@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -188,6 +190,20 @@ TEST_F(PrefsFile, SecondInstanceOnAFolderDoesNotSave) {
   EXPECT_EQ(std::get<int>(OnDisk()["PASSTURN"]), 2);
   for (auto& e : fs::directory_iterator(dir))  // no temporary file stays behind
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A change reaches the disk soon in real time even when no frame runs (a stalled frame loop).
+TEST_F(PrefsFile, WrittenSoonAfterAChangeEvenWithoutFrames) {
+  FilePrefs prefs(dir);
+  prefs.SetString("SCORE_2", "77");
+  auto start = std::chrono::steady_clock::now();
+  while (!fs::exists(dir / "prefs.json") &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(fs::exists(dir / "prefs.json"));
+  EXPECT_GE(waited, prefs.wallWriteDelay * 0.9);  // changes are gathered, not written one by one
+  EXPECT_EQ(std::get<std::string>(OnDisk()["SCORE_2"]), "77");
 }
 
 // A folder that can't be written is said once at start; changes are not tried again and again.
