@@ -9,7 +9,6 @@
 #include <time.h>
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <random>
 
 #include "platform/file_prefs.h"
