@@ -1,6 +1,7 @@
-// The ad pacing: the time gate in front of the facade's interstitials, and the banner
-// switch passed on to the facade. Its timer is not wired yet: an interstitial request is
-// logged and forwarded to nothing.
+// The ad pacing: the time gate in front of the facade's interstitials. The game calls
+// ShowAds at every natural break; a call is let through to the facade's opportunity count
+// only when `adsLimitTime` whole seconds of game time have passed since the last call let
+// through. Banner wishes are passed on to the facade.
 #pragma once
 #include "ads/ads.h"
 #include "platform/engine.h"
@@ -10,14 +11,24 @@ namespace Zorvek {
 
 class MyAds : public Component, public SingleInstance<MyAds> {
  public:
-  // Asks for an interstitial if one is due.
-  virtual void ShowAds() { Log::Info("Interstitial requested"); }
+  int adsLimitTime = 120;  // seconds between two calls let through
+
+  virtual void ShowAds();
   virtual void ShowBanner(bool show) {
     if (Ads* ads = Ads::Instance()) ads->ShowBanner(show);
   }
+  void ResetAds() { timer = 0; }
+  int Timer() const { return timer; }
 
  protected:
-  void Awake() override { ClaimPersistent(this); }
+  void Awake() override;
+  void Start() override;
+
+ private:
+  Routine _Count();
+  int timer = 0;
+  bool playing = true;
+  bool claimed_ = false;
 };
 
 }  // namespace Zorvek

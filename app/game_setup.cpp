@@ -3,6 +3,7 @@
 #include <iostream>
 #include <random>
 
+#include "ads/sandbox_networks.h"
 #include "app/autoplay.h"
 #include "content/content.h"
 #include "game/data_utils.h"
@@ -10,7 +11,12 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
+#include "scenes/ads_objects.h"
 #include "scenes/scenes.h"
+
+GameSession::GameSession(GameOptions options) : options_(std::move(options)) {}
+
+GameSession::~GameSession() = default;
 
 void GameSession::Boot() {
   LoadContent();
@@ -33,6 +39,19 @@ void GameSession::Boot() {
     Log::Error("There is no scene named '" + scene + "'");
     bootFailed_ = true;
     return;
+  }
+  if (options_.ads != "off") {
+    // The sandbox networks and the ads objects come with the first scene, whichever it is.
+    Zorvek::SandboxSettings ads;
+    ads.fill = options_.ads == "nofill"  ? Zorvek::SandboxFill::NoFill
+               : options_.ads == "flaky" ? Zorvek::SandboxFill::Flaky
+                                         : Zorvek::SandboxFill::Fill;
+    ads.lockstep = options_.headless;
+    ads.autoClose = options_.autoplay;
+    ads.seed = options_.seed ? *options_.seed : std::random_device{}();
+    adNetworks_ = std::make_unique<Zorvek::SandboxAdNetworks>(ads);
+    adNetworks_->Install();
+    BuildAdsObjects();
   }
   Engine::Get().LoadSceneNow(scene);
 }

@@ -3,24 +3,32 @@
 // and open the first scene.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/object.h"
 
+namespace Zorvek {
+class SandboxAdNetworks;
+}
+
 struct GameOptions {
-  std::string scene;  // empty: the menu
+  std::string scene;  // empty: the launcher (splash, then the menu)
   int level = 0;      // > 0: stored under "LEVEL" before the game scene opens
   bool autoplay = false;
   bool mute = false;
   std::optional<uint64_t> seed;
+  std::string ads = "sandbox";  // sandbox, nofill, flaky or off
+  bool headless = false;
 };
 
 class Autoplayer;
 
 class GameSession {
  public:
-  explicit GameSession(GameOptions options) : options_(std::move(options)) {}
+  explicit GameSession(GameOptions options);
+  ~GameSession();
   void Boot();
   // True when the built-in player has printed its result (the program then stops).
   bool Done() const;
@@ -34,4 +42,6 @@ class GameSession {
   mutable bool playerFinished_ = false;
   mutable int playerExitCode_ = 0;
   bool bootFailed_ = false;
+  // The ad networks of the run; they outlive the engine.
+  std::unique_ptr<Zorvek::SandboxAdNetworks> adNetworks_;
 };

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   bool printPrefs = false;
   // Numbers are read as text and checked here, so that each bad value gets one clear line.
   std::string levelText, seedText, framesText;
-  app.add_option("--scene", game.scene, "Start in this scene (Menu, Game, Editor, Test, Test2)");
+  app.add_option("--scene", game.scene,
+                 "Start in this scene (Launcher, Menu, Levels, Game, Editor, Test, Test2)");
   app.add_option("--level", levelText, "Open this level in the game scene (1 to 100000)");
   app.add_flag("--autoplay", game.autoplay,
                "Let the built-in player play the level and print its result");
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  app.add_option("--ads", game.ads,
+                 "Ad networks: sandbox (every request fills), nofill, flaky or off (no ads)")
+      ->check(CLI::IsMember({"sandbox", "nofill", "flaky", "off"}));
   // The build writes the manual page and the shell completion from this option table.
   std::string writeDoc;
   app.add_option("--write-doc", writeDoc, "Write a document made from these options")
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
   game.seed = seed;
   game.mute = sdl.mute;
+  game.headless = sdl.headless;
   if (game.autoplay && game.scene.empty()) game.scene = "Game";
   if (game.level > 0 && game.scene.empty()) game.scene = "Game";
 

@@ -40,6 +40,8 @@ float Contrast(Color a, Color b) {
 
 void LoadContent() {
   LoadSprites();
+  LoadMapSprites();
+  LoadAdSprites();
   LoadEditorSprites();
   LoadClips();
 }

@@ -5,6 +5,10 @@
 
 void LoadSprites();
 void LoadClips();
+// The level map's pages, character and markers, and the maker's splash mark.
+void LoadMapSprites();
+// The shapes the sandbox ad networks draw their test ads with.
+void LoadAdSprites();
 // The level editor's looks, built after (and partly from) the sprites.
 void LoadEditorSprites();
 

@@ -87,6 +87,8 @@ Routine GameManager::_Play() {
       bar->Setup(level->Star1(), level->Star2(), level->Star3());
     int c = std::max(level->Col(), level->Row());
     Camera::Main().orthographicSize = (c - 5) * 0.7f + 4.5f;
+    // The world keeps clear of the banner's strip.
+    Camera::Main().position.y = -Zorvek::Ads::BannerWorldShift(Camera::Main());
     startPos = kStartPos + Vec2(0, (c - 5) * (-0.3f));
   });
   auto built = play.Bind([this] {

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/screen_overlay.h"
 #include "platform/ui.h"
 
 namespace {
@@ -61,7 +62,8 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
           {group ? group->sortingOrder : wt->sortingOrder, group ? wt->sortingOrder : 0, seq++, d});
     }
   }
-  for (size_t i = 0; i < n->ChildCount(); ++i) CollectWorld(n->Child(i), cam, group, seq);
+  for (size_t i = n->NextActiveChild(0); i < n->ChildCount(); i = n->NextActiveChild(i + 1))
+    CollectWorld(n->Child(i), cam, group, seq);
 }
 
 struct UiFrame {
@@ -147,7 +149,8 @@ void CollectCanvases(Node* n, std::vector<Canvas*>& out) {
     out.push_back(c);
     return;
   }
-  for (size_t i = 0; i < n->ChildCount(); ++i) CollectCanvases(n->Child(i), out);
+  for (size_t i = n->NextActiveChild(0); i < n->ChildCount(); i = n->NextActiveChild(i + 1))
+    CollectCanvases(n->Child(i), out);
 }
 
 std::vector<Canvas*>& SortedCanvases(Node* root) {
@@ -217,6 +220,7 @@ const std::vector<DrawCmd>& Engine::BuildDrawList() {
   }
   for (Canvas* c : SortedCanvases(root_.get()))
     WalkUi(c->node(), CanvasFrame(), 1, 1, &draw_, nullptr, nullptr);
+  for (ScreenOverlay* o : ScreenOverlay::All()) o->AppendDraw(draw_);
 
   uint64_t h = 1469598103934665603ull;
   HashFloat(h, camera.pixelWidth);

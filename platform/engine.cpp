@@ -5,7 +5,9 @@
 
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/main_thread.h"
 #include "platform/prefs.h"
+#include "platform/screen_overlay.h"
 #include "platform/ui.h"
 
 namespace {
@@ -32,6 +34,7 @@ void Seconds::await_suspend(std::coroutine_handle<RoutinePromise> h) const noexc
 
 Engine::Engine() {
   g_engine = this;
+  MainThread::Clear();
   root_ = std::make_unique<Node>();
   root_->name = "<root>";
   draw_.reserve(512);
@@ -55,17 +58,32 @@ void Engine::CollectComponents(Node* n, std::vector<Handle<Component>>& out) {
   if (!n->activeSelf_) return;
   for (auto& c : n->components_)
     if (c->live_) out.emplace_back(c.get());
-  for (auto& ch : n->children_) CollectComponents(ch.get(), out);
+  for (size_t i = n->NextActiveChild(0); i < n->children_.size(); i = n->NextActiveChild(i + 1))
+    CollectComponents(n->children_[i].get(), out);
 }
 
 void Engine::Step(float dt) {
   if (dt < 0) dt = 0;
-  deltaTime = std::min(dt, kMaxDelta);
+  float frameDt = std::min(dt, kMaxDelta);
+  // Behind a full-screen overlay the game's clock stands still.
+  deltaTime = ScreenOverlay::AnyModal() ? 0 : frameDt;
   time += deltaTime;
   ++frameCount;
 
   Lines::Clear();  // the overlay shows what this frame draws
   if (preFrame) preFrame();
+  // Services in front of the scene, then the events other threads handed to the frame loop.
+  const auto& overlays = ScreenOverlay::All();
+  for (size_t i = 0; i < overlays.size(); ++i) overlays[i]->FrameStart(frameDt);
+  MainThread::RunPending();
+  if (ScreenOverlay::AnyModal()) {
+    // Held behind a full-screen overlay: no input, nothing runs.
+    FlushDestroys();
+    if (PrefStore* prefs = PrefStore::Current()) prefs->Tick(time);
+    Input::SetOverUI(true);
+    Input::EndFrame();
+    return;
+  }
   DispatchUi();
 
   walk_.clear();

@@ -80,7 +80,8 @@ void CollectColliders(Node* n, Vec2 p, const SortingGroup* group, uint32_t& seq,
       out.push_back({c, group ? group->sortingOrder : own, group ? own : 0, seq});
   }
   ++seq;
-  for (size_t i = 0; i < n->ChildCount(); ++i) CollectColliders(n->Child(i), p, group, seq, out);
+  for (size_t i = n->NextActiveChild(0); i < n->ChildCount(); i = n->NextActiveChild(i + 1))
+    CollectColliders(n->Child(i), p, group, seq, out);
 }
 }  // namespace
 

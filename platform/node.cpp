@@ -1,6 +1,7 @@
 #include "platform/node.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/engine.h"
 
@@ -50,6 +51,8 @@ Node* Node::Create(std::string name, Node* parent) {
   Node* raw = n.get();
   raw->parent_ = parent;
   parent->children_.push_back(std::move(n));
+  parent->childActive_.push_back(1);
+  raw->indexHint_ = parent->children_.size() - 1;
   return raw;
 }
 
@@ -78,10 +81,12 @@ Node* Node::FindChild(const std::string& nameOrPath) const {
 std::unique_ptr<Node> Node::DetachFromParent() {
   if (!parent_) return nullptr;
   auto& sib = parent_->children_;
-  for (auto it = sib.begin(); it != sib.end(); ++it) {
-    if (it->get() == this) {
-      std::unique_ptr<Node> self = std::move(*it);
-      sib.erase(it);
+  for (size_t i = 0; i < sib.size(); ++i) {
+    if (sib[i].get() == this) {
+      std::unique_ptr<Node> self = std::move(sib[i]);
+      sib.erase(sib.begin() + static_cast<std::ptrdiff_t>(i));
+      auto& flags = parent_->childActive_;
+      if (i < flags.size()) flags.erase(flags.begin() + static_cast<std::ptrdiff_t>(i));
       parent_ = nullptr;
       return self;
     }
@@ -99,8 +104,17 @@ void Node::SetParent(Node* parent, bool keepWorldPosition) {
   if (!self) return;
   parent_ = parent;
   parent->children_.push_back(std::move(self));
+  parent->childActive_.push_back(activeSelf_ ? 1 : 0);
+  indexHint_ = parent->children_.size() - 1;
   if (keepWorldPosition) SetWorldPosition(world);
   RefreshLive();
+}
+
+size_t Node::NextActiveChild(size_t from) const {
+  size_t n = childActive_.size();
+  if (from >= n) return n;
+  const void* hit = std::memchr(childActive_.data() + from, 1, n - from);
+  return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - childActive_.data()) : n;
 }
 
 int Node::SiblingIndex() const {
@@ -113,6 +127,17 @@ int Node::SiblingIndex() const {
 void Node::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  if (parent_) {
+    auto& sib = parent_->children_;
+    size_t i = indexHint_;
+    if (i >= sib.size() || sib[i].get() != this) {
+      // From the end: a node just made is switched most often right after it was added.
+      for (i = sib.size(); i-- > 0;)
+        if (sib[i].get() == this) break;
+      indexHint_ = i;
+    }
+    if (i < sib.size()) parent_->childActive_[i] = active ? 1 : 0;
+  }
   RefreshLive();
 }
 

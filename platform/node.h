@@ -2,6 +2,7 @@
 // attach behaviour to it and receive the lifecycle calls (Awake, OnEnable, Start,
 // Update, OnDisable, OnDestroy) from the frame loop.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,11 @@ class Node : public Object {
   Node* Parent() const { return parent_; }
   size_t ChildCount() const { return children_.size(); }
   Node* Child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+  // Child(i)->ActiveSelf() without touching the child: the frame's tree walks pass over
+  // thousands of inactive children (a long level map) at the cost of a byte each.
+  bool ChildActiveSelf(size_t i) const { return i < childActive_.size() && childActive_[i]; }
+  // The index of the first active child at or after `from`, or ChildCount().
+  size_t NextActiveChild(size_t from) const;
   // A direct child by name, or a path of names separated by '/'.
   Node* FindChild(const std::string& nameOrPath) const;
   void SetParent(Node* parent, bool keepWorldPosition = false);
@@ -134,6 +140,8 @@ class Node : public Object {
 
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
+  std::vector<uint8_t> childActive_;  // the children's active flags, by index
+  size_t indexHint_ = 0;              // where this node last was among its siblings
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool persistent_ = false;

@@ -47,6 +47,12 @@ std::optional<std::string> FolderResources::LoadText(std::string_view name) {
   return ss.str();
 }
 
+bool FolderResources::Has(std::string_view name) {
+  if (!IsSafeName(name)) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(root_ / std::filesystem::path(std::string(name)), ec);
+}
+
 std::optional<std::string> MemoryResources::LoadText(std::string_view name) {
   if (!IsSafeName(name)) return std::nullopt;
   auto it = texts_.find(name);

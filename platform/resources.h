@@ -12,6 +12,8 @@ class ResourceStore {
   virtual ~ResourceStore() = default;
   // The text of a resource, or nothing when there is no such resource.
   virtual std::optional<std::string> LoadText(std::string_view name) = 0;
+  // Whether there is such a resource (without reading it).
+  virtual bool Has(std::string_view name) { return LoadText(name).has_value(); }
   // Stores a text resource, replacing any old one; readers see the old text or the new one,
   // never a part. False with `error` set when it can't be stored (this default: read-only).
   virtual bool SaveText(std::string_view name, std::string_view text, std::string& error);
@@ -29,6 +31,7 @@ class FolderResources : public ResourceStore {
  public:
   explicit FolderResources(std::filesystem::path root) : root_(std::move(root)) {}
   std::optional<std::string> LoadText(std::string_view name) override;
+  bool Has(std::string_view name) override;
   // Writes a temporary file in the same folder (created if needed), syncs it and renames
   // it over the old file.
   bool SaveText(std::string_view name, std::string_view text, std::string& error) override;

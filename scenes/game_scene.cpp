@@ -6,9 +6,11 @@
 #include "game/game_manager.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
+#include "scenes/ads_objects.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_hud.h"
 #include "scenes/ui_panels.h"
+#include "ui/gui_ingame.h"
 
 GameManager* BuildGameScene() {
   Camera& cam = Camera::Main();
@@ -21,8 +23,9 @@ GameManager* BuildGameScene() {
   BuildFx(world);
   BuildGameUtils(world);
   Node* gameOver = Node::Create("GameOverMark", world);
-  BuildHud();
+  GUIIngame* hud = BuildHud();
   BuildStarBar();
+  LeaveBannerRoom(hud->node());
   Node* controller = Node::Create("GameManager");
   auto* game = controller->AddComponent<GameManager>();
   controller->AddComponent<GameKeys>();

@@ -2,16 +2,24 @@
 
 #include <string>
 
+#include "content/map_art.h"
+#include "game/data_utils.h"
 #include "levelmap/level_map_manager.h"
-#include "levelmap/level_map_view.h"
+#include "levelmap/map_levels_helper.h"
+#include "levelmap/map_path_manager.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
+#include "platform/log.h"
+#include "platform/resources.h"
 #include "scenes/game_objects.h"
+#include "scenes/launcher_scene.h"
 #include "scenes/ui_kit.h"
+#include "scenes/ui_menu.h"
 #include "scenes/ui_panels.h"
 #include "shell/zorvik_helper.h"
 #include "ui/audio_button.h"
 #include "ui/button_x.h"
+#include "ui/loading_win.h"
 
 using namespace ui_kit;
 
@@ -19,55 +27,89 @@ namespace {
 
 constexpr Color kBar = Color::Hex(0x151b27);
 constexpr Color kBarEdge = Color::Hex(0x2e3850);
-constexpr Color kGlow = Color::White();
 constexpr float kTopBarHeight = 230;
 
-// A small fixed sequence, so that the backdrop looks the same on every visit.
-struct Scatter {
-  unsigned state;
-  float Next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>((state >> 8) & 0xffff) / 65535.0f;
-  }
-};
+// The look of a level button, in world units around the level's centre.
+constexpr float kFaceScale = 0.64f;  // the 160-pixel round face: about one unit across
+constexpr float kStarScale = 0.27f;
+constexpr int kOrderPage = -100, kOrderCoin = 6, kOrderDot = 2, kOrderGlow = 8, kOrderFace = 10,
+              kOrderStar = 12, kOrderNumber = 14, kOrderLock = 15, kOrderWalker = 30,
+              kOrderHint = 40;
 
-// Faint numbered hexagons drifting behind the path.
-void BuildDecor(Node* decor, float height) {
-  Scatter rnd{20240611u};
-  int side = 1;
-  for (float y = 120; y < height; y += 260 + rnd.Next() * 140, side = -side) {
-    int number = 1 + static_cast<int>(rnd.Next() * 11.99f);
-    float size = 130 + rnd.Next() * 150;
-    float x = side * (330 + rnd.Next() * 170);
-    Color tint(1, 1, 1, 0.10f + rnd.Next() * 0.10f);
-    MakeImage("Hex", decor, "block_" + std::to_string(number), {x, y}, {size, size * 0.866f}, tint);
-  }
+Node* MakeSpriteNode(const std::string& name, Node* parent, const std::string& sprite, Vec3 pos,
+                     float scale, int order, Color color = Color::White()) {
+  Node* n = Node::Create(name, parent);
+  n->localPosition = pos;
+  n->localScale = {scale, scale, 1};
+  auto* sr = n->AddComponent<SpriteRenderer>();
+  sr->sprite = Sprites::Find(sprite);
+  sr->sortingOrder = order;
+  sr->color = color;
+  return n;
 }
 
-LevelMapView::LevelButton BuildLevelButton(Node* content, int level, float size) {
-  LevelMapView::LevelButton b;
-  b.slot = MakeNode("Level" + std::to_string(level), content, {0.5f, 0.5f}, {0, 0}, {size, size});
+WorldText* MakeWorldText(const std::string& name, Node* parent, const std::string& text, Vec3 pos,
+                         float size, int order, Color color = Color::White()) {
+  Node* n = Node::Create(name, parent);
+  n->localPosition = pos;
+  auto* t = n->AddComponent<WorldText>();
+  t->text = text;
+  t->fontSize = size;
+  t->sortingOrder = order;
+  t->color = color;
+  return t;
+}
+
+LevelButtonParts DressLevel(Node* level, int number) {
+  LevelButtonParts p;
   for (int k = 0; k < 3; ++k)
-    b.pathDots.push_back(
-        MakeImage("Dot" + std::to_string(k + 1), b.slot, "highlight", {0, 0}, {40, 35}));
-  b.glow =
-      MakeImage("Glow", b.slot, "highlight", {0, 0}, {size * 1.55f, size * 1.55f * 0.866f}, kGlow)
-          ->node();
-  Image* face = MakeImage("Button", b.slot, "btn_round_blue", {0, 0}, {size, size});
-  b.button = face->node();
-  b.face = face;
-  b.number = MakeText("Number", b.button, std::to_string(level), size * 0.42f, {0, 6},
-                      {size * 0.8f, size * 0.5f}, Color::White());
-  b.lockMark =
-      MakeImage("Lock", b.button, "lock", {size * 0.3f, -size * 0.3f}, {size * 0.42f, size * 0.42f})
-          ->node();
-  // The stars sit over the button's top rim, in a small arc.
-  b.starRow = MakeNode("Stars", b.slot, {0.5f, 0.5f}, {0, size * 0.5f}, {size * 1.2f, 80});
-  const Vec3 places[3] = {{-64, -12, 62}, {0, 10, 72}, {64, -12, 62}};
+    p.pathDots.push_back(
+        MakeSpriteNode("Dot" + std::to_string(k + 1), level, "map_dot", {}, 0.55f, kOrderDot)
+            ->GetComponent<SpriteRenderer>());
+  p.frontierMark = MakeSpriteNode("Glow", level, "map_glow", {}, 0.66f, kOrderGlow);
+  p.button = Node::Create("Button", level);
+  p.face = MakeSpriteNode("Face", p.button, "btn_round_blue", {}, kFaceScale, kOrderFace)
+               ->GetComponent<SpriteRenderer>();
+  p.number = MakeWorldText("Number", p.button, std::to_string(number), {0, 0.04f, 0},
+                           number >= 1000 ? 0.3f : 0.4f, kOrderNumber);
+  p.number->boxWidth = 0.78f;
+  p.lockMark = MakeSpriteNode("Lock", p.button, "lock", {0.3f, -0.3f, 0}, 0.78f, kOrderLock);
+  p.starRow = Node::Create("Stars", level);
+  p.starRow->localPosition = {0, 0.56f, 0};
+  const Vec3 places[3] = {{-0.33f, -0.04f, 0}, {0, 0.06f, 0}, {0.33f, -0.04f, 0}};
   for (int k = 0; k < 3; ++k)
-    b.stars[k] = MakeImage("Star" + std::to_string(k + 1), b.starRow, "star_off",
-                           {places[k].x, places[k].y}, {places[k].z, places[k].z});
-  return b;
+    p.stars[k] = MakeSpriteNode("Star" + std::to_string(k + 1), p.starRow, "star_off", places[k],
+                                k == 1 ? kStarScale * 1.12f : kStarScale, kOrderStar)
+                     ->GetComponent<SpriteRenderer>();
+  return p;
+}
+
+// The coin marker beside a level whose first completion pays the pass-turn bonus.
+Node* BuildCoinMarker(Node* parent) {
+  Node* marker = MakeSpriteNode("Coin", parent, "map_coin_plate", {}, 0.55f, kOrderCoin);
+  MakeSpriteNode("Icon", marker, "coin", {-0.38f, 0.02f, 0}, 0.75f, kOrderCoin + 1);
+  MakeWorldText("Bonus", marker, "+3", {0.22f, 0.02f, 0}, 0.42f, kOrderCoin + 1,
+                Color::Hex(0xffe27a));
+  return marker;
+}
+
+LoadingWin* MakeLoadingWin() {
+  Node* canvas = MakeCanvas("LoadingWin", 50);
+  auto* group = canvas->AddComponent<CanvasGroup>();
+  group->alpha = 1;
+  Image* panel = MakeImage("Panel", canvas, "", {0, 0}, {4000, 4000}, Color::Hex(0x1d2433), true);
+  MakeImage("Glow", canvas, "map_glow", {0, 260}, {900, 900}, Color(1, 1, 1, 0.35f));
+  MakeImage("Logo", canvas, "splash", {0, 260}, {560, 560});
+  MakeText("Title", canvas, "Building the map", 64, {0, -160}, {900, 90}, Color::White());
+  MakeImage("BarBack", canvas, "bar_back", {0, -300}, {760, 64});
+  Image* fill = MakeImage("BarFill", canvas, "bar_fill", {0, -300}, {760, 64});
+  Text* percent =
+      MakeText("Percent", canvas, "0 %", 54, {0, -400}, {400, 80}, Color(1, 1, 1, 0.85f));
+  auto* win = canvas->AddComponent<LoadingWin>();
+  win->Panel = panel;
+  win->imgPrecent = fill;
+  win->txtPercent = percent;
+  return win;
 }
 
 struct TopBar {
@@ -105,53 +147,104 @@ TopBar BuildTopBar() {
 
 }  // namespace
 
-LevelMapView* BuildLevelMap(int levelCount) {
-  Node* canvas = MakeCanvas("LevelMapCanvas", 0);
-  Node* view = MakeNode("LevelMap", canvas, {0.5f, 0.5f}, {0, 0},
-                        {Canvas::kReferenceWidth, Canvas::kReferenceHeight});
-  Node* decor = MakeNode("Decor", view, kBottom, {0, 0}, {Canvas::kReferenceWidth, 0});
-  Node* content = MakeNode("Path", view, kBottom, {0, 0}, {Canvas::kReferenceWidth, 0});
+LoadingWin* BuildLoadingWin() { return MakeLoadingWin(); }
 
-  auto* map = view->AddComponent<LevelMapView>();
-  map->content = content;
-  map->decor = decor;
-  map->topInset = kTopBarHeight;
+int CountLevelFiles() {
+  ResourceStore* store = ResourceStore::Current();
+  if (!store) return 0;
+  int n = 0;
+  while (store->Has("Levels/" + std::to_string(n + 1))) ++n;
+  return n;
+}
+
+MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
+  Camera& cam = Camera::Main();
+  cam.position = {0, 0, -10};
+  cam.background = Color::Hex(0x5fb65a);
+  Node* root = Node::Create("LevelMap");
+  Node* mapParent = Node::Create("MapParent", root);
+  Node* templates = Node::Create("Templates", root);
+  Node* levels = Node::Create("Levels", root);
+
+  std::vector<Node*> spots, pages;
+  for (int k = 0; k < MapArt::kLevelsPerPage; ++k) {
+    Node* spot = Node::Create("Spot" + std::to_string(k), templates);
+    Vec2 at = MapArt::LevelSpot(k);
+    spot->localPosition = {at.x, at.y, 0};
+    spot->SetActive(false);
+    spots.push_back(spot);
+  }
+  for (int k = 0; k < MapArt::kPageThemes; ++k) {
+    Node* page = MakeSpriteNode("Page" + std::to_string(k), templates,
+                                "map_page_" + std::to_string(k), {}, 1, kOrderPage);
+    page->SetActive(false);
+    pages.push_back(page);
+  }
+  // The buttons start hidden: the map shows the ones in view once they are placed.
+  for (int n = 1; n <= levelCount; ++n) {
+    Node* level = Node::Create("Level" + std::to_string(n), levels);
+    level->SetActive(false);
+    level->AddComponent<MapLevel>()->number = n;
+  }
+
+  Node* walker = MakeSpriteNode("Walker", root, "map_walker", {}, 0.5f, kOrderWalker);
+  walker->SetActive(false);
+  Node* hint = MakeSpriteNode("LockedHint", root, "map_hint", {}, 0.7f, kOrderHint);
+  // The bubble (520 x 130 pixels, the text box in its upper 108) and its pointer below.
+  WorldText* hintText =
+      MakeWorldText("Text", hint, "", {0, 0.11f, 0}, 0.4f, kOrderHint + 1, Color::White());
+  hintText->boxWidth = 4.6f;
+  Node* tail = MakeSpriteNode("Tail", hint, "map_hint_tail", {0, -0.55f, 0}, 1, kOrderHint);
+  hint->SetActive(false);
+
+  auto* map = root->AddComponent<MapLevelsHelper>();
+  map->levelParent = levels;
+  map->cullParents = {mapParent};
+  map->dressLevel = DressLevel;
   map->faceOpen = Sprites::Find("btn_round_blue");
   map->faceFrontier = Sprites::Find("btn_round_orange");
   map->faceLocked = Sprites::Find("btn_round_grey");
   map->starOn = Sprites::Find("star_on");
   map->starOff = Sprites::Find("star_off");
-  float size = map->buttonSize;
-  map->buttonTemplate = [size](Node* parent, int level) {
-    return BuildLevelButton(parent, level, size);
-  };
-  float mapHeight = map->firstLevelY + levelCount * map->levelSpacing;
-  BuildDecor(decor, mapHeight * map->parallax + Canvas::kReferenceHeight);
-  if (levelCount <= 0)
-    MakeText("NoLevels", view, "No levels found", 64, {0, 0}, {900, 100}, Color(1, 1, 1, 0.7f));
-  map->Build(levelCount);
-  if (levelCount > 0) {
-    Vec2 top = map->SlotPosition(levelCount);
-    MakeText("ComingSoon", content, "More levels soon!", 48, {0, top.y + 170}, {700, 70},
-             Color(1, 1, 1, 0.45f));
-  }
+  map->pathLocked = Color(1, 1, 1, 0.5f);
+  map->character = walker;
+  map->characterOffset = {-0.84f, 0.3f, 0};  // beside the level, clear of its neighbours
+  map->lockedHint = hint;
+  map->lockedHintText = hintText;
+  map->lockedHintTail = tail;
+  map->lockedHintHalfWidth = 5.2f * 0.7f / 2 + 0.08f;
+  map->backScene = kMenuSceneName;
+
+  auto* builder = Node::Create("MapPathManager")->AddComponent<MapPathManager>();
+  builder->LevelTemplate = spots;
+  builder->BackgroundsTemplate = pages;
+  builder->LevelParent = levels;
+  builder->LevelMapParent = mapParent;
+  builder->coinTemplate = BuildCoinMarker;
+  builder->startCoinLevel = DataUtils::StartCoinLevel;
+  builder->coinStep = DataUtils::CoinLevelStep;
+  builder->coinPositionDelta = {0.98f, -0.05f, 0};  // beside the level, off the trail
+  builder->Width = MapArt::kPageWidth;
+  builder->infiniteMap = true;
+  builder->PixelPerUnit = 100;
+  builder->addedNumBackground = 1;  // a page of scenery above the last level
+  builder->winLoading = loading;
   return map;
 }
 
 LevelMapManager* BuildLevelsScene() {
-  Camera& cam = Camera::Main();
-  cam.orthographicSize = 8;
-  cam.position = {0, 0, -10};
   BuildAudioManager();
-  if (!Zorvek::ZorvikHelper::Instance()) {
-    Node* links = Node::Create("ZorvikHelper");
-    auto* helper = links->AddComponent<Zorvek::ZorvikHelper>();
-    helper->androidLikeUs = "https://www.facebook.com/zorvekgames";
-    helper->androidDefaultMoreGames = "https://play.google.com/store/apps/developer?id=Zorvek";
-  }
+  if (!Zorvek::ZorvikHelper::Instance()) BuildStoreLinks();
   BuildSharedPanels();
-  BuildLevelMap(LevelMapView::CountLevels());
+  LoadingWin* loading = LoadingWin::Instance() ? LoadingWin::Instance() : BuildLoadingWin();
+  int levelCount = CountLevelFiles();
+  BuildLevelMap(levelCount, loading);
   TopBar bar = BuildTopBar();
+  if (levelCount <= 0) {
+    Log::Warning("No level files found: the level map is empty");
+    Node* canvas = MakeCanvas("NoLevels", 2);
+    MakeText("NoLevels", canvas, "No levels found", 64, {0, 0}, {900, 100}, Color::White());
+  }
 
   auto* manager = Node::Create("LevelMapManager")->AddComponent<LevelMapManager>();
   manager->txtPassTurns = bar.passTurns;

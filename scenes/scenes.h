@@ -2,6 +2,6 @@
 #pragma once
 
 // The scene the program opens when no other is asked for.
-inline constexpr const char* kFirstScene = "Menu";
+inline constexpr const char* kFirstScene = "Launcher";
 
 void RegisterAllScenes();

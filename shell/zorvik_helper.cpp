@@ -3,7 +3,13 @@
 #include "platform/log.h"
 #include "platform/system.h"
 
+#ifndef HEXFUSE_STORE_HOST
+#define HEXFUSE_STORE_HOST "https://play.google.com"
+#endif
+
 namespace Zorvek {
+
+std::string ZorvikHelper::DefaultStoreHost() { return HEXFUSE_STORE_HOST; }
 
 void ZorvikHelper::Awake() {
   Engine::Get().targetFrameRate = 60;

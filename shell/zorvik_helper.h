@@ -9,10 +9,14 @@ namespace Zorvek {
 
 class ZorvikHelper : public Component, public SingleInstance<ZorvikHelper> {
  public:
-  // The store's web host (scheme and host, no trailing slash) of the app-details page.
-  std::string storeHost = "https://play.google.com";
+  // The store's web host (scheme and host, no trailing slash) of the app-details page; the
+  // build sets it (CMake HEXFUSE_STORE_HOST).
+  std::string storeHost = DefaultStoreHost();
+  static std::string DefaultStoreHost();
   std::string androidLikeUs;
   std::string androidDefaultMoreGames;
+  // Read by other store builds only.
+  std::string androidDefaulRateUs, appStoreRateUsID, appStoreLikeUs;
 
   static constexpr const char* kStoreDetailsPath = "/store/apps/details?id=";
 
@@ -20,6 +24,8 @@ class ZorvikHelper : public Component, public SingleInstance<ZorvikHelper> {
   void Rate();
   void Like();
   void MoreGames();
+  // Cross promotion is not offered.
+  void CrossPromotion() {}
   std::string StorePageAddress() const;
 
  protected:

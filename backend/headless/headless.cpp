@@ -1,5 +1,7 @@
 #include "backend/headless/headless.h"
 
+#include <algorithm>
+
 #include "platform/ui.h"
 
 void RecordingAudioOut::Play(ClipId clip, float /*volume*/) {
@@ -47,7 +49,10 @@ void Headless::Frames(int n) {
 
 void Headless::RunSeconds(double seconds) {
   double end = engine_->time + seconds - 1e-6;
-  while (engine_->time < end) Frame();
+  // Game time stands still behind a full-screen ad: count frames too, so this always ends.
+  double perFrame = std::max(1e-4, std::min<double>(step, Engine::kMaxDelta));
+  long frames = static_cast<long>(seconds / perFrame) + 2;
+  while (engine_->time < end && frames-- > 0) Frame();
 }
 
 bool Headless::RunUntil(const std::function<bool()>& cond, int maxFrames) {

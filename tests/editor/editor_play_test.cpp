@@ -11,7 +11,7 @@
 #include "game/data_utils.h"
 #include "game/game_manager.h"
 #include "game/test_play.h"
-#include "levelmap/level_map_view.h"
+#include "scenes/levels_scene.h"
 #include "platform/levelmap.h"
 #include "platform/prefs.h"
 #include "ui/button_x.h"
@@ -81,7 +81,7 @@ TEST_F(EditorOnFiles, SaveWritesTheLevelFileThatTheCheckerAndTheGameRead) {
   Press("Save");
   EXPECT_TRUE(fs::exists(dir / "Levels" / "3"));
   EXPECT_TRUE(Level(3).OK);
-  EXPECT_EQ(LevelMapView::CountLevels(), 3);
+  EXPECT_EQ(CountLevelFiles(), 3);
 }
 
 class ReadOnlyStore : public MemoryResources {

@@ -11,13 +11,18 @@
 #include "game/data_utils.h"
 #include "game/texts.h"
 #include "levelmap/level_map_manager.h"
-#include "levelmap/level_map_view.h"
+#include "levelmap/map_levels_helper.h"
+#include "levelmap/map_path_manager.h"
 #include "platform/levelmap.h"
 #include "scenes/game_scene.h"
+#include "scenes/launcher_scene.h"
 #include "scenes/levels_scene.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_menu.h"
 #include "shell/zorvik_helper.h"
 #include "ui/audio_button.h"
 #include "ui/gui_main.h"
+#include "ui/loading_win.h"
 
 namespace {
 
@@ -59,14 +64,26 @@ class LevelMapTest : public ::testing::Test {
   LevelMapManager* Load() {
     h.engine().LoadSceneNow(kLevelsSceneName);
     h.Frames(3);
-    map = dynamic_cast<LevelMapView*>(LevelMap::Instance());
+    map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
     manager = h.engine().Root()->GetComponentInChildren<LevelMapManager>();
+    if (!map || !h.RunUntil([this] { return map->LaidOut(); }, 60 * 30)) return nullptr;
+    // The loading window fades away over the map.
+    LoadingWin* win = LoadingWin::Instance();
+    if (!win || !h.RunUntil([win] { return !win->node()->ActiveSelf(); }, 60 * 3)) return nullptr;
     return manager;
   }
+  // A tap on a level button, in the world.
+  void Tap(int level) {
+    Vec3 at = map->LevelPosition(level);
+    h.PressWorld(at);
+    h.Frame();
+    h.ReleaseWorld(at);
+    h.Frame();
+  }
+  const LevelButtonParts& Parts(int level) { return map->Level(level)->parts; }
   PanelPreplay* Preplay() { return GUIMain::Instance()->preplayPanel; }
   PanelReward* Reward() { return GUIMain::Instance()->rewardPanel; }
   bool PreplayOpen() { return Preplay()->background->ActiveInHierarchy(); }
-  Node* ButtonNode(int level) { return map->ButtonOf(level)->button; }
   void Drag(Vec2 from, Vec2 to, int steps = 10) {
     h.Press(from);
     h.Frame();
@@ -77,13 +94,8 @@ class LevelMapTest : public ::testing::Test {
     h.Release(to);
     h.Frame();
   }
-  Vec2 Centre(Node* n) {
-    Rect r = UiScreenRect(n);
-    return {r.cx, r.cy};
-  }
-
   Headless h;
-  LevelMapView* map = nullptr;
+  MapLevelsHelper* map = nullptr;
   LevelMapManager* manager = nullptr;
 };
 
@@ -105,8 +117,8 @@ TEST_F(LevelMapTest, ButtonsShowTheLockRuleAndTheStoredStars) {
                         {5, true, 0},  {6, false, 0}, {7, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level));
-    const LevelMapView::LevelButton* b = map->ButtonOf(c.level);
-    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(map->Level(c.level)->dressed);
+    const LevelButtonParts* b = &Parts(c.level);
     EXPECT_EQ(LevelMap::IsLocked(c.level), c.locked);
     EXPECT_EQ(b->lockMark->ActiveSelf(), c.locked);
     EXPECT_EQ(b->starRow->ActiveSelf(), !c.locked);
@@ -115,22 +127,25 @@ TEST_F(LevelMapTest, ButtonsShowTheLockRuleAndTheStoredStars) {
                                               : map->faceOpen);
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(b->stars[k]->sprite, k < c.lit ? map->starOn : map->starOff) << "star " << k;
-    EXPECT_EQ(b->glow->ActiveSelf(), c.level == 3);
+    EXPECT_EQ(b->frontierMark->ActiveSelf(), c.level == 3);
   }
 
   // A completion redraws the buttons: level 3 gets its stars, level 4 opens and leads.
   LevelMap::CompleteLevel(3, 2);
-  EXPECT_EQ(map->ButtonOf(3)->stars[1]->sprite, map->starOn);
-  EXPECT_EQ(map->ButtonOf(3)->stars[2]->sprite, map->starOff);
-  EXPECT_FALSE(map->ButtonOf(4)->lockMark->ActiveSelf());
+  EXPECT_EQ(Parts(3).stars[1]->sprite, map->starOn);
+  EXPECT_EQ(Parts(3).stars[2]->sprite, map->starOff);
+  EXPECT_FALSE(Parts(4).lockMark->ActiveSelf());
   EXPECT_EQ(map->Frontier(), 4);
 }
 
 TEST(LevelMapCount, StopsAtTheFirstMissingLevelFile) {
   Headless h;
-  EXPECT_EQ(LevelMapView::CountLevels(), 0);
+  EXPECT_EQ(CountLevelFiles(), 0);
   for (const char* name : {"Levels/1", "Levels/2", "Levels/4"}) h.memoryResources().Set(name, "x");
-  EXPECT_EQ(LevelMapView::CountLevels(), 2);
+  EXPECT_EQ(CountLevelFiles(), 2);
+  // No cap: a large folder is on the map to its last level.
+  for (int n = 3; n <= 600; ++n) h.memoryResources().Set("Levels/" + std::to_string(n), "x");
+  EXPECT_EQ(CountLevelFiles(), 600);
 }
 
 TEST_F(LevelMapTest, TapOnAnOpenLevelOpensThePreplayPanelAndBlocksTheMap) {
@@ -138,7 +153,7 @@ TEST_F(LevelMapTest, TapOnAnOpenLevelOpensThePreplayPanelAndBlocksTheMap) {
   SetStars(2, 2);
   DataUtils::SetLevelHighScore(2, 540);
   ASSERT_NE(Load(), nullptr);
-  h.Click(ButtonNode(2));
+  Tap(2);
   h.RunSeconds(2);
   ASSERT_TRUE(PreplayOpen());
   EXPECT_EQ(Preplay()->level, 2);
@@ -153,10 +168,10 @@ TEST_F(LevelMapTest, TapOnAnOpenLevelOpensThePreplayPanelAndBlocksTheMap) {
   // While the panel is open the map neither scrolls nor takes picks.
   int picks = 0;
   int token = LevelMap::SubscribeLevelSelected([&picks](int) { ++picks; });
-  float offset = map->ScrollOffset();
+  float offset = map->CameraY();
   Drag({540, 900}, {540, 300});
   map->SelectLevel(1);
-  EXPECT_EQ(map->ScrollOffset(), offset);
+  EXPECT_EQ(map->CameraY(), offset);
   EXPECT_EQ(picks, 0);
 
   // Closing gives the input back only once the hide has finished.
@@ -171,16 +186,33 @@ TEST_F(LevelMapTest, TapOnAnOpenLevelOpensThePreplayPanelAndBlocksTheMap) {
   LevelMap::UnsubscribeLevelSelected(token);
 }
 
-TEST_F(LevelMapTest, TapOnALockedLevelDoesNothing) {
+TEST_F(LevelMapTest, TapOnALockedLevelShakesItAndSaysWhichLevelOpensIt) {
+  SetStars(1, 2);
   ASSERT_NE(Load(), nullptr);
   int picks = 0;
   int token = LevelMap::SubscribeLevelSelected([&picks](int) { ++picks; });
-  h.Click(ButtonNode(2));
+  Node* button = Parts(4).button;
+  Tap(4);
+  h.Frames(3);
+  EXPECT_NE(button->localPosition.x, 0);  // shaking
+  ASSERT_TRUE(map->lockedHint->ActiveSelf());
+  EXPECT_EQ(map->lockedHintText->text, "Finish level 3 first");
+  EXPECT_GT(map->lockedHint->WorldPosition().y, map->LevelPosition(4).y);
   h.RunSeconds(2);
+  EXPECT_EQ(button->localPosition.x, 0);
+  EXPECT_FALSE(map->lockedHint->ActiveSelf());
   EXPECT_EQ(picks, 0);
   EXPECT_FALSE(PreplayOpen());
   EXPECT_TRUE(map->interactable);
   LevelMap::UnsubscribeLevelSelected(token);
+}
+
+TEST_F(LevelMapTest, EscapeGoesBackToTheMenu) {
+  RegisterMenuScene();
+  ASSERT_NE(Load(), nullptr);
+  h.KeyPress(Key::Escape);
+  h.Frames(2);
+  EXPECT_EQ(h.engine().ActiveScene(), kMenuSceneName);
 }
 
 TEST_F(LevelMapTest, DragScrollsWithoutPickingALevel) {
@@ -189,10 +221,11 @@ TEST_F(LevelMapTest, DragScrollsWithoutPickingALevel) {
   ASSERT_NE(Load(), nullptr);
   int picks = 0;
   int token = LevelMap::SubscribeLevelSelected([&picks](int) { ++picks; });
-  map->SetScrollOffset(0);  // level 1 at the bottom
+  map->SetCameraY(-1000);  // level 1 at the bottom
+  float bottom = map->CameraY();
   h.Frame();
   // A drag that ends back on the button it started on is still a drag, not a tap.
-  Vec2 start = Centre(ButtonNode(3));
+  Vec2 start = h.WorldToScreen(map->LevelPosition(3));
   h.Press(start);
   h.Frame();
   for (int i = 1; i <= 10; ++i) {
@@ -204,20 +237,29 @@ TEST_F(LevelMapTest, DragScrollsWithoutPickingALevel) {
   EXPECT_EQ(picks, 0);
   EXPECT_FALSE(PreplayOpen());
 
-  // Pulling the map down brings higher levels into view.
-  map->SetScrollOffset(0);
+  // Pulling the map down brings higher levels into view, and it glides on a little.
+  map->SetCameraY(bottom);
   h.Frame();
+  float ppu = Camera::Main().PixelsPerUnit();
   Drag(start, start - Vec2{0, 500});
-  EXPECT_LT(map->ScrollOffset(), -400);
+  float released = map->CameraY();
+  EXPECT_NEAR(released - bottom, 500 / ppu, 60 / ppu);
   EXPECT_EQ(picks, 0);
   h.RunSeconds(2);
+  EXPECT_GT(map->CameraY(), released);
   EXPECT_FALSE(PreplayOpen());
-  EXPECT_GE(map->ScrollOffset(), map->MinOffset());
+  EXPECT_LE(map->CameraY(), map->ScrollCamera().MaxY());
+
+  // The wheel scrolls too, inside the same box.
+  float before = map->CameraY();
+  Input::Scroll(1);
+  h.Frame();
+  EXPECT_NEAR(map->CameraY(), before + map->wheelStep, 1e-4f);
 
   // Dragging past the end stops at the end.
   Drag({540, 300}, {540, 1700});
   h.RunSeconds(2);
-  EXPECT_EQ(map->ScrollOffset(), 0);
+  EXPECT_EQ(map->CameraY(), bottom);
   EXPECT_EQ(picks, 0);
   LevelMap::UnsubscribeLevelSelected(token);
 }
@@ -227,12 +269,13 @@ TEST_F(LevelMapTest, StartsScrolledToTheFrontier) {
   for (int level = 1; level <= 24; ++level) SetStars(level, 3);
   ASSERT_NE(Load(), nullptr);
   EXPECT_EQ(map->Frontier(), 25);
-  EXPECT_LT(map->ScrollOffset(), 0);
-  Rect r = UiScreenRect(ButtonNode(25));
-  EXPECT_GT(r.cy, 0);
-  EXPECT_LT(r.cy, 1920 - map->topInset);
-  EXPECT_TRUE(map->ButtonOf(25)->slot->ActiveSelf());
-  EXPECT_FALSE(map->ButtonOf(1)->slot->ActiveSelf());  // far off screen: not drawn
+  Vec2 at = h.WorldToScreen(map->LevelPosition(25));
+  EXPECT_GT(at.y, 100);
+  EXPECT_LT(at.y, 1920 - 300);  // below the top bar
+  EXPECT_TRUE(map->Level(25)->node()->ActiveSelf());
+  EXPECT_FALSE(map->Level(1)->node()->ActiveSelf());  // far off screen: not drawn
+  EXPECT_EQ(map->CharacterLevel(), 25);
+  EXPECT_FALSE(map->Walking());
 }
 
 TEST_F(LevelMapTest, PassTurnCountAndSoundToggleComeFromTheStore) {
@@ -367,40 +410,78 @@ TEST_F(LevelMapTest, ADisabledControllerStopsListeningToPicks) {
 
 namespace {
 
-// The whole round: the map, a level played in the game scene, and back to the map.
-TEST(LevelsSceneFlow, MapToGameAndBack) {
+// The whole round: the splash, the menu's play button, the map, a level played in the
+// game scene, and back to the map, where the character walks to the level just opened.
+TEST(LevelsSceneFlow, LauncherMenuMapGameAndBackToTheNextLevel) {
   FolderResources assets(HEXFUSE_SOURCE_ASSETS);
   Headless h(1080, 1920, nullptr, &assets);
   LoadContent();
-  RegisterLevelsScene();
-  RegisterGameScene();
-  h.prefs().SetInt(LevelMap::StarsKey(1), 2);
-  h.engine().LoadSceneNow(kLevelsSceneName);
-  h.Frames(3);
-  auto* map = dynamic_cast<LevelMapView*>(LevelMap::Instance());
-  ASSERT_NE(map, nullptr);
-  ASSERT_GE(map->LevelCount(), 2);
+  RegisterAllScenes();
+  std::vector<int> reached;
+  int token = LevelMap::SubscribeLevelReached([&reached](int level) { reached.push_back(level); });
+  h.engine().LoadSceneNow(kFirstScene);
+  EXPECT_EQ(h.engine().ActiveScene(), kLauncherSceneName);
+  ASSERT_TRUE(h.RunUntil([&] { return h.engine().ActiveScene() == kMenuSceneName; }, 60 * 6));
+  h.RunSeconds(2);
   GUIMain* gui = GUIMain::Instance();
   ASSERT_NE(gui, nullptr);
+  h.Click(gui->mainPanel->btPlay->node());
+  ASSERT_TRUE(h.RunUntil([&] { return h.engine().ActiveScene() == kLevelsSceneName; }, 60 * 5));
+  auto* map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(h.RunUntil([&] { return map->LaidOut(); }, 60 * 10));
+  ASSERT_GE(map->LevelCount(), 2);
+  EXPECT_TRUE(LevelMap::IsLocked(2));
+  EXPECT_EQ(map->CharacterLevel(), 1);
+  h.RunSeconds(2);  // the loading window fades
 
-  h.Click(map->ButtonOf(2)->button);
+  Vec3 at = map->LevelPosition(1);
+  h.PressWorld(at);
+  h.Frame();
+  h.ReleaseWorld(at);
   h.RunSeconds(2);
+  ASSERT_TRUE(gui->preplayPanel->background->ActiveInHierarchy());
+  EXPECT_EQ(gui->preplayPanel->level, 1);
   h.Click(gui->preplayPanel->GetButtonAt(1)->node());
   ASSERT_TRUE(h.RunUntil([&] { return h.engine().ActiveScene() == "Game"; }, 60 * 10));
-  EXPECT_EQ(h.prefs().GetInt(DataUtils::CurrentLevel, 0), 2);
+  EXPECT_EQ(h.prefs().GetInt(DataUtils::CurrentLevel, 0), 1);
   h.RunSeconds(3);
 
+  // The play ends with two stars, as the game scene reports it, and the map button is used.
+  LevelMap::CompleteLevel(1, 2);
   SceneManager::LoadScene(kLevelsSceneName);
-  h.Frames(3);
+  h.Frames(2);
   EXPECT_EQ(GUIMain::Instance(), gui);
-  map = dynamic_cast<LevelMapView*>(LevelMap::Instance());
+  map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
   ASSERT_NE(map, nullptr);
-  EXPECT_TRUE(map->interactable);
-  EXPECT_TRUE(map->clickEnabled);
-  h.Click(map->ButtonOf(1)->button);
+  ASSERT_TRUE(h.RunUntil([&] { return map->LaidOut(); }, 60 * 10));
+  EXPECT_FALSE(LevelMap::IsLocked(2));
+  EXPECT_EQ(map->Frontier(), 2);
+  EXPECT_TRUE(map->Walking());
+  EXPECT_EQ(map->CharacterLevel(), 1);
+  EXPECT_TRUE(reached.empty());
+  ASSERT_TRUE(h.RunUntil([&] { return !map->Walking(); }, 60 * 5));
+  EXPECT_EQ(reached, std::vector<int>{2});
+  EXPECT_EQ(map->CharacterLevel(), 2);
+  Vec3 standing = map->character->WorldPosition();
+  EXPECT_NEAR(standing.x, map->LevelPosition(2).x + map->characterOffset.x, 1e-3f);
+  EXPECT_TRUE(h.log.Contains("2"));  // the builder logs the level reached
+
+  // Coming back again does not walk again; level 2 can be played.
+  h.engine().LoadSceneNow(kLevelsSceneName);
+  map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
+  ASSERT_TRUE(h.RunUntil([&] { return map->LaidOut(); }, 60 * 10));
+  EXPECT_FALSE(map->Walking());
+  EXPECT_EQ(map->CharacterLevel(), 2);
+  h.RunSeconds(2);
+  at = map->LevelPosition(2);
+  h.PressWorld(at);
+  h.Frame();
+  h.ReleaseWorld(at);
   h.RunSeconds(2);
   EXPECT_TRUE(gui->preplayPanel->background->ActiveInHierarchy());
-  EXPECT_EQ(gui->preplayPanel->level, 1);
+  EXPECT_EQ(gui->preplayPanel->level, 2);
+  LevelMap::UnsubscribeLevelReached(token);
 }
 
 }  // namespace

@@ -236,24 +236,26 @@ TEST_F(PanelsTest, RewardPanelWithoutVideo) {
 
 TEST_F(PanelsTest, OptionsAndGameOverAskForAnInterstitialOnEveryShowRequest) {
   GUIMain* gui = LoadMenu();
+  // Every request reaches the pacing, which answers each one in the log.
+  auto requests = [this] { return h.log.Count("Not this time") + h.log.Count("Show Ads now"); };
   // Without the ad pacing nothing is asked.
   gui->gameOverPanel->Show(true, nullptr, 0);
   h.RunSeconds(2);
-  EXPECT_EQ(h.log.Count("Interstitial requested"), 0);
+  EXPECT_EQ(requests(), 0);
   gui->gameOverPanel->Show(false, nullptr, 0);
   h.RunSeconds(2);
 
   Node::Create("Ads")->AddComponent<Zorvek::MyAds>();
   for (GUIPanel* panel :
        {static_cast<GUIPanel*>(gui->gameOverPanel), static_cast<GUIPanel*>(gui->optionsPanel)}) {
-    int before = h.log.Count("Interstitial requested");
+    int before = requests();
     panel->Show(true, nullptr, 0);
     panel->Show(true, nullptr, 0);  // ignored by the panel, still a request
-    EXPECT_EQ(h.log.Count("Interstitial requested"), before + 2);
+    EXPECT_EQ(requests(), before + 2);
     h.RunSeconds(2);
     panel->Show(false, nullptr, 0);
     h.RunSeconds(2);
-    EXPECT_EQ(h.log.Count("Interstitial requested"), before + 2);
+    EXPECT_EQ(requests(), before + 2);
   }
 }
 

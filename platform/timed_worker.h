@@ -1,0 +1,50 @@
+// A thread of its own that runs jobs once its clock reaches their time: the network thread
+// of a simulated service. The clock is set from the frame loop (SetClock), so latencies
+// follow the game's frames, in the window and headless alike. Jobs run on the worker thread
+// and hand their results to the frame loop through MainThread::Post.
+//
+// In lockstep mode (headless runs and tests) SetClock waits until every job due by the new
+// time has run, so a run with the same frames gives the same events in the same frames.
+// Otherwise SetClock never waits and a job may finish a frame or two after its time.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TimedWorker {
+ public:
+  explicit TimedWorker(bool lockstep = false);
+  ~TimedWorker();  // drops the jobs not yet run and joins the thread
+  TimedWorker(const TimedWorker&) = delete;
+  TimedWorker& operator=(const TimedWorker&) = delete;
+
+  // Runs `job` on the worker once the clock reaches `time`. Safe from any thread.
+  void Post(double time, std::function<void()> job);
+  void SetClock(double now);
+  double Clock() const;
+  size_t QueuedCount() const;
+  bool lockstep() const { return lockstep_; }
+
+ private:
+  struct Job {
+    double time;
+    uint64_t seq;
+    std::function<void()> fn;
+  };
+  void Run();
+  bool HasDueJob() const;  // with mutex_ held
+
+  const bool lockstep_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;  // the worker waits on it
+  std::condition_variable idle_;  // SetClock waits on it in lockstep mode
+  std::vector<Job> jobs_;
+  uint64_t nextSeq_ = 0;
+  double clock_ = 0;
+  bool running_ = false;  // a job is running now
+  bool stop_ = false;
+  std::thread thread_;
+};

@@ -1,0 +1,4 @@
+// The advertising development scenes: "TestZKAds", "TestAds", "TestAds2" and "TestLog".
+#pragma once
+
+void RegisterAdsScenes();

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ads/ad_networks.h"
+#include "ads/sandbox_networks.h"
+#include "backend/headless/headless.h"
+#include "platform/main_thread.h"
+
+namespace {
+
+using namespace Zorvek;
+using Screen = SandboxAdNetworks::Screen;
+
+class Sandbox : public ::testing::Test {
+ protected:
+  void Make(SandboxFill fill) {
+    SandboxSettings s;
+    s.fill = fill;
+    s.lockstep = true;
+    s.seed = 42;
+    net = std::make_unique<SandboxAdNetworks>(s);
+  }
+  Vec2 Centre(Rect r) const { return {r.cx, r.cy}; }
+  void ClickClose() {
+    h.Press(Centre(net->CloseButtonRect()));
+    h.Frame();
+    h.Release(Centre(net->CloseButtonRect()));
+    h.Frame();
+  }
+  // Loads an interstitial and runs until the network has answered.
+  std::shared_ptr<AdmobInterstitial> Loaded(bool* failed = nullptr) {
+    auto ad = net->Admob().CreateInterstitial("unit-1");
+    bool answered = false;
+    ad->OnAdLoaded.Add([&answered] { answered = true; });
+    ad->OnAdFailedToLoad.Add([&answered, failed](const std::string&) {
+      answered = true;
+      if (failed) *failed = true;
+    });
+    ad->LoadAd({});
+    h.RunUntil([&answered] { return answered; }, 120);
+    return ad;
+  }
+
+  Headless h;
+  std::unique_ptr<SandboxAdNetworks> net;
+};
+
+TEST_F(Sandbox, AnswersComeAfterTheLatencyFromTheNetworkThreadToTheFrameLoop) {
+  Make(SandboxFill::Fill);
+  auto ad = net->Admob().CreateInterstitial("unit-1");
+  std::thread::id answeredOn;
+  double answeredAt = -1;
+  ad->OnAdLoaded.Add([&] {
+    answeredOn = std::this_thread::get_id();
+    answeredAt = h.engine().time;
+  });
+  ad->LoadAd({});
+  h.RunSeconds(0.25);
+  EXPECT_FALSE(ad->IsLoaded());
+  h.RunSeconds(0.6);
+  EXPECT_TRUE(ad->IsLoaded());
+  EXPECT_EQ(answeredOn, std::this_thread::get_id());
+  EXPECT_GE(answeredAt, 0.3 - 1e-3);
+  EXPECT_LE(answeredAt, 0.8 + 0.05);
+}
+
+TEST_F(Sandbox, NoFillNeverLoadsAndUnityAdsIsNeverReady) {
+  Make(SandboxFill::NoFill);
+  bool failed = false;
+  auto ad = Loaded(&failed);
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(ad->IsLoaded());
+  net->Unity().Initialize("game", true);
+  h.RunSeconds(8);
+  EXPECT_TRUE(net->Unity().IsInitialized());
+  EXPECT_FALSE(net->Unity().IsReady("rewardedVideo"));
+  EXPECT_FALSE(net->Unity().IsReady());
+}
+
+TEST_F(Sandbox, FlakyFailsAboutHalfTheLoads) {
+  Make(SandboxFill::Flaky);
+  int failures = 0;
+  for (int i = 0; i < 40; ++i) {
+    bool failed = false;
+    Loaded(&failed);
+    failures += failed;
+  }
+  EXPECT_GT(failures, 8);
+  EXPECT_LT(failures, 32);
+}
+
+TEST_F(Sandbox, AnInterstitialHoldsTheGameAndClosesOnlyAfterItsWait) {
+  Make(SandboxFill::Fill);
+  auto ad = Loaded();
+  ASSERT_TRUE(ad->IsLoaded());
+  int opened = 0, closed = 0;
+  ad->OnAdOpening.Add([&opened] { ++opened; });
+  ad->OnAdClosed.Add([&closed] { ++closed; });
+  ad->Show();
+  EXPECT_EQ(opened, 0);  // events come at the start of a frame
+  h.Frame();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(net->FullScreen(), Screen::Interstitial);
+  EXPECT_EQ(net->ShownUnitId(), "unit-1");
+  EXPECT_TRUE(h.ShowsText("Test Ad"));
+  EXPECT_TRUE(h.ShowsText("Ad unit unit-1"));
+  double gameTime = h.engine().time;
+  ClickClose();  // too early
+  h.KeyPress(Key::Escape);
+  h.Frames(60);
+  EXPECT_EQ(net->FullScreen(), Screen::Interstitial);
+  EXPECT_FALSE(net->CanClose());
+  EXPECT_EQ(h.engine().time, gameTime);  // the game stands still behind it
+  h.Frames(3 * 60);
+  ASSERT_TRUE(net->CanClose());
+  ClickClose();
+  EXPECT_EQ(net->FullScreen(), Screen::None);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(ad->IsLoaded());  // shown once
+  h.Frame();
+  EXPECT_GT(h.engine().time, gameTime);
+}
+
+TEST_F(Sandbox, ARewardedVideoRewardsAtTheEndOfItsCountdown) {
+  for (bool toTheEnd : {true, false}) {
+    SCOPED_TRACE(toTheEnd ? "watched" : "closed early");
+    Make(SandboxFill::Fill);
+    AdmobRewardedVideo& video = net->Admob().RewardedVideo();
+    std::vector<std::string> events;
+    video.OnAdRewarded.Add([&events](const std::string&, double) { events.push_back("reward"); });
+    video.OnAdClosed.Add([&events] { events.push_back("closed"); });
+    video.LoadAd({}, "reward-unit");
+    h.RunUntil([&video] { return video.IsLoaded(); }, 120);
+    video.Show();
+    h.Frames(toTheEnd ? 5 * 60 + 5 : 60);
+    EXPECT_EQ(net->FullScreen(), Screen::RewardedVideo);
+    EXPECT_TRUE(net->CanClose());  // closable at once: closing early is a skip
+    ClickClose();
+    std::vector<std::string> expect = {"closed"};
+    if (toTheEnd) expect.insert(expect.begin(), "reward");
+    EXPECT_EQ(events, expect);
+  }
+}
+
+TEST_F(Sandbox, UnityVideosReportFinishedOrSkippedAndReload) {
+  Make(SandboxFill::Fill);
+  UnityAdsService& unity = net->Unity();
+  unity.Initialize("game", false);
+  h.RunUntil([&unity] { return unity.IsReady("rewardedVideo"); }, 180);
+  std::vector<ShowResult> results;
+  unity.Show("rewardedVideo", [&results](ShowResult r) { results.push_back(r); });
+  EXPECT_FALSE(unity.IsReady("rewardedVideo"));
+  h.Frames(30);
+  ClickClose();
+  h.RunUntil([&unity] { return unity.IsReady("rewardedVideo"); }, 180);
+  unity.Show("rewardedVideo", [&results](ShowResult r) { results.push_back(r); });
+  h.Frames(5 * 60 + 5);
+  ClickClose();
+  EXPECT_EQ(results, (std::vector<ShowResult>{ShowResult::Skipped, ShowResult::Finished}));
+}
+
+TEST_F(Sandbox, BannersShowOnlyOnceLoadedAndWhileShown) {
+  Make(SandboxFill::Fill);
+  auto banner = net->Admob().CreateBanner("banner-unit", AdSize::SmartBanner, AdPosition::Bottom);
+  banner->Show();
+  EXPECT_EQ(net->BannersShown(), 0);
+  banner->LoadAd({});
+  h.RunSeconds(1);
+  EXPECT_EQ(net->BannersShown(), 1);
+  EXPECT_TRUE(h.ShowsText("banner-unit"));
+  Rect strip = net->BannerRect();
+  EXPECT_NEAR(strip.cy - strip.h / 2, 0, 1);  // at the bottom of the screen
+  EXPECT_NEAR(strip.h, kSmartBannerHeight, 1);
+  banner->Hide();
+  EXPECT_EQ(net->BannersShown(), 0);
+  banner->Show();
+  banner->Destroy();
+  EXPECT_EQ(net->BannersShown(), 0);
+}
+
+TEST_F(Sandbox, AnAdThatGoesAwayWhileLoadingIsAnsweredSafely) {
+  Make(SandboxFill::Fill);
+  int answers = 0;
+  {
+    auto ad = net->Admob().CreateInterstitial("gone");
+    ad->OnAdLoaded.Add([&answers] { ++answers; });
+    ad->LoadAd({});
+  }
+  h.RunSeconds(1);
+  EXPECT_EQ(answers, 0);
+  EXPECT_EQ(MainThread::PendingCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backend/headless/headless.h"
+#include "content/content.h"
+#include "levelmap/map_levels_helper.h"
+#include "levelmap/map_path_manager.h"
+#include "platform/levelmap.h"
+#include "scenes/levels_scene.h"
+#include "ui/loading_win.h"
+
+namespace {
+
+// A map scene made by hand: `levels` buttons, `templates` level positions one unit apart,
+// background pages 10 units high, a coin template that counts its copies.
+class MapPathTest : public ::testing::Test {
+ protected:
+  MapPathTest() {
+    LoadContent();
+    SpriteDef page;
+    page.name = "test_page";
+    page.width = 750;
+    page.height = 500;  // 5 units at 100 pixels a unit; the template doubles it
+    pageSprite = Sprites::Find("test_page");
+    if (pageSprite == kNoSprite) pageSprite = Sprites::Add(page);
+  }
+
+  MapPathManager* Build(int levels, int templates = 10, int added = 0, int pages = 3) {
+    win = LoadingWin::Instance() ? LoadingWin::Instance() : BuildLoadingWin();
+    Node* root = Node::Create("Map");
+    mapParent = Node::Create("MapParent", root);
+    Node* spots = Node::Create("Templates", root);
+    levelParent = Node::Create("Levels", root);
+    for (int n = 1; n <= levels; ++n)
+      Node::Create("Level" + std::to_string(n), levelParent)->AddComponent<MapLevel>()->number = n;
+    map = root->AddComponent<MapLevelsHelper>();
+    map->levelParent = levelParent;
+    map->cullParents = {mapParent};
+    builder = Node::Create("Builder")->AddComponent<MapPathManager>();
+    for (int k = 0; k < templates; ++k) {
+      Node* t = Node::Create("Spot" + std::to_string(k), spots);
+      t->localPosition = {0.1f * k, -4.5f + 1.0f * k, 0};
+      builder->LevelTemplate.push_back(t);
+    }
+    for (int k = 0; k < pages; ++k) {
+      Node* p = Node::Create("Page" + std::to_string(k), spots);
+      p->localPosition = {0.25f, 0.5f, 0};
+      p->localScale = {1, 2, 1};
+      p->AddComponent<SpriteRenderer>()->sprite = pageSprite;
+      builder->BackgroundsTemplate.push_back(p);
+    }
+    builder->LevelParent = levelParent;
+    builder->LevelMapParent = mapParent;
+    builder->coinTemplate = [this](Node* parent) {
+      ++coins;
+      return Node::Create("Coin", parent);
+    };
+    builder->coinPositionDelta = {0.5f, -0.25f, 0};
+    builder->infiniteMap = true;
+    builder->addedNumBackground = added;
+    builder->winLoading = win;
+    return builder;
+  }
+  bool Finish() {
+    return h.RunUntil([this] { return map->LaidOut() && !win->node()->ActiveSelf(); }, 60 * 60);
+  }
+  std::vector<Node*> ChildrenNamed(Node* parent, const std::string& prefix) {
+    std::vector<Node*> out;
+    for (size_t i = 0; i < parent->ChildCount(); ++i)
+      if (parent->Child(i)->name.rfind(prefix, 0) == 0) out.push_back(parent->Child(i));
+    return out;
+  }
+  Vec3 LevelAt(int n) { return levelParent->Child(static_cast<size_t>(n - 1))->localPosition; }
+
+  Headless h;
+  SpriteId pageSprite = kNoSprite;
+  LoadingWin* win = nullptr;
+  MapLevelsHelper* map = nullptr;
+  MapPathManager* builder = nullptr;
+  Node* levelParent = nullptr;
+  Node* mapParent = nullptr;
+  int coins = 0;
+};
+
+TEST_F(MapPathTest, PagesAndLevelPlacesRepeatUpwards) {
+  struct Case {
+    int levels, numBackgrounds;
+  };
+  for (Case c : {Case{45, 6}, Case{40, 5}, Case{0, 1}, Case{7, 2}}) {
+    SCOPED_TRACE(std::to_string(c.levels) + " levels");
+    h.engine().RegisterScene("Blank", [] {});
+    h.engine().LoadSceneNow("Blank");  // a fresh scene for each case
+    coins = 0;
+    Build(c.levels);
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(builder->levelNum, c.levels);
+    EXPECT_EQ(builder->numBackgrounds, c.numBackgrounds);
+    EXPECT_FLOAT_EQ(builder->stepHeight, 10.0f);
+    // Every page but the last of numBackgrounds is built, one step higher each time.
+    std::vector<Node*> pages = ChildrenNamed(mapParent, "Page");
+    ASSERT_EQ(pages.size(), static_cast<size_t>(c.numBackgrounds - 1));
+    for (size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_EQ(pages[i]->name, "Page" + std::to_string(i % 3));
+      EXPECT_EQ(pages[i]->localPosition, (Vec3{0.25f, 0.5f + 10.0f * i, 0}));
+    }
+    // The templates are gone once the build is done.
+    EXPECT_TRUE(ChildrenNamed(h.engine().Root()->FindChild("Map/Templates"), "Page").empty());
+    if (c.levels >= 45) {
+      EXPECT_EQ(LevelAt(1), (Vec3{0, -4.5f, 0}));
+      EXPECT_EQ(LevelAt(11), (Vec3{0, 5.5f, 0}));           // one page up
+      EXPECT_EQ(LevelAt(45), (Vec3{0.4f, -0.5f + 40, 0}));  // template 4, four pages up
+    }
+  }
+}
+
+TEST_F(MapPathTest, CoinMarkersGoBesideBonusLevelsWithoutStars) {
+  h.prefs().SetInt(LevelMap::StarsKey(15), 2);
+  Build(25);
+  ASSERT_TRUE(Finish());
+  // Levels 10, 15, 20 and 25 pay the bonus; 15 has been played already.
+  std::vector<Node*> markers = ChildrenNamed(mapParent, "Coin");
+  ASSERT_EQ(coins, 3);
+  ASSERT_EQ(markers.size(), 3u);
+  const int levels[3] = {10, 20, 25};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(markers[k]->localPosition, LevelAt(levels[k]) + builder->coinPositionDelta);
+}
+
+TEST_F(MapPathTest, LevelsArePlacedInBatchesWithTheLoadingProgress) {
+  Build(150, 10, 0, 1);
+  std::vector<std::string> shown;
+  while (!map->LaidOut()) {
+    h.Frame();
+    if (shown.empty() || shown.back() != win->txtPercent->text)
+      shown.push_back(win->txtPercent->text);
+    ASSERT_LT(h.engine().frameCount, 1000u);
+  }
+  // 15 pages first, one a frame, then three levels a frame: 2 %, 4 %, ... 100 %.
+  ASSERT_EQ(shown.size(), 51u);
+  EXPECT_EQ(shown[0], "0 %");
+  for (int k = 1; k <= 50; ++k)
+    EXPECT_EQ(shown[static_cast<size_t>(k)], std::to_string(2 * k) + " %");
+  EXPECT_EQ(win->imgPrecent->fillAmount, 1.0f);
+  h.RunSeconds(1.2);
+  EXPECT_FALSE(win->node()->ActiveSelf());
+}
+
+TEST_F(MapPathTest, CameraFitsTheWidthAndScrollsInsideThePages) {
+  MapPathManager* b = Build(45);
+  b->deltaX = 0.5f;
+  b->deltaY = 1.0f;
+  b->deltaHeight = 2.0f;
+  ASSERT_TRUE(Finish());
+  EXPECT_NEAR(Camera::Main().orthographicSize, 1920.0f / 1080.0f * 7.5f * 0.5f, 1e-4f);
+  EXPECT_NEAR(Camera::Main().orthographicSize, 6.667f, 1e-3f);
+  MapCamera& cam = map->ScrollCamera();
+  ASSERT_TRUE(cam.HasScrollBox());
+  // Six backgrounds: the box runs from -(1 + 10) / 2 to 10 * 4.5 - 1.5 - 2.
+  EXPECT_NEAR(cam.BoxCenter().x, 0.5f, 1e-5f);
+  EXPECT_NEAR(cam.BoxCenter().y - cam.BoxSize().y / 2, -5.5f, 1e-4f);
+  EXPECT_NEAR(cam.BoxCenter().y + cam.BoxSize().y / 2, 41.5f, 1e-4f);
+  EXPECT_NEAR(cam.BoxSize().x, 7.5f, 1e-5f);
+  map->SetCameraY(-100);
+  EXPECT_NEAR(map->CameraY(), -5.5f + 6.667f, 1e-3f);
+  map->SetCameraY(100);
+  EXPECT_NEAR(map->CameraY(), 41.5f - 6.667f, 1e-3f);
+  EXPECT_NEAR(Camera::Main().position.x, 0.5f, 1e-5f);
+
+  // A window of another shape still shows the map's width across.
+  Camera::Main().pixelWidth = 960;
+  Camera::Main().pixelHeight = 1080;
+  h.Frame();
+  EXPECT_NEAR(Camera::Main().orthographicSize, 1080.0f / 960.0f * 7.5f * 0.5f, 1e-4f);
+  EXPECT_LE(map->CameraY(), cam.MaxY());
+  // Back to the tall screen at the top: the view is pushed down to stay inside the box.
+  map->SetCameraY(100);
+  Camera::Main().pixelWidth = 1080;
+  Camera::Main().pixelHeight = 1920;
+  h.Frame();
+  EXPECT_NEAR(map->CameraY(), 41.5f - 6.667f, 1e-3f);
+}
+
+TEST_F(MapPathTest, OnlyTheLevelsNearTheViewAreActive) {
+  Build(400);
+  ASSERT_TRUE(Finish());
+  size_t near = map->ActiveLevelCount();
+  EXPECT_GT(near, 10u);
+  EXPECT_LT(near, 40u);
+  map->SetCameraY(200);
+  h.Frame();
+  EXPECT_LT(map->ActiveLevelCount(), 40u);
+  int active = 0;
+  for (int n = 1; n <= 400; ++n) active += map->Level(n)->node()->ActiveSelf() ? 1 : 0;
+  EXPECT_EQ(static_cast<size_t>(active), map->ActiveLevelCount());
+  EXPECT_FALSE(map->Level(1)->node()->ActiveSelf());
+}
+
+TEST_F(MapPathTest, WithoutTheBuildSwitchNothingIsPlacedAndTheWindowGoes) {
+  Build(12)->infiniteMap = false;
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(ChildrenNamed(mapParent, "Page").empty());
+  EXPECT_EQ(LevelAt(5), (Vec3{}));
+  EXPECT_TRUE(h.log.Contains("The level map's build is off or has no background page"));
+}
+
+TEST_F(MapPathTest, MissingLevelParentIsReported) {
+  Build(3)->LevelParent = nullptr;
+  ASSERT_TRUE(Finish());
+  EXPECT_TRUE(h.log.Contains("Set Level Parent"));
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The launcher and the level map drawn for real (software rendering): the splash, the
+// loading window during a long build, the map at the bottom and scrolled up with its coin
+// markers, and the character on its way to a newly opened level. Set HEXFUSE_KEEP_SHOTS to a
+// folder to keep the pictures for a look.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "backend/sdl/sdl_app.h"
+#include "backend/sdl/sdl_image_file.h"
+#include "content/content.h"
+#include "levelmap/map_levels_helper.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/levelmap.h"
+#include "platform/prefs.h"
+#include "scenes/launcher_scene.h"
+#include "scenes/levels_scene.h"
+#include "scenes/scenes.h"
+#include "ui/loading_win.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+class MapScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("hexfuse_map_shots_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program headless from `scene` until done() and writes the last frame.
+  bool Shot(const std::string& name, const std::string& scene, const std::function<void()>& setup,
+            const std::function<bool()>& done, const std::string& assets = HEXFUSE_SOURCE_ASSETS) {
+    SdlConfig c;
+    c.headless = true;
+    c.screenshot = (dir_ / (name + ".png")).string();
+    c.dataDir = (dir_ / "data").string();
+    c.assetsDir = assets;
+    c.frames = 60 * 30;
+    int code = RunSdl(
+        c,
+        [&] {
+          LoadContent();
+          RegisterAllScenes();
+          if (setup) setup();
+          Engine::Get().LoadSceneNow(scene);
+        },
+        done);
+    if (code != 0) return false;
+    if (const char* keep = std::getenv("HEXFUSE_KEEP_SHOTS"))
+      fs::copy_file(c.screenshot, fs::path(keep) / (name + ".png"),
+                    fs::copy_options::overwrite_existing);
+    return LoadImagePixels(c.screenshot, shot_);
+  }
+  Rgb At(Vec2 screen) const {
+    uint32_t p =
+        shot_.At(static_cast<int>(screen.x), shot_.height - 1 - static_cast<int>(screen.y));
+    return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+            static_cast<int>(p & 255)};
+  }
+  static Vec2 ScreenOf(Vec3 world) {
+    Vec3 s = Camera::Main().WorldToScreenPoint(world);
+    return {s.x, s.y};
+  }
+  static MapLevelsHelper* Map() { return dynamic_cast<MapLevelsHelper*>(LevelMap::Instance()); }
+  static bool MapReady(double settle) {
+    static double since = -1;
+    MapLevelsHelper* map = Map();
+    if (!map || !map->LaidOut()) {
+      since = -1;
+      return false;
+    }
+    if (since < 0) since = Engine::Get().time;
+    return Engine::Get().time - since >= settle;
+  }
+  static void Stars(int upTo) {
+    for (int n = 1; n <= upTo; ++n) PrefStore::Current()->SetInt(LevelMap::StarsKey(n), 1 + n % 3);
+  }
+
+  fs::path dir_;
+  ImagePixels shot_;
+};
+
+TEST_F(MapScreens, SplashShowsTheMakersMark) {
+  ASSERT_TRUE(
+      Shot("splash", kLauncherSceneName, nullptr, [] { return Engine::Get().time >= 1.0; }));
+  Rgb mark = At({270, 480 + 140 * 0.5f});  // the mark's yellow Z, a little above the middle
+  Rgb back = At({20, 20});
+  EXPECT_GT(mark.r + mark.g, back.r + back.g + 150);
+}
+
+TEST_F(MapScreens, LoadingWindowShowsTheBuildOfAThousandLevels) {
+  fs::path assets = dir_ / "assets";
+  fs::create_directories(assets / "Levels");
+  std::ifstream in(fs::path(HEXFUSE_SOURCE_ASSETS) / "Levels" / "1");
+  std::string level((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int n = 1; n <= 1000; ++n) std::ofstream(assets / "Levels" / std::to_string(n)) << level;
+  std::string text;
+  float fill = 0;
+  ASSERT_TRUE(Shot(
+      "loading", kLevelsSceneName, nullptr,
+      [&] {
+        LoadingWin* win = LoadingWin::Instance();
+        if (!win) return false;
+        text = win->txtPercent->text;
+        fill = win->imgPrecent->fillAmount;
+        return fill > 0.3f;
+      },
+      assets.string()));
+  EXPECT_LT(fill, 0.7f);
+  EXPECT_NE(text, "0 %");
+  // The bar is filled on the left and empty on the right.
+  Rgb left = At({270 - 150, 480 - 150 * 0.5f}), right = At({270 + 170, 480 - 150 * 0.5f});
+  EXPECT_NE(left.r + left.g + left.b, right.r + right.g + right.b);
+}
+
+TEST_F(MapScreens, MapAtTheBottomAndScrolledUpWithCoins) {
+  Vec2 one, two;
+  ASSERT_TRUE(Shot("map_bottom", kLevelsSceneName, nullptr, [&] {
+    if (!MapReady(1.5)) return false;
+    one = ScreenOf(Map()->LevelPosition(1));
+    two = ScreenOf(Map()->LevelPosition(2));
+    return true;
+  }));
+  // Level 1, the one to play, is orange; level 2 is locked and grey.
+  Rgb a = At(one + Vec2{0, -12}), b = At(two + Vec2{0, -12});
+  EXPECT_GT(a.r, a.b + 60);
+  EXPECT_LT(std::abs(b.r - b.b), 40);
+
+  Vec2 coin;
+  int frontier = 0;
+  ASSERT_TRUE(Shot(
+      "map_up", kLevelsSceneName, [] { Stars(14); },
+      [&] {
+        if (!MapReady(1.5)) return false;
+        coin = ScreenOf(Map()->LevelPosition(15) + Vec3{0.98f - 0.21f, -0.05f, 0});
+        frontier = Map()->Frontier();
+        return true;
+      }));
+  EXPECT_EQ(frontier, 15);
+  Rgb c = At(coin);  // the coin on its plate: gold
+  EXPECT_GT(c.r, 180);
+  EXPECT_GT(c.g, 120);
+  EXPECT_LT(c.b, 120);
+}
+
+TEST_F(MapScreens, LockedLevelSaysWhichLevelOpensIt) {
+  int step = 0;
+  double tappedAt = 0;
+  Vec2 bubble;
+  ASSERT_TRUE(Shot("locked", kLevelsSceneName, nullptr, [&] {
+    if (!MapReady(1.5)) return false;
+    Vec2 three = ScreenOf(Map()->LevelPosition(3));
+    if (step == 0) Input::PointerDown(three);
+    if (step == 1) Input::PointerUp(three);
+    if (step == 1) tappedAt = Engine::Get().time;
+    ++step;
+    bubble = ScreenOf(Map()->lockedHint->WorldPosition());
+    return step > 2 && Engine::Get().time - tappedAt >= 0.4;
+  }));
+  Rgb b = At(bubble + Vec2{-60, -13});  // the dark bubble over the grass, under the text
+  EXPECT_LT(b.g, 90);
+}
+
+TEST_F(MapScreens, CharacterWalksToTheLevelJustOpened) {
+  Vec2 walker;
+  bool walking = false;
+  ASSERT_TRUE(Shot(
+      "walk", kLevelsSceneName,
+      [] {
+        Stars(13);
+        LevelMap::CompleteLevel(14, 3);
+      },
+      [&] {
+        MapLevelsHelper* map = Map();
+        if (!MapReady(map ? map->walkDelay + map->walkTime * 0.55 : 1)) return false;
+        walker = ScreenOf(map->character->WorldPosition());
+        walking = map->Walking();
+        return true;
+      }));
+  EXPECT_TRUE(walking);
+  Rgb w = At(walker + Vec2{0, 10});
+  EXPECT_GT(w.r, 200);
+  EXPECT_GT(w.g, 140);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "ui/loading_win.h"
+
+#include <algorithm>
+#include <string>
+
+void LoadingWin::Awake() { ClaimPersistent(this); }
+
+void LoadingWin::Start() {
+  if (txtPercent) {
+    if (enableText)
+      txtPercent->text = "0 %";
+    else
+      txtPercent->node()->SetActive(false);
+  }
+  if (imgPrecent) imgPrecent->SetFillAmount(0);
+}
+
+void LoadingWin::UpdateLoadingStatus(float percent) {
+  percent = std::clamp(percent, 0.0f, 100.0f);
+  if (imgPrecent) imgPrecent->SetFillAmount(percent / 100.0f);
+  if (enableText && txtPercent) txtPercent->text = std::to_string(static_cast<int>(percent)) + " %";
+}
+
+float LoadingWin::Alpha() const {
+  auto* group = GetComponent<CanvasGroup>();
+  return group ? group->alpha : 1.0f;
+}
+
+void LoadingWin::SetAlpha(float a) {
+  if (auto* group = GetComponent<CanvasGroup>()) group->alpha = a;
+}
+
+void LoadingWin::Show(bool show) {
+  SetAlpha(1);
+  if (show) {
+    node()->SetActive(true);
+    return;
+  }
+  // A hidden window has nothing to fade.
+  if (!IsActiveAndEnabled()) return;
+  StartRoutine(_Fade());
+}
+
+Routine LoadingWin::_Fade() {
+  co_await NextFrame();
+  float a = 1;
+  while (a > 0) {
+    a -= Time::deltaTime();
+    SetAlpha(a);
+    co_await NextFrame();
+  }
+  node()->SetActive(false);
+}

@@ -1,0 +1,31 @@
+// The full-screen loading window: a backdrop, a fill bar and an optional percentage text.
+// The level map's builder shows it while it lays the map out and lets it fade away at the
+// end. One window lives for the whole run; a later copy removes itself.
+#pragma once
+#include "platform/engine.h"
+#include "platform/routine.h"
+#include "platform/ui.h"
+
+class LoadingWin : public Component, public SingleInstance<LoadingWin> {
+ public:
+  Image* Panel = nullptr;       // the backdrop
+  Image* imgPrecent = nullptr;  // the progress bar (fill amount 0..1)
+  bool enableText = true;
+  Text* txtPercent = nullptr;
+
+  // Shows the window at once, or fades it out over about a second and then hides it.
+  void Show(bool show);
+  // Sets the bar and the text for `percent` (clamped to 0..100).
+  void UpdateLoadingStatus(float percent);
+
+  // The group opacity of the window's root.
+  float Alpha() const;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+
+ private:
+  Routine _Fade();
+  void SetAlpha(float a);
+};
