@@ -10,6 +10,7 @@ DEB_PKGS := build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2
             libgtest-dev libgmock-dev libbenchmark-dev
 
 .PHONY: all deps build play test bench clean sanitize install uninstall check-install deb check-deb check-deb-chroot
+.PHONY: monkey crash-test fuzz fuzz-deps
 
 all: build
 
@@ -36,8 +37,9 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
+# Exit code 4: no display; the program has said so in one line, make adds nothing.
 play: build
-	./$(BUILD)/hexfuse $(ARGS)
+	@./$(BUILD)/hexfuse $(ARGS); code=$$?; [ $$code = 4 ] || exit $$code
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -45,11 +47,55 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DHEXFUSE_SANITIZE=ON
+# Every test under AddressSanitizer and UBSan, the monkey among them with a short run.
 sanitize:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DHEXFUSE_SANITIZE=ON"
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="$(ASAN_FLAGS)"
+
+# The long monkey: every scene, MONKEY_FRAMES frames each, under the sanitizers.
+MONKEY_FRAMES ?= 100000
+MONKEY_SEED ?= 1
+monkey:
+	$(MAKE) build BUILD=build-asan CMAKE_FLAGS="$(ASAN_FLAGS)"
+	HEXFUSE_MONKEY_FRAMES=$(MONKEY_FRAMES) HEXFUSE_MONKEY_SEED=$(MONKEY_SEED) ./build-asan/test_monkey
+
+# The crash test: the built-in player killed with SIGKILL CRASH_KILLS times on one data folder.
+CRASH_KILLS ?= 200
+CRASH_SEED ?= 1
+crash-test: build
+	HEXFUSE_CRASH_KILLS=$(CRASH_KILLS) HEXFUSE_CRASH_SEED=$(CRASH_SEED) \
+	  ./$(BUILD)/test_app --gtest_filter='CrashTest.*'
+
+# ---- Fuzzing (libFuzzer; needs clang, installed here only for this target) ----------------
+# `make fuzz` runs each target FUZZ_SECONDS (default 60) from the seed corpora; a finding
+# stops the run with the input saved as build-fuzz/crash-*. FUZZ_SECONDS=600 for a long run.
+FUZZ_SECONDS ?= 60
+FUZZ_PKGS := clang libclang-rt-dev
+FUZZ_TARGETS := fuzz_level fuzz_prefs
+
+fuzz-deps:
+	@if ! command -v clang++ >/dev/null 2>&1 || \
+	   [ ! -f "$$(clang++ -print-resource-dir 2>/dev/null)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]; then \
+	  echo "Installing missing packages: $(FUZZ_PKGS)"; \
+	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $(FUZZ_PKGS); \
+	fi
+
+fuzz: deps fuzz-deps
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHEXFUSE_FUZZ=ON -DHEXFUSE_BUILD_TESTS=OFF -DHEXFUSE_BUILD_BENCH=OFF
+	cmake --build build-fuzz -j$(JOBS) --target $(FUZZ_TARGETS)
+	mkdir -p build-fuzz/corpus/level build-fuzz/corpus/prefs
+	for f in assets/Levels/*; do cp "$$f" "build-fuzz/corpus/level/shipped-$$(basename $$f)"; done
+	cp fuzz/seeds/level/* build-fuzz/corpus/level/
+	cp fuzz/seeds/prefs/* build-fuzz/corpus/prefs/
+	cd build-fuzz && ./fuzz_level -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -malloc_limit_mb=16 \
+	  -print_final_stats=1 corpus/level
+	cd build-fuzz && ./fuzz_prefs -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -malloc_limit_mb=64 \
+	  -print_final_stats=1 corpus/prefs
 
 clean:
-	rm -rf $(BUILD) build-asan build-deb
+	rm -rf $(BUILD) build-asan build-deb build-fuzz
 
 # Installing: `make install PREFIX=/usr/local DESTDIR=` (the installed program finds its
 # levels relative to itself, so the prefix is chosen at install time, not at build time).

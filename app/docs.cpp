@@ -158,8 +158,10 @@ std::string ManPage(const CLI::App& app, const std::string& version, const std::
     << Roff("Where the saved progress is kept, as above.") << "\n"
     << ".SH EXIT STATUS\n"
     << Roff(
-           "0 on success; 1 when the game or a tool failed (no display, a level file that "
-           "does not read); 2 or more for a bad command line.")
+           "0 on success; 1 when the game or a tool failed (a level file that does not read, "
+           "a damaged save file for --print-prefs); 2 for a bad command line; 3 when the run "
+           "went well but progress was not saved (the data folder can't be written, or another "
+           "instance is using it); 4 when there is no display.")
     << "\n.SH EXAMPLES\n"
     << ".TP\n.B hexfuse \\-\\-level 3\nOpen level 3 in the window.\n"
     << ".TP\n.B hexfuse \\-\\-headless \\-\\-level 1 \\-\\-autoplay\n"

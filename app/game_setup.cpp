@@ -5,6 +5,7 @@
 
 #include "ads/sandbox_networks.h"
 #include "app/autoplay.h"
+#include "app/editor_measurer.h"
 #include "content/content.h"
 #include "game/data_utils.h"
 #include "game/game_manager.h"
@@ -17,11 +18,15 @@
 
 GameSession::GameSession(GameOptions options) : options_(std::move(options)) {}
 
-GameSession::~GameSession() = default;
+GameSession::~GameSession() {
+  if (measurer_ && LevelMeasurer::Current() == measurer_.get()) LevelMeasurer::SetCurrent(nullptr);
+}
 
 void GameSession::Boot() {
   LoadContent();
   RegisterAllScenes();
+  measurer_ = std::make_unique<ReportLevelMeasurer>(options_.measureProgram, options_.measure);
+  LevelMeasurer::SetCurrent(measurer_.get());
   if (options_.replay) {
     const Recording& rec = *options_.replay;
     options_.seed = rec.seed;

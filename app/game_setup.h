@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/autoplay_brain.h"
+#include "app/level_report.h"
 #include "app/replay.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
@@ -31,9 +32,14 @@ struct GameOptions {
   std::optional<Recording> replay = std::nullopt;
   bool replayInMemory = true;  // false: replay into the data folder given on the command line
   PlayerKind player = PlayerKind::Smart;  // which built-in player --autoplay starts
+  // The level editor's Measure button: plays by each player, workers, and the program that
+  // plays them.
+  ReportOptions measure = {};
+  std::string measureProgram = "/proc/self/exe";
 };
 
 class Autoplayer;
+class ReportLevelMeasurer;
 
 class GameSession {
  public:
@@ -75,6 +81,8 @@ class GameSession {
   mutable std::string lastResult_;
   mutable std::vector<Recording::Pref> lastPrefs_;
   mutable bool replayDone_ = false;
+  // The level editor's measuring service.
+  std::unique_ptr<ReportLevelMeasurer> measurer_;
   // The ad networks of the run; they outlive the engine.
   std::unique_ptr<Zorvek::SandboxAdNetworks> adNetworks_;
 };

@@ -10,6 +10,7 @@
 
 #include "app/autoplay.h"
 #include "app/check_level.h"
+#include "app/cli_values.h"
 #include "app/docs.h"
 #include "app/game_setup.h"
 #include "app/level_report.h"
@@ -41,11 +42,11 @@ int main(int argc, char** argv) {
   std::string window, dataDir, assets;
   std::vector<std::string> checkFiles;
   bool printPrefs = false;
-  std::optional<uint64_t> seed;
+  // Numbers are read as text and checked here, so that each bad value gets one clear line.
+  std::string levelText, seedText, framesText;
   app.add_option("--scene", game.scene,
                  "Start in this scene (Launcher, Menu, Levels, Game, Editor, Test, Test2)");
-  app.add_option("--level", game.level, "Open this level in the game scene")
-      ->check(CLI::Range(1, 100000));
+  app.add_option("--level", levelText, "Open this level in the game scene (1 to 100000)");
   std::string autoplayKind;
   auto* autoplay =
       app.add_option("--autoplay", autoplayKind,
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
                      "print its result")
           ->expected(0, 1)
           ->type_name("[smart|greedy]");
-  app.add_option("--seed", seed, "Seed of the random source (repeatable games)");
+  app.add_option("--seed", seedText, "Seed of the random source (repeatable games)");
   app.add_flag("--mute", sdl.mute, "Start with sound off");
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
   app.add_option("--assets", assets, "Folder of the game's assets (levels)");
@@ -61,8 +62,10 @@ int main(int argc, char** argv) {
   app.add_option("--font", sdl.font, "Font file for all text (default: DejaVu Sans Bold)");
   app.add_flag("--headless", sdl.headless,
                "No window and no sound: fixed 1/60 s frames, for tests and screenshots");
-  app.add_option("--frames", sdl.frames, "Stop after this many frames")
-      ->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", framesText, "Stop after this many frames (0: run until quit)");
+  app.add_flag("--realtime", sdl.realtime,
+               "With --headless: run the frames at 60 per second of real time, as a player sees "
+               "them (timing and crash tests)");
   app.add_option("--screenshot", sdl.screenshot, "Write the last frame to this PNG file");
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
@@ -84,7 +87,8 @@ int main(int argc, char** argv) {
                      "print one row of statistics a level")
           ->expected(0, 1)
           ->type_name("[N|FIRST..LAST]");
-  app.add_option("--runs", report.runs, "Plays of each level by each player (default 32)")
+  app.add_option("--runs", report.runs,
+                 "Plays of each level by each player (default 32), also for the editor's Measure")
       ->check(CLI::Range(1, 100000))
       ->type_name("K");
   app.add_option("--jobs", report.jobs, "Worker processes (default: one per core)")
@@ -101,16 +105,41 @@ int main(int argc, char** argv) {
   app.add_option("--write-doc", writeDoc, "Write a document made from these options")
       ->check(CLI::IsMember({"man", "bash-completion"}))
       ->group("");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    std::cerr << "hexfuse: " << e.what() << " (see --help)\n";
+    return 2;
+  }
   if (!writeDoc.empty())
     return WriteDoc(app, writeDoc, HEXFUSE_VERSION, HEXFUSE_RELEASE_DATE, std::cout);
+  auto bad = [](const char* option, const std::string& why) {
+    std::cerr << "hexfuse: " << option << ": " << why << "\n";
+    return 2;
+  };
+  std::string why;
+  std::optional<uint64_t> seed;
+  if (!levelText.empty()) {
+    int64_t v = 0;
+    if (!ParseWholeNumber(levelText, 1, 100000, v, why)) return bad("--level", why);
+    game.level = static_cast<int>(v);
+  }
+  if (!framesText.empty()) {
+    int64_t v = 0;
+    if (!ParseWholeNumber(framesText, 0, 1000000000, v, why)) return bad("--frames", why);
+    sdl.frames = static_cast<int>(v);
+  }
+  if (!seedText.empty()) {
+    uint64_t v = 0;
+    if (!ParseUnsigned64(seedText, v, why)) return bad("--seed", why);
+    seed = v;
+  }
 
   if (autoplay->count() > 0) {
     game.autoplay = true;
-    if (!Autoplayer::ParseKind(autoplayKind, game.player)) {
-      std::cerr << "--autoplay: expected smart or greedy, got '" << autoplayKind << "'\n";
-      return 2;
-    }
+    if (!Autoplayer::ParseKind(autoplayKind, game.player))
+      return bad("--autoplay", "expected smart or greedy, got '" + autoplayKind + "'");
   }
 
   fs::path programDir = ProgramDir(argv[0]);
@@ -125,7 +154,7 @@ int main(int argc, char** argv) {
                                                     : ReportFormat::Text;
     return RunReportLevels(sdl.assetsDir, reportRange, report, format, std::cout, std::cerr);
   }
-  if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout);
+  if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout, std::cerr);
 
   if (!recordFile.empty() && !replayFile.empty()) {
     std::cerr << "--record and --replay: one at a time\n";
@@ -143,7 +172,6 @@ int main(int argc, char** argv) {
   game.version = HEXFUSE_VERSION;
   game.recordFile = recordFile;
   if (!replayFile.empty()) {
-    std::string why;
     game.replay = LoadRecording(replayFile, HEXFUSE_VERSION, why);
     if (!game.replay) {
       std::cerr << why << "\n";
@@ -156,19 +184,11 @@ int main(int argc, char** argv) {
   }
   if (!recordFile.empty() || !replayFile.empty()) sdl.fixedStep = true;
 
-  if (!window.empty()) {
-    int w = 0, h = 0;
-    char x = 0;
-    if (std::sscanf(window.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') ||
-        w < 100 || h < 100 || w > 8192 || h > 8192) {
-      std::cerr << "--window: expected WIDTHxHEIGHT such as 540x960, got '" << window << "'\n";
-      return 2;
-    }
-    sdl.width = w;
-    sdl.height = h;
-  }
+  if (!window.empty() && !ParseWindowSize(window, 100, 8192, sdl.width, sdl.height, why))
+    return bad("--window", why);
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
   game.seed = seed;
+  game.measure = report;
   game.mute = sdl.mute;
   game.headless = sdl.headless;
   if (game.autoplay && game.scene.empty()) game.scene = "Game";
@@ -178,13 +198,19 @@ int main(int argc, char** argv) {
     std::cerr
         << "hexfuse: no display found; run with --headless (and --frames N --screenshot FILE.png) "
            "to play without one\n";
-    return 1;
+    return 4;  // `make play` knows this one: the message says it all
   }
   GameSession session(game);
   int code = RunSdl(
-                 sdl, [&] { session.Boot(); }, [&] { return session.Done(); }) == 0
-                 ? session.ExitCode()
-                 : 1;
+      sdl, [&] { session.Boot(); }, [&] { return session.Done(); });
+  if (code == 0) {
+    code = session.ExitCode();
+  } else if (code == kExitProgressNotSaved) {
+    // Progress was not saved: that is the run's result unless the game itself failed.
+    if (session.ExitCode() != 0) code = session.ExitCode();
+  } else {
+    code = 1;
+  }
   if (!session.Finish(std::cout, std::cerr) && code == 0) code = 1;
   return code;
 }

@@ -50,10 +50,23 @@ std::string Escape(const std::string& s) {
 }
 }  // namespace
 
-int RunPrintPrefs(const fs::path& dataDir, std::ostream& out) {
+int RunPrintPrefs(const fs::path& dataDir, std::ostream& out, std::ostream& err) {
   std::error_code ec;
-  if (!fs::exists(dataDir / "prefs.json", ec)) return 0;  // nothing stored yet
-  FilePrefs prefs(dataDir);
+  fs::path file = dataDir / "prefs.json";
+  if (!fs::exists(file, ec) && !ec) return 0;  // nothing stored yet
+  // Only looks: nothing is created, moved aside or written, whatever the file holds.
+  FilePrefs prefs(dataDir, "prefs.json", FilePrefs::Mode::ReadOnly);
+  using Status = FilePrefs::Status;
+  switch (prefs.LoadStatus()) {
+    case Status::Unreadable:
+      err << "hexfuse: the saved progress in " << file.string() << " can't be read\n";
+      return 1;
+    case Status::Damaged:
+      err << "hexfuse: the saved progress in " << file.string()
+          << " is damaged: it is not a preference file\n";
+      return 1;
+    default: break;
+  }
   for (auto& [k, v] : prefs.All()) {
     out << Escape(k) << '=';
     if (const int* i = std::get_if<int>(&v))
@@ -62,5 +75,15 @@ int RunPrintPrefs(const fs::path& dataDir, std::ostream& out) {
       out << Escape(std::get<std::string>(v));
     out << '\n';
   }
+  if (prefs.LoadStatus() == Status::KeysDropped) {
+    err << "hexfuse: the saved progress in " << file.string()
+        << " is damaged: these keys can't be read and were not printed:";
+    for (const auto& k : prefs.DroppedKeys()) err << ' ' << Escape(k);
+    err << '\n';
+    return 1;
+  }
+  if (prefs.LoadStatus() == Status::Newer)
+    err << "hexfuse: " << file.string()
+        << " was written by a newer version of the game; some values may not be shown as meant\n";
   return 0;
 }

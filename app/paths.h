@@ -13,4 +13,6 @@ std::filesystem::path DefaultDataDir();
 std::filesystem::path DefaultAssetsDir(const std::filesystem::path& programDir);
 // Prints the stored preferences as sorted KEY=VALUE lines; line breaks and backslashes
 // in keys and values are written as \n, \r and \\ so every entry stays on one line.
-int RunPrintPrefs(const std::filesystem::path& dataDir, std::ostream& out);
+// Changes nothing on disk. A damaged or unreadable file is reported on `err` with a
+// non-zero result (the keys that do read are still printed).
+int RunPrintPrefs(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);

@@ -313,18 +313,16 @@ void LevelEditor::InLevelData_Changed() {
 
 // ---- Saving -----------------------------------------------------------------------------
 
-std::string LevelEditor::RejectionReason(const std::string& text, int lo, int hi) const {
-  InputField* stars[3] = {inStar1, inStar2, inStar3};
+std::string LevelEditor::RejectionReason(const Composition& c) const {
   for (int i = 0; i < 3; ++i) {
     int64_t v = 0;
-    std::string typed = stars[i] ? stars[i]->text : std::string();
-    if (!TryParseInt64(typed, v))
-      return "star score " + std::to_string(i + 1) + " must be a whole number, not \"" + typed +
-             "\"";
+    if (!TryParseInt64(c.stars[i], v))
+      return "star score " + std::to_string(i + 1) + " must be a whole number, not \"" +
+             c.stars[i] + "\"";
   }
-  Level check = Level::FromText(levelNumber, text, false);
-  if (!check.OK || check.Row() != ROW || check.Col() != COL || check.MinRandom() != lo ||
-      check.MaxRandom() != hi)
+  Level check = Level::FromText(levelNumber, c.text, false);
+  if (!check.OK || check.Row() != ROW || check.Col() != COL || check.MinRandom() != c.lo ||
+      check.MaxRandom() != c.hi)
     return "the level reader rejects the text";
   bool free = false;
   for (const auto& line : check.Grid)
@@ -333,51 +331,74 @@ std::string LevelEditor::RejectionReason(const std::string& text, int lo, int hi
   return {};
 }
 
+bool LevelEditor::Compose(Composition& c, std::string& reason) const {
+  InputField* stars[3] = {inStar1, inStar2, inStar3};
+  const char* defaults[3] = {"1000", "2000", "3000"};
+  for (int i = 0; i < 3; ++i)
+    c.stars[i] = stars[i] && !stars[i]->text.empty() ? stars[i]->text : std::string(defaults[i]);
+  int lo = 0, hi = 0;
+  if (!inMinRandom || !inMaxRandom || !TryParseInt32(inMinRandom->text, lo) ||
+      !TryParseInt32(inMaxRandom->text, hi)) {
+    reason = "the random range needs two whole numbers";
+    return false;
+  }
+  c.loCorrected = lo < 1 || lo > 10;
+  if (c.loCorrected) lo = 2;
+  c.hiCorrected = hi > 11 || hi <= lo;
+  if (c.hiCorrected) hi = 8;
+  c.lo = lo;
+  c.hi = hi;
+  std::string text = std::to_string(ROW) + " " + std::to_string(COL) + "\n";
+  text += c.stars[0] + " " + c.stars[1] + " " + c.stars[2];
+  text += "\n" + std::to_string(lo) + " " + std::to_string(hi) + "\n";
+  for (int row = 0; row < ROW; ++row)
+    for (int col = 0; col < COL; ++col) text += std::to_string(CodeAt(row, col)) + " ";
+  c.text = std::move(text);
+  return true;
+}
+
+bool LevelEditor::ComposeLevelText(std::string& text, std::string& reason) {
+  FlushPending();
+  Composition c;
+  if (!Compose(c, reason)) return false;
+  reason = RejectionReason(c);
+  if (!reason.empty()) return false;
+  text = std::move(c.text);
+  return true;
+}
+
 bool LevelEditor::SaveLevel() {
   FlushPending();
   if (!needSave) return true;
   if (fileName.find(".txt") == std::string::npos) fileName += ".txt";
+  // Empty star inputs take the defaults that go into the text.
   InputField* stars[3] = {inStar1, inStar2, inStar3};
   const char* defaults[3] = {"1000", "2000", "3000"};
   for (int i = 0; i < 3; ++i)
     if (stars[i] && stars[i]->text.empty()) stars[i]->SetText(defaults[i]);
-  int lo = 0, hi = 0;
-  if (!inMinRandom || !inMaxRandom || !TryParseInt32(inMinRandom->text, lo) ||
-      !TryParseInt32(inMaxRandom->text, hi)) {
-    SetStatus("Not saved: the random range needs two whole numbers", true);
+  Composition c;
+  std::string reason;
+  if (!Compose(c, reason)) {
+    SetStatus("Not saved: " + reason, true);
     return false;
   }
-  if (lo < 1 || lo > 10) {
-    lo = 2;
-    inMinRandom->SetText("2");
-  }
-  if (hi > 11 || hi <= lo) {
-    hi = 8;
-    inMaxRandom->SetText("8");
-  }
-  minRandom = lo;
-  maxRandom = hi;
-
-  std::string text = std::to_string(ROW) + " " + std::to_string(COL) + "\n";
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) text += " ";
-    text += stars[i] ? stars[i]->text : std::string(defaults[i]);
-  }
-  text += "\n" + std::to_string(lo) + " " + std::to_string(hi) + "\n";
-  for (int row = 0; row < ROW; ++row)
-    for (int col = 0; col < COL; ++col) text += std::to_string(CodeAt(row, col)) + " ";
-  composed_ = text;
-  Log::Info(text);
+  // The corrected random range goes back into its inputs.
+  if (c.loCorrected) inMinRandom->SetText(std::to_string(c.lo));
+  if (c.hiCorrected) inMaxRandom->SetText(std::to_string(c.hi));
+  minRandom = c.lo;
+  maxRandom = c.hi;
+  composed_ = c.text;
+  Log::Info(c.text);
 
   // Only a text that the game reads back as this level goes into the level file.
   std::string name = LevelName(levelNumber);
-  if (std::string reason = RejectionReason(text, lo, hi); !reason.empty()) {
+  if (reason = RejectionReason(c); !reason.empty()) {
     SetStatus("Not saved: " + reason, true);
     return false;
   }
   ResourceStore* store = ResourceStore::Current();
   std::string error = "there is no resource store";
-  if (!store || !store->SaveText(name, text, error)) {
+  if (!store || !store->SaveText(name, c.text, error)) {
     Log::Error("Couldn't save " + name + ": " + error);
     SetStatus("Not saved: " + error, true);
     return false;

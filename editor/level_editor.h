@@ -65,6 +65,10 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   // and writes it to "Levels/N". True when the level is stored (or there was nothing to
   // store); false with the reason on screen.
   bool SaveLevel();
+  // The text that SaveLevel would store now, composed the same way but without storing it
+  // or writing defaults and corrections back into the inputs. False with `reason` when the
+  // text would not read back as a playable level.
+  bool ComposeLevelText(std::string& text, std::string& reason);
   void AddLevel();
   void NextLevel();
   void PreviousLevel();
@@ -96,6 +100,8 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   const std::string& LastComposedText() const { return composed_; }
   const std::string& Status() const { return status_; }
   bool StatusIsError() const { return statusError_; }
+  // Shows a line on the status bar (in the error colour when `error`).
+  void SetStatus(std::string text, bool error);
   // The grid, size or level data differ from the level file as last loaded or saved.
   bool HasUnsavedChanges() const;
   size_t BlockCount() const;
@@ -148,8 +154,16 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   void MarkStored();
   void MarkNotStored();
   void RefreshMark();
-  void SetStatus(std::string text, bool error);
-  std::string RejectionReason(const std::string& text, int lo, int hi) const;
+  struct Composition {
+    std::string text;
+    std::string stars[3];  // as typed, or the default of an empty input
+    int lo = 0, hi = 0;    // the random range, corrected
+    bool loCorrected = false, hiCorrected = false;
+  };
+  // The level text from the grid and the inputs as they stand; false with `reason` when the
+  // random inputs are not whole numbers.
+  bool Compose(Composition& c, std::string& reason) const;
+  std::string RejectionReason(const Composition& c) const;
 
   // What a test play carries over to the editor that opens after it.
   struct Carried {

@@ -8,11 +8,16 @@ void AudioManager::Awake() {
   // The first manager stays for the whole run; a later copy removes itself, but still
   // applies the stored setting to its own player.
   ClaimPersistent(this);
+  clockStart = Time::time();
   PrefStore* prefs = PrefStore::Current();
   Mute(prefs && prefs->GetInt(DataUtils::Mute, 0) == 1);
 }
 
-void AudioManager::Update() { currentTime += Time::deltaTime(); }
+// The clock is the engine's own (a sum of frame durations in double precision): adding
+// frame durations into a float drifts, and 180 frames at 60 fps came to 2.9999979 s.
+double AudioManager::Now() const { return Time::time() - clockStart; }
+
+void AudioManager::Update() { currentTime = Now(); }
 
 void AudioManager::Play(ClipId clip) {
   if (soundPlayer) soundPlayer->PlayOneShot(clip);
@@ -26,14 +31,17 @@ void AudioManager::PlayReachMaxPower() { Play(clipBlockReachMaxPower); }
 void AudioManager::PlayControlShow() { Play(clipControlShow); }
 
 void AudioManager::PlayBlockMerge() {
-  float gap = currentTime - prevTime;
+  currentTime = Now();
+  double gap = currentTime - prevTime;
   prevTime = currentTime;
   int index = 0;
-  if (gap < 3) {
+  // A gap of 3 s or more restarts the series; the tolerance is far below one frame.
+  if (gap < 3 - 1e-4) {
     if (mergeClipIndex < static_cast<int>(clipMerges.size()) - 1) ++mergeClipIndex;
     index = mergeClipIndex;
   } else {
     mergeClipIndex = 0;
+    clockStart = Time::time();
     prevTime = 0;
     currentTime = 0;
     index = 0;

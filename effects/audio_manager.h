@@ -31,9 +31,10 @@ class AudioManager : public Component,
   void Mute(bool value);
   bool IsMute() const;
 
-  // The merge series state (seconds since the manager started, last merge, last index).
-  float prevTime = 0;
-  float currentTime = 0;
+  // The merge series state: seconds since the manager started (or the series last
+  // restarted) at the last merge and now, on the engine's clock; the last index.
+  double prevTime = 0;
+  double currentTime = 0;
   int mergeClipIndex = 0;
 
  protected:
@@ -42,4 +43,6 @@ class AudioManager : public Component,
 
  private:
   void Play(ClipId clip);
+  double Now() const;
+  double clockStart = 0;
 };

@@ -61,6 +61,12 @@ class Engine {
   // Scenes
   void RegisterScene(const std::string& name, std::function<void()> build);
   bool HasScene(const std::string& name) const { return scenes_.count(name) != 0; }
+  // Every registered scene, sorted by name.
+  std::vector<std::string> SceneNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, build] : scenes_) names.push_back(name);
+    return names;
+  }
   void LoadScene(const std::string& name);
   // Loads now (for program start and tests): destroys the current scene first.
   void LoadSceneNow(const std::string& name);

@@ -22,6 +22,8 @@ class PrefStore {
   virtual void Flush() {}
   // Called once a frame with the time since start; lets a store write soon after a change.
   virtual void Tick(double /*now*/) {}
+  // True when changes reach storage (false for a store kept in memory, or one that can't write).
+  virtual bool SavesProgress() const { return false; }
 
   const std::map<std::string, Value>& All() const { return values_; }
 

@@ -6,6 +6,7 @@
 #include "content/content.h"
 #include "editor/hex_block_editor.h"
 #include "editor/level_editor.h"
+#include "editor/level_measure_panel.h"
 #include "effects/audio_manager.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
@@ -136,6 +137,61 @@ ButtonX* EditorButton(const std::string& name, Node* parent, const std::string& 
   return b;
 }
 
+// The result card of a measure, over the grid; a tap anywhere or Escape closes it.
+void BuildMeasureCard(LevelMeasurePanel* panel) {
+  Node* canvas = MakeCanvas("MeasureCard", 5);
+  Node* root = MakeNode("Root", canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  Node* dim = MakeDim(root);
+  auto* close = dim->AddComponent<Button>();
+  close->onClick.Add(Bind(panel, [panel] { panel->CloseCard(); }));
+  Node* card = MakeImage("Card", dim, "panel", {0, 60}, {960, 960})->node();
+  panel->card = root;
+
+  constexpr float kLabelX = -260, kLabelW = 320, kColumnW = 170;
+  const float columns[3] = {-10, 170, 350};
+  auto caption = [card](const std::string& text, Vec2 at, float width) {
+    return MakeText("Caption", card, text, 32, at, {width, 44}, kInkSoft,
+                    width == kLabelW ? TextAlign::Left : TextAlign::Center);
+  };
+  auto value = [card](const std::string& name, Vec2 at, float width) {
+    return MakeText(name, card, "", 42, at, {width, 56}, kInk);
+  };
+  auto heading = [card](const std::string& name, const std::string& text, float y) {
+    MakeText(name, card, text, 32, {kLabelX - 10, y}, {kLabelW - 20, 44}, Color::Hex(0x3a7bd0),
+             TextAlign::Left);
+  };
+  panel->txtTitle = MakeText("Title", card, "", 64, {0, 395}, {860, 80}, kInk);
+  panel->txtInfo = MakeText("Info", card, "", 30, {0, 328}, {860, 40}, kInkSoft);
+
+  heading("Smart", "SMART PLAYER", 258);
+  const char* heads[3] = {"p10", "median", "p90"};
+  const char* starHeads[3] = {"1 star", "2 stars", "3 stars"};
+  caption("Score", {kLabelX, 192}, kLabelW);
+  caption("Placements", {kLabelX, 126}, kLabelW);
+  caption("Plays reaching", {kLabelX, -6}, kLabelW);
+  caption("Pass turns", {kLabelX, -78}, kLabelW);
+  for (int i = 0; i < 3; ++i) {
+    std::string n = std::to_string(i + 1);
+    caption(heads[i], {columns[i], 258}, kColumnW);
+    panel->txtScore[i] = value("Score" + n, {columns[i], 192}, kColumnW);
+    panel->txtPlacements[i] = value("Placements" + n, {columns[i], 126}, kColumnW);
+    caption(starHeads[i], {columns[i], 54}, kColumnW);
+    panel->txtStars[i] = value("Stars" + n, {columns[i], -6}, kColumnW);
+  }
+  panel->txtPasses = MakeText("Passes", card, "", 40, {150, -78}, {500, 56}, kInk, TextAlign::Left);
+
+  MakeImage("Rule", card, "", {0, -135}, {840, 3}, Color::Hex(0xd5d9e2));
+  heading("Greedy", "GREEDY PLAYER", -180);
+  panel->txtGreedy =
+      MakeText("GreedyLine", card, "", 40, {150, -180}, {500, 56}, kInk, TextAlign::Left);
+
+  panel->txtFlags = MakeText("Flags", card, "", 38, {0, -270}, {860, 50}, kInk);
+  panel->txtNote = MakeText("Note", card, "", 30, {0, -328}, {860, 40}, Color::Hex(0xd9771a));
+  MakeText("Close", card, "Tap anywhere or press Escape to close", 30, {0, -405}, {860, 40},
+           kInkSoft);
+  root->SetActive(false);
+}
+
 }  // namespace
 
 LevelEditor* BuildEditorScene() {
@@ -175,13 +231,16 @@ LevelEditor* BuildEditorScene() {
   EditorButton("Save", top, "btn_pill_green", "Save", {385, rowB}, 240,
                [](LevelEditor* e) { e->SaveLevel(); });
 
-  ButtonX* undo = EditorButton("Undo", top, "btn_pill_grey", "Undo", {-410, rowC}, 190,
+  ButtonX* undo = EditorButton("Undo", top, "btn_pill_grey", "Undo", {-425, rowC}, 160,
                                [](LevelEditor* e) { e->Undo(); });
-  ButtonX* redo = EditorButton("Redo", top, "btn_pill_grey", "Redo", {-210, rowC}, 190,
+  ButtonX* redo = EditorButton("Redo", top, "btn_pill_grey", "Redo", {-255, rowC}, 160,
                                [](LevelEditor* e) { e->Redo(); });
-  EditorButton("Clear", top, "btn_pill_red", "Clear", {-10, rowC}, 190,
+  EditorButton("Clear", top, "btn_pill_red", "Clear", {-85, rowC}, 160,
                [](LevelEditor* e) { e->Clear(); });
-  // The slot between Clear and Test is kept free for a further tool.
+  ButtonX* measure = MakeButton("Measure", top, {"btn_pill_blue", "", "Measure", 56, 40},
+                                {130, rowC}, {250, 84}, kTop);
+  if (auto* sound = measure->GetComponent<ButtonSound>())
+    sound->listener = AudioManager::Instance();
   EditorButton(
       "Play", top, "btn_pill_green", "Test", {385, rowC}, 240,
       [](LevelEditor* e) { e->ButtonPlay_Clicked(); }, "icon_play");
@@ -237,6 +296,14 @@ LevelEditor* BuildEditorScene() {
   for (InputField* in : {star1, star2, star3, minRandom, maxRandom})
     in->onValueChanged.Add(
         Bind(editor, [editor](const std::string&) { editor->InLevelData_Changed(); }));
+
+  auto* measurer = controller->AddComponent<LevelMeasurePanel>();
+  measurer->editor = editor;
+  measurer->button = measure;
+  measurer->buttonLabel = measure->node()->FindChild("Label")->GetComponent<Text>();
+  measurer->buttonGroup = measure->node()->AddComponent<CanvasGroup>();
+  BuildMeasureCard(measurer);
+  measure->SetListener(Bind(measurer, [measurer](ButtonX*) { measurer->Measure(); }));
   return editor;
 }
 

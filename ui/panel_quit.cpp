@@ -7,8 +7,8 @@
 
 void PanelQuit::Awake() {
   GUIPanel::Awake();
-  SetButtonListenerAt(0, [this](ButtonX*) { Stay(); });
-  SetButtonListenerAt(1, [this](ButtonX*) { Quit(); });
+  SetButtonListenerAt(0, Bind(this, [this](ButtonX*) { Stay(); }));
+  SetButtonListenerAt(1, Bind(this, [this](ButtonX*) { Quit(); }));
   SetButtonSoundListener(AudioManager::Instance());
 }
 

@@ -12,11 +12,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "backend/sdl/gl_probe_cache.h"
+#include "backend/sdl/quit_signals.h"
 #include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_draw.h"
 #include "platform/engine.h"
@@ -297,6 +300,10 @@ bool SdlRun::SetUp() {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   }
+  // Our own handlers turn SIGTERM, SIGINT and SIGHUP into a quit in both modes (SDL's would
+  // queue an event that a headless run never reads).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  InstallQuitSignals();
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   // The window's class is the desktop entry's name, so the desktop shows the menu entry's
@@ -482,7 +489,11 @@ void SdlRun::SetUpServices() {
                  "); progress will not be saved. Give one with --data DIR");
     prefs_ = std::make_unique<MemoryPrefs>();
   } else {
-    prefs_ = std::make_unique<FilePrefs>(data);
+    auto file = std::make_unique<FilePrefs>(data);
+    // For the crash test: every change, with the time it was made.
+    if (const char* journal = std::getenv("HEXFUSE_PREFS_JOURNAL"); journal && *journal)
+      file->JournalChanges(journal);
+    prefs_ = std::move(file);
   }
   PrefStore::SetCurrent(prefs_.get());
 
@@ -609,7 +620,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
   bool presented = false;
   Uint64 last = SDL_GetPerformanceCounter();
   double nextAt = Seconds(last);
-  while (!quit_) {
+  while (!quit_ && !QuitSignalled()) {
     // Sleep until the frame is due, taking events as they come; never spin.
     SDL_Event ev;
     for (;;) {
@@ -621,7 +632,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
       int ms = std::max(1, static_cast<int>(std::ceil(remain * 1000)));
       if (SDL_WaitEventTimeout(&ev, ms)) HandleEvent(ev);
     }
-    if (quit_) break;
+    if (quit_ || QuitSignalled()) break;
 
     SyncOutputSize();
     Uint64 now = SDL_GetPerformanceCounter();
@@ -686,11 +697,16 @@ void SdlRun::Present() {
 
 int SdlRun::RunHeadless(const std::function<bool()>& done) {
   int framesRun = 0;
+  auto due = std::chrono::steady_clock::now();
   for (;;) {
+    if (config_.realtime) {
+      due += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(due);
+    }
     engine_->Step(1.0f / 60.0f);
     ++framesRun;
     bool last = engine_->quitRequested || (config_.frames > 0 && framesRun >= config_.frames) ||
-                (done && done());
+                (done && done()) || QuitSignalled();
     if (last) break;
   }
   return Finish(!config_.screenshot.empty()) ? 0 : 1;
@@ -764,6 +780,7 @@ int SdlRun::Run(const std::function<void()>& boot, const std::function<bool()>& 
   } else {
     code = RunWindow(done);
   }
+  if (code == 0 && prefs_ && !prefs_->SavesProgress()) code = kExitProgressNotSaved;
   return code;
 }
 
@@ -783,6 +800,15 @@ int RunSdl(const SdlConfig& config, const std::function<void()>& boot,
 }
 
 bool SdlDisplayAvailable() {
+  // Without a display to connect to, asking SDL would only print the display libraries' own
+  // complaints (XDG_RUNTIME_DIR...) before our message.
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && !set("DISPLAY") && !set("WAYLAND_DISPLAY") &&
+      !set("SDL_VIDEODRIVER"))
+    return false;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     const char* drv = SDL_GetCurrentVideoDriver();
     return drv && std::strcmp(drv, "dummy") != 0 && std::strcmp(drv, "offscreen") != 0;

@@ -9,12 +9,17 @@ struct SdlConfig {
   int width = 540, height = 960;  // window size (--window WxH)
   bool headless = false;          // software rendering on a surface, no display, no sound device
   int frames = 0;                 // stop after this many frames (0 = until quit or done)
+  bool realtime = false;          // headless: run frames at the real frame rate, not flat out
   std::string screenshot;         // write the last frame as PNG
   std::string font;               // text font file (default: DejaVu Sans Bold through fontconfig)
   bool mute = false;
   bool fixedStep = false;  // every frame advances the game by exactly 1/60 s (recording, replay)
   std::string dataDir, assetsDir;  // empty = the platform defaults
 };
+
+// The exit code of a run that went well except that the player's progress was not saved (the
+// data folder can't be written, another instance holds it, or a write failed).
+inline constexpr int kExitProgressNotSaved = 3;
 
 // Sets up the window or headless surface, text, sound and the platform services, creates
 // the Engine, calls boot() (load content, register scenes, load the first scene), then

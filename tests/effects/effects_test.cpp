@@ -123,17 +123,22 @@ TEST_F(AudioTest, QuickMergeRightAfterCreationPlaysTheSecondClip) {
   EXPECT_EQ(MergeIndexes(), (std::vector<int>{1}));
 }
 
-TEST_F(AudioTest, GapOfExactlyThreeRestartsTheSeries) {
-  audio->mergeClipIndex = 4;
-  audio->prevTime = 2;
-  audio->currentTime = 5;
-  audio->PlayBlockMerge();
-  EXPECT_EQ(MergeIndexes(), (std::vector<int>{0}));
-  EXPECT_EQ(audio->currentTime, 0);
-  EXPECT_EQ(audio->prevTime, 0);
-  audio->currentTime = 2.999f;
-  audio->PlayBlockMerge();
-  EXPECT_EQ(MergeIndexes(), (std::vector<int>{0, 1}));
+// The gap is measured in frames as they run, at any frame rate: exactly 3 s of frames
+// restarts the series, one frame less does not.
+TEST_F(AudioTest, GapOfExactlyThreeSecondsOfFramesRestartsTheSeries) {
+  for (int fps : {60, 50, 30, 144}) {
+    h.step = 1.0f / static_cast<float>(fps);
+    h.audio.played.clear();
+    h.Frames(fps * 4);  // a pause: the next merge starts a series
+    audio->PlayBlockMerge();
+    h.Frames(fps * 3 - 1);
+    audio->PlayBlockMerge();
+    h.Frames(fps);
+    audio->PlayBlockMerge();
+    h.Frames(fps * 3);
+    audio->PlayBlockMerge();
+    EXPECT_EQ(MergeIndexes(), (std::vector<int>{0, 1, 2, 0})) << fps << " fps";
+  }
 }
 
 TEST_F(AudioTest, SingleMergeClipIsAlwaysPlayed) {

@@ -50,6 +50,7 @@ TEST(PrefsTest, AwkwardKeysAndValuesRoundTrip) {
 TEST(PrefsTest, WritesSoonAfterAChangeWithoutFlush) {
   TempDir dir;
   FilePrefs prefs(dir.path);
+  prefs.wallWriteDelay = 600;  // this test is about game time
   prefs.Tick(10.0);
   prefs.SetInt("LEVEL", 3);
   prefs.Tick(10.5);

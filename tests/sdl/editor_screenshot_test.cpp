@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "app/game_setup.h"
+#include "app/level_report.h"
 #include "backend/sdl/sdl_app.h"
 #include "backend/sdl/sdl_image_file.h"
 #include "content/content.h"
 #include "editor/level_editor.h"
+#include "editor/level_measure_panel.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/ui.h"
@@ -131,6 +135,69 @@ TEST_F(EditorShot, PaletteInUseAndTyping) {
   EXPECT_GT(lock.r, 180) << lock.r << "," << lock.g << "," << lock.b;  // the lock's gold
   EXPECT_GT(lock.g, 120);
   (void)lockAt;
+}
+
+// The Measure button in the program as it runs: the level is played by a copy of the
+// program in the background, the frames go on, and the card shows the same numbers as a
+// measure of the level in this process.
+TEST_F(EditorShot, MeasureShowsTheNumbersOnACard) {
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "hexfuse";
+  if (!fs::exists(program)) GTEST_SKIP() << "no program beside the tests";
+  SdlConfig c = Config("editor_measure.png");
+  c.frames = 400;
+  GameOptions options;
+  options.scene = kEditorSceneName;
+  options.headless = true;
+  options.ads = "off";
+  options.measure = {4, 2, 2000};
+  options.measureProgram = program.string();
+  GameSession session(options);
+  LevelMeasurement shown;
+  bool cardShown = false;
+  uint64_t framesWhileRunning = 0;
+  Vec2 cardAt;
+  int code = RunSdl(
+      c, [&] { session.Boot(); },
+      [&] {
+        uint64_t f = Engine::Get().frameCount;
+        LevelEditor* editor = LevelEditor::Instance();
+        if (!editor) return false;
+        auto* panel = editor->node()->GetComponent<LevelMeasurePanel>();
+        Vec2 button = Centre(panel->button->node());
+        if (f == 3) Input::PointerDown(button);
+        if (f == 4) Input::PointerUp(button);
+        if (panel->Running()) {
+          ++framesWhileRunning;
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (panel->CardShown()) {
+          cardShown = true;
+          shown = panel->Shown();
+          // A point on the card between its edge and its text.
+          Rect r = UiScreenRect(panel->card->FindChild("Dim/Card"));
+          cardAt = {r.cx - r.w * 0.45f, r.cy};
+        }
+        return false;
+      });
+  ASSERT_EQ(code, 0);
+  ASSERT_TRUE(cardShown);
+  EXPECT_GT(framesWhileRunning, 1u);
+  ASSERT_TRUE(shown.ok) << shown.error;
+  EXPECT_EQ(shown.level, 1);
+  EXPECT_EQ(shown.smart.runs, 4);
+  EXPECT_EQ(shown.greedy.runs, 4);
+  LevelReportRow here = MeasureLevel(
+      "5 5\n100 200 300\n2 8\n-1 0 0 0 -1 0 -2 3 -2 0 0 5 -3 5 0 0 -2 9 -2 0 -1 0 12 0 -1 ", 1,
+      {4, 2, 2000});
+  EXPECT_EQ(shown.smart.scoreMedian, here.smart.scoreMedian);
+  EXPECT_EQ(shown.smart.placementsP90, here.smart.placementsP90);
+  EXPECT_EQ(shown.greedy.scoreMedian, here.greedy.scoreMedian);
+  EXPECT_EQ(shown.flags, here.flags);
+  std::string error;
+  ASSERT_TRUE(LoadImagePixels(c.screenshot, shot_, &error)) << error;
+  Rgb card = At(cardAt.x, cardAt.y);
+  EXPECT_GT(card.r + card.g + card.b, 600) << card.r << "," << card.g << "," << card.b;
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// Reading the values of command-line options strictly: one clear message for each bad one.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// A whole decimal number (an optional minus sign, digits, nothing else) from lo to hi.
+// On failure `error` says what was wrong, in words for the player: "'abc' is not a number (expected
+// 1 to 100000)",
+// "-1 is out of range (expected 0 to 1000000000)".
+bool ParseWholeNumber(const std::string& text, int64_t lo, int64_t hi, int64_t& value,
+                      std::string& error);
+// The same for the unsigned 64-bit range (seeds).
+bool ParseUnsigned64(const std::string& text, uint64_t& value, std::string& error);
+// WIDTHxHEIGHT (or WIDTHXHEIGHT), each from lo to hi, nothing before or after.
+bool ParseWindowSize(const std::string& text, int lo, int hi, int& width, int& height,
+                     std::string& error);

@@ -1,0 +1,226 @@
+// The preference file under damage, old and new formats, a second instance and folders that
+// can't be written: progress is never silently reset, overwritten or lost.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/file_prefs.h"
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PrefsFile : public ::testing::Test {
+ protected:
+  PrefsFile() {
+    dir = fs::temp_directory_path() /
+          ("hexfuse_prefsfile_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~PrefsFile() override { fs::remove_all(dir); }
+  void WriteFile(const std::string& text, const std::string& name = "prefs.json") {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  std::string ReadFile(const fs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::vector<fs::path> Aside() const {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("prefs.json.damaged-", 0) == 0)
+        out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::map<std::string, PrefStore::Value> OnDisk() const {
+    std::map<std::string, PrefStore::Value> v;
+    EXPECT_TRUE(FilePrefs::Decode(ReadFile(dir / "prefs.json"), v));
+    return v;
+  }
+  fs::path dir;
+  static inline int counter = 0;
+};
+
+bool ErrorMentions(const MemoryLogSink& log, const std::string& part) {
+  for (auto& e : log.entries)
+    if (e.level == LogLevel::Error && e.message.find(part) != std::string::npos) return true;
+  return false;
+}
+
+struct BadValue {
+  const char* name;
+  const char* json;
+};
+
+class OneBadValue : public PrefsFile, public ::testing::WithParamInterface<BadValue> {};
+
+// One key that is not a 32-bit integer or a string costs that key only.
+TEST_P(OneBadValue, KeepsEveryOtherKeyAndTheOriginal) {
+  std::string text = std::string("{\"format\":1,\"values\":{\"LEVEL\":7,\"BAD\":") +
+                     GetParam().json + ",\"SCORE_3\":\"540\",\"PASSTURN\":-2147483648}}";
+  WriteFile(text);
+  MemoryLogSink log;
+  {
+    FilePrefs prefs(dir);
+    EXPECT_EQ(prefs.LoadStatus(), FilePrefs::Status::KeysDropped);
+    EXPECT_EQ(prefs.DroppedKeys(), std::vector<std::string>{"BAD"});
+    EXPECT_EQ(prefs.GetInt("LEVEL", 1), 7);
+    EXPECT_EQ(prefs.GetString("SCORE_3", "0"), "540");
+    EXPECT_EQ(prefs.GetInt("PASSTURN", 5), INT32_MIN);
+    EXPECT_FALSE(prefs.HasKey("BAD"));
+    EXPECT_TRUE(prefs.SavesProgress());
+    EXPECT_TRUE(ErrorMentions(log, "\"BAD\""));
+  }
+  ASSERT_EQ(Aside().size(), 1u);
+  EXPECT_EQ(ReadFile(Aside()[0]), text);  // the original, byte for byte
+  auto kept = OnDisk();                   // and the file itself is clean again
+  EXPECT_EQ(kept.size(), 3u);
+  EXPECT_EQ(std::get<int>(kept["LEVEL"]), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OneBadValue,
+                         ::testing::Values(BadValue{"Float", "1.5"}, BadValue{"Bool", "true"},
+                                           BadValue{"Null", "null"},
+                                           BadValue{"Above32Bits", "2147483648"},
+                                           BadValue{"Below32Bits", "-2147483649"},
+                                           BadValue{"Huge", "18446744073709551615"},
+                                           BadValue{"Array", "[1]"}, BadValue{"Object", "{}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two damaged files set aside within one second (or with names already taken) both survive.
+TEST_F(PrefsFile, AsideFilesNeverReplaceEarlierOnes) {
+  // Names the clock will give in the next two seconds, already taken by earlier files.
+  std::time_t now = std::time(nullptr);
+  for (std::time_t t : {now, now + 1}) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    WriteFile(std::string("earlier ") + stamp, std::string("prefs.json.damaged-") + stamp);
+  }
+  for (const char* damaged : {"first {", "second {", "third {"}) {
+    WriteFile(damaged);
+    FilePrefs prefs(dir);
+    EXPECT_EQ(prefs.LoadStatus(), FilePrefs::Status::Damaged);
+    EXPECT_TRUE(prefs.All().empty());
+    EXPECT_FALSE(prefs.AsidePath().empty());
+    EXPECT_FALSE(fs::exists(dir / "prefs.json"));
+  }
+  std::vector<std::string> contents;
+  for (auto& p : Aside()) contents.push_back(ReadFile(p));
+  std::sort(contents.begin(), contents.end());
+  ASSERT_EQ(contents.size(), 5u);
+  EXPECT_EQ(contents[2], "first {");
+  EXPECT_EQ(contents[3], "second {");
+  EXPECT_EQ(contents[4], "third {");
+  EXPECT_EQ(contents[0].rfind("earlier ", 0), 0u);
+  EXPECT_EQ(contents[1].rfind("earlier ", 0), 0u);
+}
+
+// A file that can't be read is not damaged: it stays, and nothing is written over it.
+TEST_F(PrefsFile, UnreadableFileIsLeftAloneAndNeverWritten) {
+  fs::create_directories(dir / "prefs.json");  // opens, but can't be read (root ignores modes)
+  MemoryLogSink log;
+  {
+    FilePrefs prefs(dir);
+    EXPECT_EQ(prefs.LoadStatus(), FilePrefs::Status::Unreadable);
+    EXPECT_FALSE(prefs.SavesProgress());
+    EXPECT_TRUE(ErrorMentions(log, "can't be read"));
+    prefs.SetInt("LEVEL", 4);
+    prefs.Tick(5);
+    prefs.Flush();
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "prefs.json"));
+  EXPECT_TRUE(Aside().empty());
+}
+
+// A newer version's file is read but never rewritten by this one.
+TEST_F(PrefsFile, NewerFormatIsReadButNotWrittenOver) {
+  const std::string text = "{\"format\":2,\"values\":{\"LEVEL\":3,\"NEW\":{\"x\":1}}}";
+  WriteFile(text);
+  MemoryLogSink log;
+  {
+    FilePrefs prefs(dir);
+    EXPECT_EQ(prefs.LoadStatus(), FilePrefs::Status::Newer);
+    EXPECT_EQ(prefs.GetInt("LEVEL", 1), 3);
+    EXPECT_FALSE(prefs.SavesProgress());
+    EXPECT_TRUE(ErrorMentions(log, "newer version"));
+    prefs.SetInt("LEVEL", 9);
+    prefs.Flush();
+  }
+  EXPECT_EQ(ReadFile(dir / "prefs.json"), text);
+  EXPECT_TRUE(Aside().empty());
+}
+
+// Two instances on one folder: the second reads but does not save, so it can't undo the
+// first one's new best score; once the first is gone a new one saves again.
+TEST_F(PrefsFile, SecondInstanceOnAFolderDoesNotSave) {
+  MemoryLogSink log;
+  auto first = std::make_unique<FilePrefs>(dir);
+  first->SetString("SCORE_1", "10");
+  first->Flush();
+  {
+    FilePrefs second(dir);
+    EXPECT_FALSE(second.SavesProgress());
+    EXPECT_TRUE(ErrorMentions(log, "Another instance"));
+    EXPECT_EQ(second.GetString("SCORE_1", "0"), "10");
+    first->SetString("SCORE_1", "99");
+    first->Flush();
+    second.SetString("SCORE_1", "11");
+    second.SetInt("PASSTURN", 1);
+    second.Flush();
+  }
+  EXPECT_EQ(std::get<std::string>(OnDisk()["SCORE_1"]), "99");
+  first.reset();
+  FilePrefs third(dir);
+  EXPECT_TRUE(third.SavesProgress());
+  third.SetInt("PASSTURN", 2);
+  third.Flush();
+  EXPECT_EQ(std::get<int>(OnDisk()["PASSTURN"]), 2);
+  for (auto& e : fs::directory_iterator(dir))  // no temporary file stays behind
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A change reaches the disk soon in real time even when no frame runs (a stalled frame loop).
+TEST_F(PrefsFile, WrittenSoonAfterAChangeEvenWithoutFrames) {
+  FilePrefs prefs(dir);
+  prefs.SetString("SCORE_2", "77");
+  auto start = std::chrono::steady_clock::now();
+  while (!fs::exists(dir / "prefs.json") &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(fs::exists(dir / "prefs.json"));
+  EXPECT_GE(waited, prefs.wallWriteDelay * 0.9);  // changes are gathered, not written one by one
+  EXPECT_EQ(std::get<std::string>(OnDisk()["SCORE_2"]), "77");
+}
+
+// A folder that can't be written is said once at start; changes are not tried again and again.
+TEST_F(PrefsFile, UnwritableFolderIsReportedOnce) {
+  MemoryLogSink log;
+  FilePrefs prefs("/proc/hexfuse-no-such-folder");
+  EXPECT_FALSE(prefs.SavesProgress());
+  EXPECT_FALSE(prefs.NotSavingReason().empty());
+  for (int i = 1; i <= 10; ++i) {
+    prefs.SetInt("LEVEL", i);
+    prefs.Tick(i * 1.5);
+  }
+  prefs.Flush();
+  int errors = 0;
+  for (auto& e : log.entries) errors += e.level == LogLevel::Error;
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(ErrorMentions(log, "will not be saved"));
+}
+
+}  // namespace
