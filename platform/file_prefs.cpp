@@ -11,6 +11,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "platform/file_io.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -54,32 +55,16 @@ bool CopyNew(const fs::path& from, const fs::path& to) {
   if (!ReadAll(from, text)) return false;
   int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(to.c_str());
-      errno = e;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (!WriteAllTo(fd, text)) {
+    int e = errno;
+    ::close(fd);
+    ::unlink(to.c_str());
+    errno = e;
+    return false;
   }
   ::fsync(fd);
   ::close(fd);
   return true;
-}
-
-void SyncFolder(const fs::path& folder) {
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
 }
 
 }  // namespace
@@ -414,19 +399,11 @@ bool FilePrefs::WriteFile(const std::string& text) {
   };
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return fail("can't create " + tmp);
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      return fail("can't write " + tmp);
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (!WriteAllTo(fd, text)) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return fail("can't write " + tmp);
   }
   if (::fsync(fd) != 0) {
     int e = errno;
