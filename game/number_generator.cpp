@@ -5,6 +5,12 @@
 #include "platform/system.h"
 
 std::map<int, int> NumberGenerator::powerWeight;
+
+namespace {
+bool Drawable(int k, int weight, int power, int excludePower) {
+  return k >= 1 && k <= power && k != excludePower && weight > 0;
+}
+}  // namespace
 bool NumberGenerator::init = false;
 
 void NumberGenerator::Init() {
@@ -17,11 +23,20 @@ void NumberGenerator::Init() {
 int NumberGenerator::GeneratePower(int maxPowerIndex, int excludePower) {
   if (!init) Init();
   if (maxPowerIndex >= MaxPower) return MaxPower - 1;
-  std::vector<int> list = CreatePowerList(maxPowerIndex, excludePower);
-  if (list.empty())
+  // The draw of CreatePowerList's list (each number repeated by its weight, ascending),
+  // without building it: a spawn allocates nothing.
+  int total = 0;
+  for (const auto& [k, weight] : powerWeight)
+    if (Drawable(k, weight, maxPowerIndex, excludePower)) total += weight;
+  if (total == 0)
     throw std::out_of_range("no number to draw below " + std::to_string(maxPowerIndex + 1));
-  int index = Random::Current().Range(0, static_cast<int>(list.size()));
-  return list.at(static_cast<size_t>(index));
+  int index = Random::Current().Range(0, total);
+  for (const auto& [k, weight] : powerWeight) {
+    if (!Drawable(k, weight, maxPowerIndex, excludePower)) continue;
+    if (index < weight) return k;
+    index -= weight;
+  }
+  return powerWeight.rbegin()->first;  // not reached: the weights add up to `total`
 }
 
 std::vector<int> NumberGenerator::CreatePowerList(int power, int excludePower) {
@@ -30,7 +45,7 @@ std::vector<int> NumberGenerator::CreatePowerList(int power, int excludePower) {
   list.reserve(20);
   // The table is ordered by number, so the list comes out ascending.
   for (const auto& [k, weight] : powerWeight) {
-    if (k < 1 || k > power || k == excludePower || weight <= 0) continue;
+    if (!Drawable(k, weight, power, excludePower)) continue;
     list.insert(list.end(), static_cast<size_t>(weight), k);
   }
   return list;
