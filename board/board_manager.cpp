@@ -266,41 +266,53 @@ void BoardManager::PlaceHexBlockAt(HexBlock* block, Hex* hex, Action callback) {
   Vec3 from = n->WorldPosition();
   Vec3 to = hex->Data->node()->WorldPosition();
   float d = Vec2(to.x - from.x, to.y - from.y).Length();
-  Handle<HexBlock> landing(block);
-  Handle<HexBackBlock> cell(hex->Data);
-  Tween::Move(n, to, d * 0.7f).OnComplete([landing, cell, callback = std::move(callback)] {
-    HexBlock* b = landing.get();
-    HexBackBlock* c = cell.get();
-    if (!b || !c) return;
+  block->landingCell_ = Handle<HexBackBlock>(hex->Data);
+  block->onLanded_ = std::move(callback);
+  // The tween ends with the block's node, so the block outlives every call of this.
+  Tween::Move(n, to, d * 0.7f).OnComplete([block] {
+    HexBackBlock* c = block->landingCell_.get();
+    Action landed = std::move(block->onLanded_);
+    block->onLanded_ = nullptr;
+    block->landingCell_.reset();
+    if (!c) return;
     PlayDrop();
-    b->Done();
-    c->Block = b;
-    if (callback) callback();
+    block->Done();
+    c->Block = block;
+    if (landed) landed();
   });
   Tween::Scale(n, {1.3f, 1.3f, 1}, d * 0.35f).SetLoops(2);
 }
 
 // ---- Searches ------------------------------------------------------------------------------
 
-std::vector<Hex*> BoardManager::FindNeighborsForMerge(Hex* hex, int value) const {
-  std::vector<Hex*> out;
+HexRing BoardManager::NeighborsForMerge(Hex* hex, int value) const {
+  HexRing out;
   if (!hex) return out;
   for (int direction = 0; direction < 6; ++direction) {
     Hex* n = GetHexInBoard(hex->Neighbor(direction));
-    if (n && n->Data && n->Data->Block && n->Data->Block->Value() == value) out.push_back(n);
+    if (n && n->Data && n->Data->Block && n->Data->Block->Value() == value) out.Add(n);
+  }
+  return out;
+}
+
+std::vector<Hex*> BoardManager::FindNeighborsForMerge(Hex* hex, int value) const {
+  HexRing ring = NeighborsForMerge(hex, value);
+  return {ring.begin(), ring.end()};
+}
+
+HexRing BoardManager::RealNeighbors(Hex* hex) const {
+  HexRing out;
+  if (!hex) return out;
+  for (int direction = 0; direction < 6; ++direction) {
+    Hex* n = GetHexInBoard(hex->Neighbor(direction));
+    if (n && n->Data && n->Data->Block) out.Add(n);
   }
   return out;
 }
 
 std::vector<Hex*> BoardManager::FindRealNeighbors(Hex* hex) const {
-  std::vector<Hex*> out;
-  if (!hex) return out;
-  out.reserve(6);
-  for (int direction = 0; direction < 6; ++direction) {
-    Hex* n = GetHexInBoard(hex->Neighbor(direction));
-    if (n && n->Data && n->Data->Block) out.push_back(n);
-  }
-  return out;
+  HexRing ring = RealNeighbors(hex);
+  return {ring.begin(), ring.end()};
 }
 
 int BoardManager::FindMaxPower() const {

@@ -16,6 +16,21 @@
 class HexBackBlock;
 class HexBlock;
 
+// The cells around one cell that a search kept, in direction order: at most six, held in
+// place, so a search in play allocates nothing.
+struct HexRing {
+  Hex* cells[6] = {};
+  int count = 0;
+  Hex* const* begin() const { return cells; }
+  Hex* const* end() const { return cells + count; }
+  int size() const { return count; }
+  bool empty() const { return count == 0; }
+  Hex* operator[](int i) const { return cells[i]; }
+  void Add(Hex* h) {
+    if (count < 6) cells[count++] = h;
+  }
+};
+
 class BoardManager : public Component {
  public:
   using Action = std::function<void()>;
@@ -68,8 +83,10 @@ class BoardManager : public Component {
   // cell's block and `callback` runs. A hex without a cell does nothing.
   void PlaceHexBlockAt(HexBlock* block, Hex* hex, Action callback);
   // Neighbours, in direction order, whose cell holds a block of `value`.
+  HexRing NeighborsForMerge(Hex* hex, int value) const;
   std::vector<Hex*> FindNeighborsForMerge(Hex* hex, int value) const;
   // Neighbours, in direction order, whose cell holds any block.
+  HexRing RealNeighbors(Hex* hex) const;
   std::vector<Hex*> FindRealNeighbors(Hex* hex) const;
   // One below the highest number on the board, and at least 2.
   int FindMaxPower() const;

@@ -39,6 +39,8 @@ void HexBlock::Select() { SetSortingOrder(kSelectedOrder); }
 void HexBlock::UnSelect() { SetSortingOrder(kUnselectedOrder); }
 
 void HexBlock::Reset() {
+  onLanded_ = nullptr;  // a flight cut short by the pool lands nowhere
+  landingCell_.reset();
   SetColliderEnabled(true);
   SetSortingOrder(kPlacedOrder);
   // A block hidden by a lock in an earlier use shows its number again.

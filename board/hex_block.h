@@ -2,9 +2,13 @@
 // while it is dragged, placed or grown. Its node carries a collider (what a touch hits)
 // and a sorting group (the draw order of sprite and text together).
 #pragma once
+#include <functional>
+
 #include "platform/graphics.h"
 #include "platform/node.h"
 #include "platform/tween.h"
+
+class HexBackBlock;
 
 class HexBlock : public Component {
  public:
@@ -36,6 +40,11 @@ class HexBlock : public Component {
   bool Pickable() const;
 
  private:
+  friend class BoardManager;
+  // The flight into a cell under way: the cell it lands in and what runs then. Held here, so
+  // the flight's tween holds one pointer and handing it out allocates nothing.
+  Handle<HexBackBlock> landingCell_;
+  std::function<void()> onLanded_;
   // The running grow pulse: a new one replaces it so that every pulse starts from size 1.
   Tween pulse_ = Tween::Null();
   void SetSortingOrder(int order);

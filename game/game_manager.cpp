@@ -62,8 +62,35 @@ void GameManager::Start() {
   SetupUI();
 }
 
+void GameManager::EndPlay() {
+  play.End();
+  period_ = ++periods_;
+}
+
+void GameManager::Step::operator()() const {
+  GameManager* g = Instance();
+  if (!g || g->IsDestroying() || g->period_ != period) return;
+  switch (op) {
+    case Playable:
+      g->EnterAfterWait(State::Playing);
+      break;
+    case Landed:
+      g->OnLanded(hex);
+      break;
+    case MergeDone:
+      g->StepDone();
+      break;
+    case MergedAway:
+      g->boardManager->DestroyHexBlockAt(hex);
+      break;
+    case Blasted:
+      g->BlastedAway(hex);
+      break;
+  }
+}
+
 void GameManager::Play() {
-  play.End();  // a new play owns its own steps
+  EndPlay();  // a new play owns its own steps
   ready = false;
   resultShown = false;
   loadFailed = false;
@@ -104,8 +131,7 @@ void GameManager::CreateBlock() {
   int number = NumberGenerator::GeneratePower(maxValue + NumberGenerator::NumberForMerge - 1, 0);
   HexBlock* block = boardManager->CreateHexBlock(startPos.x, startPos.y, number);
   spawnedBlock = Handle<HexBlock>(block);
-  Movements::PlayShowBlockEffect(block->node(),
-                                 play.Bind([this] { EnterAfterWait(State::Playing); }));
+  Movements::PlayShowBlockEffect(block->node(), StepOf(Step::Playable));
 }
 
 void GameManager::CheckForGameOver() {
@@ -144,7 +170,7 @@ void GameManager::TouchDown() {
     utils->HLSprite = utils->NumberToSprite(block->Value() - 1);
   pickMove = Tween::Move(block->node(), {w.x, w.y + deltaPos.y, 0}, 0.06f)
                  .SetEase(Ease::Linear)
-                 .OnComplete(play.Bind([this] { EnterAfterWait(State::Playing); }));
+                 .OnComplete(StepOf(Step::Playable));
 }
 
 void GameManager::TouchMove() {
@@ -169,7 +195,7 @@ void GameManager::TouchUp() {
   Hex* hex = boardManager->GetHexAt(p.x, p.y);
   boardManager->UnHighlightAt(hex);
   if (hex && boardManager->CanPlaceBlockAt(hex->q, hex->r)) {
-    MoveToHex(hex, block, play.Bind([this, hex] { OnLanded(hex); }));
+    MoveToHex(hex, block, StepOf(Step::Landed, hex));
   } else {
     MoveBackToStart(block);
     hexBlock.reset();
@@ -187,42 +213,39 @@ void GameManager::MoveBackToStart(HexBlock* block) {
   SetState(State::Wait);
   Vec3 p = block->node()->WorldPosition();
   float d = Vec2(p.x - startPos.x, p.y - startPos.y).Length();
-  Tween::Move(block->node(), {startPos.x, startPos.y, 0}, d * 0.04f).OnComplete(play.Bind([this] {
-    EnterAfterWait(State::Playing);
-  }));
+  Tween::Move(block->node(), {startPos.x, startPos.y, 0}, d * 0.04f)
+      .OnComplete(StepOf(Step::Playable));
 }
 
 void GameManager::OnLanded(Hex* hex) {
   HexBlock* block = DraggedBlock();
   if (!block) return;
-  std::vector<Hex*> neighbors = boardManager->FindNeighborsForMerge(hex, block->Value());
-  if (static_cast<int>(neighbors.size()) < NumberGenerator::NumberForMerge) {
+  HexRing neighbors = boardManager->NeighborsForMerge(hex, block->Value());
+  if (neighbors.size() < NumberGenerator::NumberForMerge) {
     CheckForGameOver();
   } else {
     mergeDeep = 0;
-    Merge(hex, std::move(neighbors));
+    Merge(hex, neighbors);
   }
   hexBlock.reset();
 }
 
 // ---- Merging and scoring ------------------------------------------------------------------------
 
-void GameManager::Merge(Hex* hex, std::vector<Hex*> neighbors) {
+void GameManager::Merge(Hex* hex, const HexRing& neighbors) {
   if (neighbors.empty()) return;
   HexBlock* first = neighbors[0]->Data->Block;
   first->Select();
   ++mergeDeep;
-  int64_t points = CalcScore(first, static_cast<int>(neighbors.size()));
+  int64_t points = CalcScore(first, neighbors.size());
   score += points;
-  Vec3 target = CellPosition(hex);
-  MoveHexBlockTo(first->node(), hex, play.Bind([this, hex, neighbors, target, points] {
-    StepDone(hex, neighbors, target, points);
-  }));
-  for (size_t i = 1; i < neighbors.size(); ++i) {
+  merge_ = {hex, neighbors, CellPosition(hex), points};
+  MoveHexBlockTo(first->node(), hex, StepOf(Step::MergeDone));
+  for (int i = 1; i < neighbors.size(); ++i) {
     Hex* n = neighbors[i];
     HexBlock* b = n->Data->Block;
     b->Select();
-    MoveHexBlockTo(b->node(), hex, play.Bind([this, n] { boardManager->DestroyHexBlockAt(n); }));
+    MoveHexBlockTo(b->node(), hex, StepOf(Step::MergedAway, n));
   }
 }
 
@@ -233,20 +256,24 @@ void GameManager::MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()
   Tween::Move(transform, to, d * 0.2f).OnComplete(std::move(callback));
 }
 
-void GameManager::StepDone(Hex* hex, std::vector<Hex*> neighbors, Vec3 firstPos, int64_t points) {
+void GameManager::StepDone() {
+  const PendingMerge step = merge_;
+  Hex* hex = step.hex;
+  Vec3 firstPos = step.target;
+  int64_t points = step.points;
   if (auto* audio = AudioManager::Instance()) audio->PlayBlockMerge();
   if (auto* fx = FXManager::Instance()) {
     fx->PlayFXScore(firstPos, points);
     if (mergeDeep >= 3) fx->PlayFXChain(firstPos, mergeDeep);
   }
-  boardManager->DestroyHexBlockAt(neighbors[0]);
+  boardManager->DestroyHexBlockAt(step.neighbors[0]);
   HexBlock* placed = hex->Data ? hex->Data->Block : nullptr;
   if (!placed) return;
   placed->Grow();
   UpdateScore();
-  std::vector<Hex*> next = boardManager->FindNeighborsForMerge(hex, placed->Value());
-  if (static_cast<int>(next.size()) >= NumberGenerator::NumberForMerge) {
-    Merge(hex, std::move(next));
+  HexRing next = boardManager->NeighborsForMerge(hex, placed->Value());
+  if (next.size() >= NumberGenerator::NumberForMerge) {
+    Merge(hex, next);
   } else if (placed->Value() != NumberGenerator::MaxPower) {
     CreateBlock();  // a merge always frees a cell, so the board cannot be full
   } else {
@@ -295,22 +322,13 @@ Routine GameManager::_ReachMaxPowerBlock(Hex* hex, HexBlock* block) {
   UpdateScore();
   if (auto* audio = AudioManager::Instance()) audio->PlayReachMaxPower();
   co_await NextFrame();
-  std::vector<Hex*> around = boardManager->FindRealNeighbors(hex);
+  HexRing around = boardManager->RealNeighbors(hex);
   co_await NextFrame();
   boardManager->DestroyHexBlockAt(hex);
   for (Hex* n : around) {
     HexBlock* b = n->Data ? n->Data->Block : nullptr;
     if (b) {
-      Movements::PlayDestroyBlockEffect(b->node(), play.Bind([this, n] {
-        HexBlock* gone = n->Data ? n->Data->Block : nullptr;
-        if (!gone) return;
-        if (auto* audio = AudioManager::Instance()) audio->PlayBlockBlop();
-        int v = gone->Value();
-        if (auto* fx = FXManager::Instance()) fx->PlayFXScore(CellPosition(n), v);
-        score += v;
-        UpdateScore();
-        boardManager->DestroyHexBlockAt(n);
-      }));
+      Movements::PlayDestroyBlockEffect(b->node(), StepOf(Step::Blasted, n));
     }
     co_await Seconds(0.1f);
   }
@@ -318,6 +336,17 @@ Routine GameManager::_ReachMaxPowerBlock(Hex* hex, HexBlock* block) {
   CalcPassTurn({at.x, at.y}, 11);
   co_await Seconds(0.5f);
   CreateBlock();
+}
+
+void GameManager::BlastedAway(Hex* n) {
+  HexBlock* gone = n->Data ? n->Data->Block : nullptr;
+  if (!gone) return;
+  if (auto* audio = AudioManager::Instance()) audio->PlayBlockBlop();
+  int v = gone->Value();
+  if (auto* fx = FXManager::Instance()) fx->PlayFXScore(CellPosition(n), v);
+  score += v;
+  UpdateScore();
+  boardManager->DestroyHexBlockAt(n);
 }
 
 void GameManager::OnPassTurnClicked(ButtonX* /*button*/) {
@@ -530,7 +559,7 @@ Routine GameManager::_ShowGameOverPanel() {
 }
 
 void GameManager::Clear() {
-  play.End();  // whatever the previous play still had under way stops here
+  EndPlay();  // whatever the previous play still had under way stops here
   boardManager->StopAllRoutines();
   boardManager->ClearLevel();
   hexBlock.reset();

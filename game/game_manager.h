@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/board_manager.h"
 #include "geometry/hex.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
@@ -29,7 +30,8 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   void MoveToHex(Hex* hex, HexBlock* block, std::function<void()> callback);
   void MoveBackToStart(HexBlock* block);
 
-  void Merge(Hex* hex, std::vector<Hex*> neighbors);
+  // Merges the blocks of `neighbors` into the block on `hex`, one step of the chain.
+  void Merge(Hex* hex, const HexRing& neighbors);
   void MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()> callback);
   int64_t CalcScore(HexBlock* hexBlock, int num);
   void CalcPassTurn(Vec2 from, int num);
@@ -75,7 +77,9 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   void TouchMove();
   void TouchUp();
   void OnLanded(Hex* hex);
-  void StepDone(Hex* hex, std::vector<Hex*> neighbors, Vec3 firstPos, int64_t points);
+  void StepDone();
+  // A neighbour of a top-number block has shrunk away: it scores its number.
+  void BlastedAway(Hex* n);
   void OnRewardAdsResult(int result, int network);
   void CheckForHighscore();
   void CheckForRewardHints();
@@ -100,6 +104,30 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   bool rewardedInScene = false;
   bool resultShown = false;
   Tween pickMove{Tween::Null()};
+
+  // A step of the current play handed to a tween: small enough for std::function to hold
+  // in place, so handing it out allocates nothing. Like play.Bind, it does nothing once the
+  // play has ended (Clear(), a new Play()) or the controller is gone.
+  struct Step {
+    enum Op : uint32_t { Playable, Landed, MergeDone, MergedAway, Blasted };
+    uint32_t period;
+    Op op;
+    Hex* hex;
+    void operator()() const;
+  };
+  Step StepOf(Step::Op op, Hex* hex = nullptr) const { return {period_, op, hex}; }
+  // Ends the current play's scope and the steps it handed out.
+  void EndPlay();
+  inline static uint32_t periods_ = 0;  // across controllers: an old step never matches
+  uint32_t period_ = ++periods_;
+  // The merge step under way (a chain merges one step at a time): its cell, the blocks that
+  // merge into it, where they meet and what the step scores.
+  struct PendingMerge {
+    Hex* hex = nullptr;
+    HexRing neighbors;
+    Vec3 target;
+    int64_t points = 0;
+  } merge_;
   // The current play: its routines and every callback it hands out end with Clear(), a new
   // Play() or the controller itself.
   Scope play{this};
