@@ -35,9 +35,28 @@ class FXManager : public Component, public SingleInstance<FXManager> {
 
  protected:
   void Awake() override;
+  void Start() override;
 
  private:
   ObjectPool* Pool();
+  // Takes every free instance of `templateName` and gives it back in the same order, so
+  // that the pool's lists have their room before play (a take in play allocates nothing).
+  void WarmUp(ObjectPool* pool, const std::string& templateName);
+  // A pass-turn token in flight: where it flies and what runs when it arrives. The token's
+  // tweens hold the slot's number, so handing them out allocates nothing.
+  struct Flight {
+    Handle<Node> token;
+    Vec3 to;
+    Action action;
+  };
+  static constexpr int kFlights = 8;
+  Flight flights_[kFlights];
+  // The effect manager a callback was made by, while it lives (0 matches none).
+  inline static uint32_t serials_ = 0;
+  uint32_t serial_ = ++serials_;
+  static FXManager* Live(uint32_t serial);
+  void FlightRisen(int slot);
+  void FlightArrived(int slot);
   Vec3 lastScorePos_;
   double lastScoreTime_ = -100;
   Handle<Node> lastScore_;
