@@ -154,6 +154,7 @@ struct Run {
     // A returning player: no first-play drag hint over the board.
     h.prefs().SetInt(DataUtils::DragHintShown, 1);
     if (window) frame = std::make_unique<OffscreenFrame>(kWidth, kHeight);
+    times.reserve(1 << 16);  // the harness's own record of frame times allocates nothing
   }
 
   // Loads a scene as the program does and gives the processor time of the load (the scene's
@@ -358,6 +359,11 @@ void ReportFrames() {
 void ReportAllocations() {
   std::printf("heap allocations per warm frame (all of malloc; SDL's share in brackets)\n");
   for (bool window : {false, true}) {
+    if (std::getenv("HEXFUSE_ALLOC_TRACE")) {
+      const char* phase = window ? "==== window\n" : "==== headless\n";
+      if (write(STDERR_FILENO, phase, std::string(phase).size()) < 0) {
+      }
+    }
     Run r(window);
     r.h.prefs().SetInt(DataUtils::CurrentLevel, 1);
     r.Load("Game");
