@@ -12,9 +12,14 @@
 #include "ui/gui_ingame.h"
 
 void DragHint::Start() {
+  current_ = this;
   PrefStore* prefs = PrefStore::Current();
   done_ = !prefs || prefs->GetInt(DataUtils::DragHintShown, 0) == 1;
   Hide();
+}
+
+void DragHint::OnDestroy() {
+  if (current_ == this) current_ = nullptr;
 }
 
 void DragHint::Hide() {
@@ -34,14 +39,16 @@ void DragHint::FadeTo(float alpha, float time) {
     return;
   }
   float from = hand ? hand->color.a : 0;
-  Handle<SpriteRenderer> h(hand), g(ghost);
-  Handle<WorldText> t(ghostNumber);
-  float ghostMax = ghostAlpha;
-  fade_ = Tween::Value(pointer, from, alpha, time, [h, g, t, ghostMax](float a) {
-    if (SpriteRenderer* s = h.get()) s->color.a = a;
-    if (SpriteRenderer* s = g.get()) s->color.a = a * ghostMax;
-    if (WorldText* s = t.get()) s->color.a = a * ghostMax;
+  fade_ = Tween::Value(pointer, from, alpha, time, [self = this, serial = serial_](float a) {
+    if (DragHint* h = current_; h == self && !h->IsDestroying() && h->serial_ == serial)
+      h->ApplyFade(a);
   });
+}
+
+void DragHint::ApplyFade(float a) const {
+  if (hand) hand->color.a = a;
+  if (ghost) ghost->color.a = a * ghostAlpha;
+  if (ghostNumber) ghostNumber->color.a = a * ghostAlpha;
 }
 
 void DragHint::Update() {
@@ -84,29 +91,34 @@ Vec3 DragHint::TargetCell() const {
   BoardManager* board = game ? game->boardManager : nullptr;
   if (!board) return {};
   // The free cell nearest the middle of the board: a drag that crosses into the board.
-  std::vector<Vec3> free;
   Vec3 middle;
   int cells = 0;
   for (int row = 0; row < BoardManager::ROW; ++row)
     for (int col = 0; col < BoardManager::COL; ++col) {
       Hex* hex = board->HexAtArray(row, col);
       if (!hex || !hex->Data) continue;
-      Vec3 p = hex->Data->node()->WorldPosition();
-      middle = middle + p;
+      middle = middle + hex->Data->node()->WorldPosition();
       ++cells;
-      if (board->CanPlaceBlockAt(hex->q, hex->r)) free.push_back(p);
     }
-  if (free.empty() || cells == 0) return {};
+  if (cells == 0) return {};
   middle = middle * (1.0f / static_cast<float>(cells));
-  Vec3 best = free[0];
+  bool found = false;
+  Vec3 best;
   float bestDistance = std::numeric_limits<float>::max();
-  for (Vec3 p : free) {
-    float d = Vec3::Distance(p, middle);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = p;
+  for (int row = 0; row < BoardManager::ROW; ++row)
+    for (int col = 0; col < BoardManager::COL; ++col) {
+      Hex* hex = board->HexAtArray(row, col);
+      if (!hex || !hex->Data || !board->CanPlaceBlockAt(hex->q, hex->r)) continue;
+      Vec3 p = hex->Data->node()->WorldPosition();
+      if (!found) best = p;
+      found = true;
+      float d = Vec3::Distance(p, middle);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = p;
+      }
     }
-  }
+  if (!found) return {};
   return {best.x, best.y, 0};
 }
 

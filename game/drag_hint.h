@@ -26,6 +26,7 @@ class DragHint : public Component {
  protected:
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   Routine _Demonstrate();
@@ -37,4 +38,10 @@ class DragHint : public Component {
   bool running_ = false;
   Handle<HexBlock> watched_;
   Tween fade_ = Tween::Null();
+  // The fade's tween holds this hint and its serial (small enough for std::function to hold
+  // in place) and finds the hint through `current_` while it lives.
+  void ApplyFade(float a) const;
+  inline static DragHint* current_ = nullptr;
+  inline static uint32_t serials_ = 0;
+  uint32_t serial_ = ++serials_;
 };
