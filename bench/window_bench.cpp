@@ -381,7 +381,8 @@ void ReportAllocations() {
       for (int i = 0; i < 90; ++i) r.Frame();  // the board's pops have settled
       long a0 = Allocations(), s0 = gSdlMallocs.load();
       size_t f0 = r.times.size();
-      gTrace = count && std::getenv("HEXFUSE_ALLOC_TRACE") != nullptr;
+      gTrace = (count || std::getenv("HEXFUSE_ALLOC_TRACE_FIRST")) &&
+               std::getenv("HEXFUSE_ALLOC_TRACE") != nullptr;
       r.Place(3, 2, 2);
       r.FrameUntil([&] { return r.BlockWaits(); });
       gTrace = false;
@@ -391,6 +392,8 @@ void ReportAllocations() {
     };
     long allocs = 0, sdl = 0, frames = 0;
     play(false, allocs, sdl, frames);
+    std::printf("  %-9s play, a chain of three, first in the program (%ld frames): %ld (%ld)\n",
+                window ? "window" : "headless", frames, allocs, sdl);
     play(true, allocs, sdl, frames);
     std::printf("  %-9s play, a chain of three (%ld frames): %ld (%ld), %.2f per frame\n",
                 window ? "window" : "headless", frames, allocs, sdl,
@@ -403,6 +406,21 @@ void ReportAllocations() {
     gTrace = false;
     std::printf("  %-9s idle game, block waiting (240 frames): %ld (%ld)\n",
                 window ? "window" : "headless", Allocations() - a0, gSdlMallocs.load() - s0);
+
+    // A first-time player: the drag hint loops over the waiting block.
+    r.h.prefs().SetInt(DataUtils::DragHintShown, 0);
+    r.h.prefs().SetInt(DataUtils::CurrentLevel, 1);
+    r.Load("Game");
+    r.FrameUntil([&] { return r.BlockWaits(); });
+    for (int i = 0; i < 240; ++i) r.Frame();  // one loop of the hand at least
+    a0 = Allocations();
+    s0 = gSdlMallocs.load();
+    gTrace = std::getenv("HEXFUSE_ALLOC_TRACE") != nullptr;
+    for (int i = 0; i < 240; ++i) r.Frame();
+    gTrace = false;
+    std::printf("  %-9s drag hint, first-time player (240 frames): %ld (%ld)\n",
+                window ? "window" : "headless", Allocations() - a0, gSdlMallocs.load() - s0);
+    r.h.prefs().SetInt(DataUtils::DragHintShown, 1);
 
     r.Load("Levels");
     r.FrameUntilPrepared();
