@@ -186,7 +186,9 @@ int main(int argc, char** argv) {
 
   if (!window.empty() && !ParseWindowSize(window, 100, 8192, sdl.width, sdl.height, why))
     return bad("--window", why);
-  if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0) sdl.frames = 60;
+  // A window screenshot waits a second, unless a built-in player decides when the run ends.
+  if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0 && !game.autoplay)
+    sdl.frames = 60;
   game.seed = seed;
   game.measure = report;
   game.mute = sdl.mute;
