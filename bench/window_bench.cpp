@@ -32,9 +32,12 @@
 #include "content/content.h"
 #include "game/data_utils.h"
 #include "game/game_manager.h"
+#include "levelmap/map_levels_helper.h"
+#include "platform/levelmap.h"
 #include "platform/resources.h"
 #include "scenes/game_scene.h"
 #include "scenes/scenes.h"
+#include "ui/loading_win.h"
 
 // ---- Allocation counter ---------------------------------------------------------------------
 
@@ -313,6 +316,18 @@ std::vector<Moment> Moments() {
          if (!r.FrameUntil([&] { return r.game->ResultShown(); })) return false;
          for (int i = 0; i < 30; ++i) r.Frame();
          return true;
+       }},
+      {"map entry (built behind the loading window)",
+       [](Run& r, double& load) {
+         load = r.Load("Levels");
+         return r.FrameUntil(
+             [&] {
+               auto* map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
+               LoadingWin* win = LoadingWin::Instance();
+               return map && map->LaidOut() && !r.frame->draw().Preparing() &&
+                      !(win && win->node()->ActiveSelf());
+             },
+             3000);
        }},
       {"map scene standing still (frontier glow)",
        [](Run& r, double& load) {

@@ -119,14 +119,10 @@ Routine MapPathManager::_InitMapBackgrounds() {
       page = CopyNode(from, LevelMapParent);
       page->localPosition = {startPos.x, startPos.y + stepHeight * static_cast<float>(i), 0};
     }
-    // Pages stay hidden behind the loading window until the map shows what is in view. The
-    // first page of each look is drawn for one frame, so that a window rasterises every look
-    // while the loading bar starts rather than when the map first shows.
-    if (page && map && map->LayoutPending() && static_cast<size_t>(i) >= templates)
-      page->SetActive(false);
-    Handle<Node> shown(page);
+    // Pages stay hidden behind the loading window until the map shows what is in view (a
+    // window prepares every look from the templates, a band of rows a frame, meanwhile).
+    if (page && map && map->LayoutPending()) page->SetActive(false);
     co_await NextFrame();
-    if (Node* p = shown.get(); p && map && map->LayoutPending()) p->SetActive(false);
   }
 
   if (LevelParent && !LevelTemplate.empty()) {

@@ -505,7 +505,20 @@ void LevelMap::StartWalk(int from, int to) {
 }
 
 void LevelMap::Animate(float dt) {
+  // The slow breathing of the frontier glow and the standing character moves in steps, a
+  // few a second, through a loop of a whole number of steps: a still map then repaints its
+  // small animated patch on those frames only, and shows a handful of sizes over and over,
+  // each drawn from a texture made once, rather than a new size every frame (a step of a
+  // pixel or two still reads as a smooth pulse).
   pulse_ += dt;
+  constexpr float kStep = 1.0f / kPulseSteps;
+  while (pulse_ >= kStep) {
+    pulse_ -= kStep;
+    beat_ = (beat_ + 1) % (kGlowSteps * kBreathSteps);
+  }
+  constexpr float kTurn = 2 * 3.14159265f;
+  const float glowPhase = kTurn * static_cast<float>(beat_ % kGlowSteps) / kGlowSteps;
+  const float breathPhase = kTurn * static_cast<float>(beat_ % kBreathSteps) / kBreathSteps;
   if (walk_.active) {
     if (walk_.delay > 0) {
       walk_.delay -= dt;
@@ -532,11 +545,11 @@ void LevelMap::Animate(float dt) {
     // Breathing while it stands, a squash on every hop while it walks.
     float s = walk_.active && walk_.delay <= 0
                   ? 1.0f - 0.08f * std::fabs(std::cos(walk_.t * 3.14159265f * 3))
-                  : 1.0f + 0.035f * std::sin(pulse_ * 3.2f);
+                  : 1.0f + 0.035f * std::sin(breathPhase);
     character->localScale = {2.0f - s, s, 1};
   }
   if (MapLevel* f = Level(frontier_); f && f->dressed && f->parts.frontierMark) {
-    float s = 1.0f + 0.07f * std::sin(pulse_ * 4.0f);
+    float s = 1.0f + 0.07f * std::sin(glowPhase);
     f->parts.frontierMark->localScale = {s, s, 1};
   }
   if (hintLeft_ > 0) {

@@ -217,6 +217,10 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   int pressedLevel_ = 0;
   float velocity_ = 0;  // world units per second
   float pulse_ = 0;
+  static constexpr int kPulseSteps = 8;    // changes a second of the breathing marks
+  static constexpr int kGlowSteps = 12;    // steps of one pulse of the frontier glow (1.5 s)
+  static constexpr int kBreathSteps = 16;  // and of one breath of the standing character (2 s)
+  int beat_ = 0;
   float hintLeft_ = 0;
   Vec3 hintScale_{1, 1, 1};
   bool hintScaleKnown_ = false;

@@ -161,6 +161,11 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   Camera& cam = Camera::Main();
   cam.position = {0, 0, -10};
   cam.background = Color::Hex(0x5fb65a);
+  // The width of a page across the screen from the first frame (the builder fits it again
+  // when it starts): the window prepares the scene's sprites at the sizes this camera draws
+  // them, and a page prepared at another scale would be made a second time when the map shows.
+  if (cam.pixelWidth > 0)
+    cam.orthographicSize = cam.pixelHeight / cam.pixelWidth * MapArt::kPageWidth * 0.5f;
   Node* root = Node::Create("LevelMap");
   Node* mapParent = Node::Create("MapParent", root);
   Node* templates = Node::Create("Templates", root);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,40 @@ TEST_F(LevelMapTest, ButtonsShowTheLockRuleAndTheStoredStars) {
   EXPECT_EQ(Parts(3).stars[2]->sprite, map->starOff);
   EXPECT_FALSE(Parts(4).lockMark->ActiveSelf());
   EXPECT_EQ(map->Frontier(), 4);
+}
+
+// The frontier glow and the standing character breathe in a few steps a second, so that a
+// still map repaints on those frames only, and they never stop.
+TEST_F(LevelMapTest, TheFrontierGlowAndTheCharacterBreatheInStepsAndNeverStop) {
+  ASSERT_NE(Load(), nullptr);
+  Node* glow = Parts(map->Frontier()).frontierMark;
+  ASSERT_TRUE(glow->ActiveInHierarchy());
+  ASSERT_NE(map->character, nullptr);
+  ASSERT_TRUE(map->character->ActiveSelf());
+  // A walk left over from an earlier play squashes the character on every frame: let it end.
+  ASSERT_TRUE(h.RunUntil([this] { return !map->Walking(); }, 60 * 5));
+  for (int second = 0; second < 12; ++second) {  // past the breath's period and its wrap
+    SCOPED_TRACE("second " + std::to_string(second));
+    int glowChanges = 0, characterChanges = 0;
+    float minScale = 10, maxScale = 0;
+    Vec3 g = glow->localScale, c = map->character->localScale;
+    for (int f = 0; f < 60; ++f) {
+      h.Frame();
+      glowChanges += glow->localScale.x != g.x;
+      characterChanges += map->character->localScale.y != c.y;
+      g = glow->localScale;
+      c = map->character->localScale;
+      minScale = std::min(minScale, g.x);
+      maxScale = std::max(maxScale, g.x);
+    }
+    EXPECT_GE(glowChanges, 5);
+    EXPECT_LE(glowChanges, 12);
+    EXPECT_GE(characterChanges, 5);
+    EXPECT_LE(characterChanges, 12);
+    EXPECT_GE(minScale, 0.92f);
+    EXPECT_LE(maxScale, 1.08f);
+    EXPECT_GT(maxScale - minScale, 0.02f);  // visibly alive
+  }
 }
 
 TEST(LevelMapCount, StopsAtTheFirstMissingLevelFile) {
