@@ -221,19 +221,25 @@ inline void HashFloat(uint64_t& h, float f) {
 
 }  // namespace
 
-Rect UiScreenRect(const Node* node) {
-  std::vector<const Node*> chain;
-  const Node* canvas = nullptr;
-  for (const Node* n = node; n; n = n->Parent()) {
-    if (n->ComponentOfRole<Canvas>(Component::Role::Canvas)) {
-      canvas = n;
-      break;
-    }
-    chain.push_back(n);
+namespace {
+// The frame of `node` laid out under the canvas above it; false when no canvas is above it.
+// Recursive rather than collecting the chain, so asking allocates nothing.
+bool FrameUnderCanvas(const Node* node, UiFrame& out) {
+  if (!node) return false;
+  if (node->ComponentOfRole<Canvas>(Component::Role::Canvas)) {
+    out = CanvasFrame();
+    return true;
   }
-  if (!canvas) return {};
-  UiFrame f = CanvasFrame();
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) f = ChildFrame(f, *it);
+  UiFrame parent;
+  if (!FrameUnderCanvas(node->Parent(), parent)) return false;
+  out = ChildFrame(parent, node);
+  return true;
+}
+}  // namespace
+
+Rect UiScreenRect(const Node* node) {
+  UiFrame f;
+  if (!FrameUnderCanvas(node, f)) return {};
   return f.rect;
 }
 
