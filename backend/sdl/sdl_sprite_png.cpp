@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "backend/sdl/sdl_downsample.h"
+
+#include "backend/sdl/sdl_downsample.h"
+
 namespace {
 
 constexpr int kSupersample = 4;
@@ -61,31 +65,7 @@ bool WriteSpritePng(const SpriteDef& def, int width, int height, const std::stri
 
   // Blending onto a transparent surface leaves premultiplied colour: average the samples of
   // each pixel, then divide the colour by the coverage again.
-  for (int y = 0; y < height; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(small->pixels) +
-                                            static_cast<size_t>(y) * small->pitch);
-    for (int x = 0; x < width; ++x) {
-      unsigned sa = 0, sr = 0, sg = 0, sb = 0;
-      for (int dy = 0; dy < ss; ++dy) {
-        auto* row = reinterpret_cast<const uint32_t*>(
-            static_cast<const Uint8*>(big->pixels) + static_cast<size_t>(y * ss + dy) * big->pitch);
-        for (int dx = 0; dx < ss; ++dx) {
-          uint32_t p = row[x * ss + dx];
-          sa += p >> 24;
-          sr += (p >> 16) & 255;
-          sg += (p >> 8) & 255;
-          sb += p & 255;
-        }
-      }
-      uint32_t px = 0;
-      if (sa > 0) {
-        auto straight = [sa](unsigned v) { return std::min(255u, (v * 255 + sa / 2) / sa); };
-        unsigned a = (sa + (ss * ss) / 2) / (ss * ss);
-        if (a > 0) px = (a << 24) | (straight(sr) << 16) | (straight(sg) << 8) | straight(sb);
-      }
-      out[x] = px;
-    }
-  }
+  DownsampleRows(big.get(), small.get(), ss, 0, height);
   if (IMG_SavePNG(small.get(), path.c_str()) != 0) return Fail(error, "cannot write " + path);
   return true;
 }
