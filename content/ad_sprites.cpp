@@ -49,16 +49,12 @@ SpriteDef AdHex() {
   return d;
 }
 
-void AddOnce(const std::string& name, const std::function<SpriteDef()>& build) {
-  if (Sprites::Find(name) == kNoSprite) Sprites::Add(build());
-}
-
 }  // namespace
 
 void LoadAdSprites() {
-  AddOnce("ad_card", AdCard);
-  AddOnce("ad_pill", AdPill);
-  AddOnce("ad_badge", AdBadge);
-  AddOnce("ad_circle", AdCircle);
-  AddOnce("ad_hex", AdHex);
+  AddSpriteOnce("ad_card", AdCard);
+  AddSpriteOnce("ad_pill", AdPill);
+  AddSpriteOnce("ad_badge", AdBadge);
+  AddSpriteOnce("ad_circle", AdCircle);
+  AddSpriteOnce("ad_hex", AdHex);
 }

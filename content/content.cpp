@@ -38,6 +38,11 @@ float Contrast(Color a, Color b) {
 
 }  // namespace
 
+void AddSpriteOnce(const std::string& name, std::function<SpriteDef()> build,
+                   const std::string& family) {
+  if (Sprites::Find(name) == kNoSprite) Sprites::AddLazy(name, family, std::move(build));
+}
+
 void LoadContent() {
   LoadSprites();
   LoadMapSprites();

@@ -1,7 +1,14 @@
 // The two halves of LoadContent: the sprite and the clip registrations. Each registers only
 // the names that are not yet registered.
 #pragma once
+#include <functional>
+#include <string>
+
 #include "content/shapes.h"
+
+// Registers `name` unless it is there already; its triangles are built when first drawn.
+void AddSpriteOnce(const std::string& name, std::function<SpriteDef()> build,
+                   const std::string& family = "");
 
 void LoadSprites();
 void LoadClips();

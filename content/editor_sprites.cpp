@@ -82,14 +82,10 @@ SpriteDef NoCell() {
   return d;
 }
 
-void AddOnce(const std::string& name, SpriteDef (*build)()) {
-  if (Sprites::Find(name) == kNoSprite) Sprites::Add(build());
-}
-
 }  // namespace
 
 void LoadEditorSprites() {
-  AddOnce("cell_locked", LockedCell);
-  AddOnce("block_random", RandomBlock);
-  AddOnce("cell_none", NoCell);
+  AddSpriteOnce("cell_locked", LockedCell);
+  AddSpriteOnce("block_random", RandomBlock);
+  AddSpriteOnce("cell_none", NoCell);
 }

@@ -365,10 +365,6 @@ SpriteDef MakerMark() {
   return d;
 }
 
-void AddOnce(const std::string& name, const std::function<SpriteDef()>& build) {
-  if (Sprites::Find(name) == kNoSprite) Sprites::Add(build());
-}
-
 }  // namespace
 
 namespace MapArt {
@@ -384,12 +380,12 @@ Vec2 LevelSpot(int k) {
 }  // namespace MapArt
 
 void LoadMapSprites() {
-  for (const Theme& th : kThemes) AddOnce(th.name, [&th] { return Page(th); });
-  AddOnce("map_walker", Walker);
-  AddOnce("map_dot", Dot);
-  AddOnce("map_glow", FrontierGlow);
-  AddOnce("map_coin_plate", CoinPlate);
-  AddOnce("map_hint", HintBubble);
-  AddOnce("map_hint_tail", HintTail);
-  AddOnce("maker_mark", MakerMark);
+  for (const Theme& th : kThemes) AddSpriteOnce(th.name, [&th] { return Page(th); });
+  AddSpriteOnce("map_walker", Walker);
+  AddSpriteOnce("map_dot", Dot);
+  AddSpriteOnce("map_glow", FrontierGlow);
+  AddSpriteOnce("map_coin_plate", CoinPlate);
+  AddSpriteOnce("map_hint", HintBubble);
+  AddSpriteOnce("map_hint_tail", HintTail);
+  AddSpriteOnce("maker_mark", MakerMark);
 }

@@ -465,31 +465,27 @@ const IconDraw kIcons[] = {
 };
 
 // Registers a sprite unless one of that name is already there.
-void AddOnce(const std::string& name, const std::function<SpriteDef()>& build) {
-  if (Sprites::Find(name) == kNoSprite) Sprites::Add(build());
-}
-
 }  // namespace
 
 void LoadSprites() {
-  AddOnce("cell", Cell);
-  for (int n = 1; n <= 12; ++n) AddOnce("block_" + std::to_string(n), [n] { return Block(n); });
-  AddOnce("highlight", Highlight);
-  AddOnce("lock", Lock);
-  AddOnce("token", Token);
-  AddOnce("hint_hand", HintHand);
-  AddOnce("coin", Coin);
-  AddOnce("star_on", StarOn);
-  AddOnce("star_off", StarOff);
-  AddOnce("splash", Splash);
-  AddOnce("badge_new", BadgeNew);
+  AddSpriteOnce("cell", Cell);
+  for (int n = 1; n <= 12; ++n) AddSpriteOnce("block_" + std::to_string(n), [n] { return Block(n); }, "block");
+  AddSpriteOnce("highlight", Highlight);
+  AddSpriteOnce("lock", Lock);
+  AddSpriteOnce("token", Token);
+  AddSpriteOnce("hint_hand", HintHand);
+  AddSpriteOnce("coin", Coin);
+  AddSpriteOnce("star_on", StarOn);
+  AddSpriteOnce("star_off", StarOff);
+  AddSpriteOnce("splash", Splash);
+  AddSpriteOnce("badge_new", BadgeNew);
   for (const ButtonColor& bc : kButtonColors) {
-    AddOnce(std::string("btn_round_") + bc.name, [&bc] { return RoundButton(bc); });
-    AddOnce(std::string("btn_pill_") + bc.name, [&bc] { return PillButton(bc); });
+    AddSpriteOnce(std::string("btn_round_") + bc.name, [&bc] { return RoundButton(bc); });
+    AddSpriteOnce(std::string("btn_pill_") + bc.name, [&bc] { return PillButton(bc); });
   }
-  AddOnce("panel", Panel);
-  AddOnce("panel_header", PanelHeader);
-  AddOnce("bar_back", BarBack);
-  AddOnce("bar_fill", BarFill);
-  for (const IconDraw& icon : kIcons) AddOnce(icon.name, [&icon] { return Icon(icon); });
+  AddSpriteOnce("panel", Panel);
+  AddSpriteOnce("panel_header", PanelHeader);
+  AddSpriteOnce("bar_back", BarBack);
+  AddSpriteOnce("bar_fill", BarFill);
+  for (const IconDraw& icon : kIcons) AddSpriteOnce(icon.name, [&icon] { return Icon(icon); });
 }

@@ -15,6 +15,16 @@ NamedTable<SpriteDef>& SpriteTable() {
   static NamedTable<SpriteDef> t;
   return t;
 }
+// The builders of lazily added sprites not yet built, by id (empty for the others).
+std::vector<std::function<SpriteDef()>>& PendingBuilds() {
+  static std::vector<std::function<SpriteDef()>> t;
+  return t;
+}
+void SetPending(SpriteId id, std::function<SpriteDef()> build) {
+  auto& pending = PendingBuilds();
+  if (pending.size() <= static_cast<size_t>(id)) pending.resize(static_cast<size_t>(id) + 1);
+  pending[static_cast<size_t>(id)] = std::move(build);
+}
 std::vector<Lines::Segment>& SegmentTable() {
   static std::vector<Lines::Segment> t = [] {
     std::vector<Lines::Segment> v;
@@ -25,11 +35,57 @@ std::vector<Lines::Segment>& SegmentTable() {
 }
 }  // namespace
 
-SpriteId Sprites::Add(SpriteDef def) { return SpriteTable().Add(std::move(def)); }
-const SpriteDef* Sprites::Get(SpriteId id) { return SpriteTable().Get(id); }
+SpriteId Sprites::Add(SpriteDef def) {
+  SpriteId id = SpriteTable().Add(std::move(def));
+  SetPending(id, nullptr);
+  return id;
+}
+
+SpriteId Sprites::AddLazy(const std::string& name, const std::string& family,
+                          std::function<SpriteDef()> build) {
+  SpriteDef placeholder;
+  placeholder.name = name;
+  placeholder.family = family;
+  SpriteId id = SpriteTable().Add(std::move(placeholder));
+  SetPending(id, std::move(build));
+  return id;
+}
+
+const SpriteDef* Sprites::Get(SpriteId id) {
+  const SpriteDef* def = SpriteTable().Get(id);
+  if (!def) return nullptr;
+  auto& pending = PendingBuilds();
+  size_t i = static_cast<size_t>(id);
+  if (i < pending.size() && pending[i]) {
+    // Taken out first: a builder may ask for other sprites (never for itself).
+    std::function<SpriteDef()> build = std::move(pending[i]);
+    pending[i] = nullptr;
+    SpriteDef built = build();
+    built.name = def->name;
+    built.family = def->family;
+    SpriteTable().Add(std::move(built));  // replaces the placeholder in place
+  }
+  return def;
+}
+
+const std::string& Sprites::Family(SpriteId id) {
+  static const std::string kNone;
+  const SpriteDef* def = SpriteTable().Get(id);
+  return def ? def->family : kNone;
+}
+
+bool Sprites::Built(SpriteId id) {
+  auto& pending = PendingBuilds();
+  size_t i = static_cast<size_t>(id);
+  return SpriteTable().Get(id) && !(i < pending.size() && pending[i]);
+}
+
 SpriteId Sprites::Find(const std::string& name) { return SpriteTable().Find(name); }
 size_t Sprites::Count() { return SpriteTable().Count(); }
-void Sprites::Clear() { SpriteTable().Clear(); }
+void Sprites::Clear() {
+  SpriteTable().Clear();
+  PendingBuilds().clear();
+}
 
 // ---- Colliders ----------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // renderers with sorting order and groups, world text, 2D colliders with the point
 // query, the main orthographic camera and the one-frame line overlay.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,20 @@ struct SpriteDef {
 using SpriteId = int;
 constexpr SpriteId kNoSprite = -1;
 
+// A sprite added lazily is built by its function the first time Get asks for it, so art that
+// a run never shows costs no memory. Sprites are used on the frame thread only.
 class Sprites {
  public:
   static SpriteId Add(SpriteDef def);
+  // `family` is known before the sprite is built (the renderer groups by it); the built
+  // definition keeps the registered name and family.
+  static SpriteId AddLazy(const std::string& name, const std::string& family,
+                          std::function<SpriteDef()> build);
   static const SpriteDef* Get(SpriteId id);
+  // The family of a sprite without building it.
+  static const std::string& Family(SpriteId id);
+  // Whether the sprite's triangles exist yet (a lazy one not yet asked for: false).
+  static bool Built(SpriteId id);
   static SpriteId Find(const std::string& name);
   static size_t Count();
   static void Clear();

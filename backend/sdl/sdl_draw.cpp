@@ -1237,8 +1237,9 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
         // The rest of its family at the same size (in the world, where one object shows any of
         // them: the board's blocks).
         for (size_t i = 0; i < Sprites::Count(); ++i) {
+          if (Sprites::Family(static_cast<SpriteId>(i)) != def->family) continue;
           const SpriteDef* other = Sprites::Get(static_cast<SpriteId>(i));
-          if (!other || other == def || other->family != def->family) continue;
+          if (!other || other == def) continue;
           PrepItem q = p;
           q.id = static_cast<SpriteId>(i);
           uint64_t k = RasterKey(q.id, q.w, q.h, q.flipX, q.flipY, q.ui);

@@ -80,6 +80,41 @@ TEST_F(ContentTest, RegistersEveryNameOnceEvenWhenLoadedAgain) {
   EXPECT_EQ(Clips::Count(), clips);
 }
 
+// Art is built when first asked for: loading costs no triangles, a family is known before
+// its members are built, and a builder may use sprites built before it.
+TEST_F(ContentTest, SpritesAreBuiltWhenFirstAskedFor) {
+  Sprites::Clear();
+  LoadContent();
+  for (size_t i = 0; i < Sprites::Count(); ++i)
+    EXPECT_FALSE(Sprites::Built(static_cast<SpriteId>(i))) << "sprite " << i;
+
+  SpriteId block = Sprites::Find("block_7");
+  EXPECT_EQ(Sprites::Family(block), "block");
+  EXPECT_FALSE(Sprites::Built(block));
+  const SpriteDef* d = Sprites::Get(block);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(Sprites::Built(block));
+  EXPECT_EQ(d->name, "block_7");
+  EXPECT_EQ(d->family, "block");
+  EXPECT_FALSE(d->vertices.empty());
+  EXPECT_EQ(Sprites::Get(block), d);  // built once, same storage
+  EXPECT_FALSE(Sprites::Built(Sprites::Find("block_8")));
+
+  // The editor's locked cell is made of the cell and the lock: both come into being with it.
+  SpriteId locked = Sprites::Find("cell_locked"), cell = Sprites::Find("cell");
+  ASSERT_NE(locked, kNoSprite);
+  size_t lockedTriangles = Sprites::Get(locked)->indices.size();
+  EXPECT_TRUE(Sprites::Built(cell));
+  EXPECT_GT(lockedTriangles, Sprites::Get(cell)->indices.size());
+
+  // A sprite added outright over a lazy one is not replaced by the pending builder.
+  SpriteDef plain;
+  plain.name = "block_8";
+  Sprites::Add(plain);
+  EXPECT_TRUE(Sprites::Built(Sprites::Find("block_8")));
+  EXPECT_TRUE(Sprites::Get(Sprites::Find("block_8"))->vertices.empty());
+}
+
 TEST_F(ContentTest, SpritesAreWellFormedAndFitTheirBox) {
   constexpr float kSlack = 0.01f;
   for (const SpriteSize& want : ExpectedSprites()) {
