@@ -67,7 +67,9 @@ HexBackBlock* BoardManager::CellAt(int row, int col) const {
 
 void BoardManager::CreateLevel(int levelNumber, Node* parent, Action begin, Action callback) {
   blocksParent = parent ? parent : node();
-  level = std::make_unique<Level>(levelNumber);
+  // Playing the same level again (the result panel's replay) keeps the level as read.
+  if (!level || !level->OK || level->level != levelNumber)
+    level = std::make_unique<Level>(levelNumber);
   if (!level->HasGrid())
     Log::Warning("Level " + std::to_string(levelNumber) +
                  " has no grid: the board is built without cells");

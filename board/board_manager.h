@@ -61,7 +61,8 @@ class BoardManager : public Component {
   // The level being played (none before the first CreateLevel).
   const Level* GetLevel() const { return level.get(); }
 
-  // Reads the level, calls `begin`, then builds the cells and the pre-placed blocks over the
+  // Reads the level (a level played again in this scene is not read again), calls `begin`,
+  // then builds the cells and the pre-placed blocks over the
   // next frames and calls `callback`. A level that failed to load builds a board without
   // cells; both callbacks are still called.
   void CreateLevel(int levelNumber, Node* parent, Action begin, Action callback);
