@@ -222,15 +222,17 @@ void ReportPlayAllocations() {
   std::error_code ec;
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("hexfuse-bench-" + std::to_string(getpid()));
-  std::printf("allocations per frame over whole plays (frame thread, the built-in player's "
-              "thinking left out; warm = the second play of the level in the program, from "
-              "the replay button to the result panel)\n");
-  std::printf("%-5s %-44s %26s %34s\n", "level", "warm play's result", "warm-up: frames allocs",
-              "warm: frames allocs (frames with)");
-  long totalFrames = 0, totalAllocs = 0;
+  std::printf(
+      "allocations per frame over whole plays (frame thread, the built-in player's "
+      "thinking left out; warm = the second play of the level in the program, from "
+      "the replay button to the result panel; then a third)\n");
+  std::printf("%-5s %-44s %21s %29s %25s\n", "level", "warm play's result",
+              "warm-up: frames allocs", "warm: frames allocs (frames)",
+              "third: frames allocs (frames)");
+  long totalFrames = 0, totalAllocs = 0, thirdFrames = 0, thirdAllocs = 0;
   for (int level : kCountedLevels) {
     std::filesystem::remove_all(folder, ec);
-    PlayCount warmup, warm;
+    PlayCount warmup, warm, third;
     {
       auto prefs = std::make_unique<FilePrefs>(folder);
       Session s(static_cast<uint64_t>(level) * 7919u, level, prefs.get());
@@ -242,21 +244,32 @@ void ReportPlayAllocations() {
       warmup = CountPlay(s, "warm-up play", level);
       s.player->PlayAgain();
       warm = CountPlay(s, "warm play", level);
+      s.player->PlayAgain();
+      third = CountPlay(s, "third play", level);
       Log::AddSink(&s.h.log);
       AudioOut::SetCurrent(&s.h.audio);
     }
-    std::printf("%-5d %-44s %12ld %8ld %16ld %8ld (%ld)%s\n", level, warm.result.c_str(),
-                warmup.frames, warmup.allocations, warm.frames, warm.allocations,
-                warm.allocatingFrames, warm.firstFrames.empty() ? "" : "  at");
-    if (!warm.firstFrames.empty()) std::printf("      frames:%s\n", warm.firstFrames.c_str());
+    std::printf("%-5d %-44s %12ld %8ld %16ld %8ld (%ld) %12ld %8ld (%ld)\n", level,
+                warm.result.c_str(), warmup.frames, warmup.allocations, warm.frames,
+                warm.allocations, warm.allocatingFrames, third.frames, third.allocations,
+                third.allocatingFrames);
+    if (!warm.firstFrames.empty())
+      std::printf("      warm play, frames allocating:%s\n", warm.firstFrames.c_str());
+    if (!third.firstFrames.empty())
+      std::printf("      third play, frames allocating:%s\n", third.firstFrames.c_str());
     totalFrames += warm.frames;
     totalAllocs += warm.allocations;
+    thirdFrames += third.frames;
+    thirdAllocs += third.allocations;
   }
   std::filesystem::remove_all(folder, ec);
-  std::printf("allocations: warm whole plays %ld over %ld frames (%.4f per frame)\n", totalAllocs,
-              totalFrames,
-              totalFrames ? static_cast<double>(totalAllocs) / static_cast<double>(totalFrames)
-                          : 0.0);
+  auto perFrame = [](long allocs, long frames) {
+    return frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+  };
+  std::printf("allocations: warm whole plays (second) %ld over %ld frames (%.5f per frame)\n",
+              totalAllocs, totalFrames, perFrame(totalAllocs, totalFrames));
+  std::printf("allocations: warm whole plays (third) %ld over %ld frames (%.5f per frame)\n",
+              thirdAllocs, thirdFrames, perFrame(thirdAllocs, thirdFrames));
   std::fflush(stdout);
 }
 
