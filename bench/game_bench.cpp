@@ -6,10 +6,13 @@
 // What is counted: allocations on the frame thread during the frames (the engine's step and
 // the draw list), leaving out the built-in player's own thinking (Autoplayer::Thinking) and
 // other threads (the preference writer, the ad networks). Warm: each level is played once to
-// the end in the program (the warm-up); the counted play is the next one, started from the
-// result panel's replay button in the same scene, and runs from that press to the next
-// result panel at rest. HEXFUSE_ALLOC_TRACE=1 prints a backtrace for every counted
-// allocation, under the level and frame it was made in.
+// the end in the program (the warm-up, counted from its first block); the warm play is the
+// next one, started from the result panel's replay button in the same scene, and runs from
+// that press to the next result panel at rest; a third play follows the same way. What the
+// second play may still allocate is a save's first replay or first unlock adding its key, and
+// the engine's list of touched controls growing at the first press over the result panel.
+// HEXFUSE_ALLOC_TRACE=1 prints a backtrace for every counted allocation, under the level and
+// frame it was made in.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <unistd.h>
