@@ -11,6 +11,8 @@
 #include "platform/ui.h"
 #include "ui/button_x.h"
 #include "ui/gui_ingame.h"
+#include "ui/gui_main.h"
+#include "ui/panels.h"
 #include "ui/progress_bar.h"
 
 namespace {
@@ -22,6 +24,20 @@ Vec2 ToScreen(Vec3 world) {
 
 // Frames to wait for a pressed pass button to swap the number before deciding again.
 constexpr int kPassTimeoutFrames = 90;
+
+thread_local bool tThinking = false;
+
+// Marks the player's own work (not the game's) for as long as it lives.
+class ThinkingScope {
+ public:
+  ThinkingScope() : outer_(tThinking) { tThinking = true; }
+  ~ThinkingScope() { tThinking = outer_; }
+  ThinkingScope(const ThinkingScope&) = delete;
+  ThinkingScope& operator=(const ThinkingScope&) = delete;
+
+ private:
+  bool outer_;
+};
 
 }  // namespace
 
@@ -36,6 +52,8 @@ bool Autoplayer::ParseKind(const std::string& name, PlayerKind& kind) {
   }
   return false;
 }
+
+bool Autoplayer::Thinking() { return tThinking; }
 
 const char* Autoplayer::KindName(PlayerKind kind) {
   return kind == PlayerKind::Greedy ? "greedy" : "smart";
@@ -60,6 +78,7 @@ void Autoplayer::Awake() {
 void Autoplayer::OnDestroy() { Engine::Get().preFrame = nullptr; }
 
 void Autoplayer::Finish(GameManager* game) {
+  ThinkingScope thinking;
   passTurnsEnd = DataUtils::GetPassTurns();
   if (out) *out << ResultLine(game) << "\n";
   finished = true;
@@ -80,14 +99,53 @@ bool Autoplayer::PressPass(GameManager* /*game*/) {
   return true;
 }
 
+void Autoplayer::PlayAgain() {
+  if (!finished) return;
+  finished = false;
+  exitCode = 0;
+  placements = missedDrops = passesSpent = 0;
+  passTurnsStart = passTurnsEnd = 0;
+  settleFrames = 0;
+  started = false;
+  passRefused = false;
+  phase = Phase::Replaying;
+  frames = 0;
+}
+
+// Presses and releases the replay button, then waits for the next play to begin; false once
+// it has (or there is no button to press).
+bool Autoplayer::Replay(GameManager* game) {
+  GUIMain* main = GUIMain::Instance();
+  ButtonX* button = main && main->gameOverPanel ? main->gameOverPanel->GetButtonAt(1) : nullptr;
+  ++frames;
+  if (frames == 1) {
+    if (!button) return false;
+    Rect r = UiScreenRect(button->node());
+    grabAt = {r.cx, r.cy, 0};
+    Input::PointerDown({r.cx, r.cy});
+    return true;
+  }
+  if (frames == 2) {
+    Input::PointerUp({grabAt.x, grabAt.y});
+    return true;
+  }
+  // The panel closes, then the new play starts.
+  return game->ResultShown() && frames < 60 * 60;
+}
+
 void Autoplayer::Tick() {
   GameManager* game = GameManager::Instance();
   if (!game || finished) return;
   if (game->LoadFailed()) {
+    ThinkingScope thinking;
     if (out) *out << "result level=" << game->CurrentLevel() << " error=level-not-loaded\n";
     finished = true;
     exitCode = 1;
     return;
+  }
+  if (phase == Phase::Replaying) {
+    if (Replay(game)) return;
+    phase = Phase::Idle;
   }
   if (game->ResultShown() && ++settleFrames < kSettleFrames) return;  // let the panel settle
   if (game->ResultShown()) {
@@ -104,15 +162,26 @@ void Autoplayer::Tick() {
         started = true;
         passTurnsStart = DataUtils::GetPassTurns();
       }
-      BrainBoard board = BrainBoard::FromScene(*game->boardManager);
-      if (kind == PlayerKind::Smart && !passRefused &&
-          SmartWantsPass(board, block->Value(), DataUtils::GetPassTurns()) && PressPass(game))
-        return;
-      BrainChoice choice = kind == PlayerKind::Greedy ? ChooseGreedy(board, block->Value())
-                                                      : ChooseSmart(board, block->Value());
-      if (choice.cell < 0) return;
-      const BrainBoard::Cell& at = (*board.cells)[static_cast<size_t>(choice.cell)];
-      Hex* target = game->boardManager->HexAtArray(at.row, at.col);
+      // The player's own work (copying the board, weighing the cells) is marked; the
+      // presses are the finger's, and what the game does with them counts.
+      BrainBoard board;
+      bool pass = false;
+      {
+        ThinkingScope thinking;
+        board = BrainBoard::FromScene(*game->boardManager);
+        pass = kind == PlayerKind::Smart && !passRefused &&
+               SmartWantsPass(board, block->Value(), DataUtils::GetPassTurns());
+      }
+      if (pass && PressPass(game)) return;
+      Hex* target = nullptr;
+      {
+        ThinkingScope thinking;
+        BrainChoice choice = kind == PlayerKind::Greedy ? ChooseGreedy(board, block->Value())
+                                                        : ChooseSmart(board, block->Value());
+        if (choice.cell < 0) return;
+        const BrainBoard::Cell& at = (*board.cells)[static_cast<size_t>(choice.cell)];
+        target = game->boardManager->HexAtArray(at.row, at.col);
+      }
       if (!target || !target->Data) return;
       grabAt = block->node()->WorldPosition();
       Vec3 cell = target->Data->node()->WorldPosition();
@@ -147,6 +216,7 @@ void Autoplayer::Tick() {
       HexBlock* block = game->SpawnedBlock();
       if (!game->DraggedBlock() && block && block->Pickable()) {
         ++missedDrops;
+        ThinkingScope thinking;
         Log::Warning("Built-in player: the drop was refused");
       } else {
         ++placements;
@@ -170,5 +240,7 @@ void Autoplayer::Tick() {
       }
       break;
     }
+    case Phase::Replaying:
+      break;
   }
 }

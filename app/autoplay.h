@@ -30,9 +30,18 @@ class Autoplayer : public Component {
   int passTurnsStart = 0;  // the stored pass-turn count when the first block spawned
   int passTurnsEnd = 0;    // and when the result was printed
 
+  // Once `finished`: presses the result panel's replay button as a finger does and plays
+  // the next play of the level the same way, counting it afresh.
+  void PlayAgain();
+
   // The cell a player of `kind` would choose for a block of `value` on the game's board, or
   // none when no cell is free.
   static Hex* ChooseCell(GameManager* game, int value, PlayerKind kind);
+
+  // True on a thread while a built-in player is choosing its move there (copying the board,
+  // weighing cells, printing its result): what it allocates then is the player's, not the
+  // game's, and the allocation counts of the benchmarks and tests leave it out.
+  static bool Thinking();
 
   // "smart" or "greedy"; false for anything else.
   static bool ParseKind(const std::string& name, PlayerKind& kind);
@@ -47,7 +56,9 @@ class Autoplayer : public Component {
   void Finish(GameManager* game);
   bool PressPass(GameManager* game);
 
-  enum class Phase { Idle, Holding, Dragging, Landing, Passing };
+  bool Replay(GameManager* game);
+
+  enum class Phase { Idle, Holding, Dragging, Landing, Passing, Replaying };
   Phase phase = Phase::Idle;
   // Frames between the game-over panel showing and the result line, so that a screenshot
   // of the last frame shows the panel at rest.

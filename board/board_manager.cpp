@@ -65,16 +65,19 @@ HexBackBlock* BoardManager::CellAt(int row, int col) const {
 
 // ---- Building a level ----------------------------------------------------------------------
 
-void BoardManager::CreateLevel(int levelNumber, Node* parent, Action begin, Action callback) {
+void BoardManager::CreateLevel(int levelNumber, Node* parent, Action begin, Action callback,
+                               bool again) {
   blocksParent = parent ? parent : node();
-  level = std::make_unique<Level>(levelNumber);
+  if (!again || !level || !level->OK || level->level != levelNumber)
+    level = std::make_unique<Level>(levelNumber);
   if (!level->HasGrid())
     Log::Warning("Level " + std::to_string(levelNumber) +
                  " has no grid: the board is built without cells");
   if (begin) begin();
-  StartRoutine(_CreateGrid(Bind(this, [this, callback = std::move(callback)]() mutable {
-    StartRoutine(_CreateBlocks(std::move(callback)));
-  })));
+  // The grid's routine is this board's own, so the step after it runs only while the board
+  // lives; it holds the board alone, and the level's callback waits here.
+  levelBuilt_ = std::move(callback);
+  StartRoutine(_CreateGrid([this] { StartRoutine(_CreateBlocks(std::move(levelBuilt_))); }));
 }
 
 Routine BoardManager::_CreateGrid(Action callback) {
@@ -86,9 +89,10 @@ Routine BoardManager::_CreateGrid(Action callback) {
   COL_2 = COL / 2;
   ROW_2 = ROW / 2;
   currentHexBackBlock = nullptr;
-  board.assign(static_cast<size_t>(ROW), {});
-  hexes.clear();
-  hexes.reserve(static_cast<size_t>(ROW) * static_cast<size_t>(COL));
+  // The rows and hexes of an earlier build are reused (a level played again allocates
+  // nothing); hexes beyond the new grid's count stay unused.
+  board.resize(static_cast<size_t>(ROW));
+  size_t hexCount = 0;
 
   float w = static_cast<float>(layout.size.x) * 0.5f * 3;
   float h = static_cast<float>(layout.size.y) * 1.7320508f;
@@ -105,8 +109,11 @@ Routine BoardManager::_CreateGrid(Action callback) {
       int q = 0;
       int r = 0;
       HexConverterAOA::ArrayToHex(j, i, q, r);
-      hexes.push_back(std::make_unique<Hex>(q, r, -q - r));
-      Hex* hex = hexes.back().get();
+      if (hexCount == hexes.size())
+        hexes.push_back(std::make_unique<Hex>(q, r, -q - r));
+      else
+        *hexes[hexCount] = Hex(q, r, -q - r);
+      Hex* hex = hexes[hexCount++].get();
       board[static_cast<size_t>(i)][static_cast<size_t>(j)] = hex;
       Point p = layout.HexToPixel(*hex);
 

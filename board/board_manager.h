@@ -61,10 +61,12 @@ class BoardManager : public Component {
   // The level being played (none before the first CreateLevel).
   const Level* GetLevel() const { return level.get(); }
 
-  // Reads the level, calls `begin`, then builds the cells and the pre-placed blocks over the
+  // Reads the level (with `again`, the same level played again keeps the level as read for
+  // the last build), calls `begin`, then builds the cells and the pre-placed blocks over the
   // next frames and calls `callback`. A level that failed to load builds a board without
   // cells; both callbacks are still called.
-  void CreateLevel(int levelNumber, Node* parent, Action begin, Action callback);
+  void CreateLevel(int levelNumber, Node* parent, Action begin, Action callback,
+                   bool again = false);
   bool IsHexInGrid(int q, int r) const;
   // The board's own hex at a world position, or none.
   Hex* GetHexAt(float x, float y) const;
@@ -114,4 +116,6 @@ class BoardManager : public Component {
   std::unique_ptr<Level> level;
   // Owns the hexes of the current grid; `board` and every returned list point into it.
   std::vector<std::unique_ptr<Hex>> hexes;
+  // What CreateLevel calls once the blocks stand.
+  Action levelBuilt_;
 };

@@ -86,6 +86,21 @@ void GameManager::Step::operator()() const {
     case Blasted:
       g->BlastedAway(hex);
       break;
+    case LevelRead:
+      g->OnLevelRead();
+      break;
+    case LevelBuilt:
+      g->OnLevelBuilt();
+      break;
+    case BoardSwept:
+      g->OnBoardSwept();
+      break;
+    case ResultOpened:
+      g->OnResultOpened();
+      break;
+    case PlayAgain:
+      g->Play();
+      break;
   }
 }
 
@@ -102,28 +117,33 @@ void GameManager::Play() {
 
 Routine GameManager::_Play() {
   co_await Seconds(0.1f);
-  auto begin = play.Bind([this] {
-    const Level* level = boardManager->GetLevel();
-    if (!level || !level->OK) {
-      loadFailed = true;
-      Log::Error("Level " + std::to_string(currentLevel) + " couldn't be loaded");
-      if (auto* gui = GUIIngame::Instance()) gui->ShowLoadError(currentLevel);
-      return;
-    }
-    if (auto* bar = ProgressBar::Instance())
-      bar->Setup(level->Star1(), level->Star2(), level->Star3());
-    int c = std::max(level->Col(), level->Row());
-    Camera::Main().orthographicSize = (c - 5) * 0.7f + 4.5f;
-    // The world keeps clear of the banner's strip.
-    Camera::Main().position.y = -Zorvek::Ads::BannerWorldShift(Camera::Main());
-    startPos = kStartPos + Vec2(0, (c - 5) * (-0.3f));
-  });
-  auto built = play.Bind([this] {
-    if (loadFailed) return;
-    CreateBlock();
-    ready = true;
-  });
-  boardManager->CreateLevel(currentLevel, blockParent, begin, built);
+  // A replay in this scene plays the level as it was read for the first play.
+  boardManager->CreateLevel(currentLevel, blockParent, StepOf(Step::LevelRead),
+                            StepOf(Step::LevelBuilt), levelBuilt_);
+  levelBuilt_ = true;
+}
+
+void GameManager::OnLevelRead() {
+  const Level* level = boardManager->GetLevel();
+  if (!level || !level->OK) {
+    loadFailed = true;
+    Log::Error("Level " + std::to_string(currentLevel) + " couldn't be loaded");
+    if (auto* gui = GUIIngame::Instance()) gui->ShowLoadError(currentLevel);
+    return;
+  }
+  if (auto* bar = ProgressBar::Instance())
+    bar->Setup(level->Star1(), level->Star2(), level->Star3());
+  int c = std::max(level->Col(), level->Row());
+  Camera::Main().orthographicSize = (c - 5) * 0.7f + 4.5f;
+  // The world keeps clear of the banner's strip.
+  Camera::Main().position.y = -Zorvek::Ads::BannerWorldShift(Camera::Main());
+  startPos = kStartPos + Vec2(0, (c - 5) * (-0.3f));
+}
+
+void GameManager::OnLevelBuilt() {
+  if (loadFailed) return;
+  CreateBlock();
+  ready = true;
 }
 
 void GameManager::CreateBlock() {
@@ -397,12 +417,7 @@ void GameManager::SetupUI() {
       GameManager* g = self.get();
       if (!g || options->Animating()) return;
       g->Clear();
-      options->Show(
-          false,
-          [self] {
-            if (auto* again = self.get()) again->Play();
-          },
-          0);
+      options->Show(false, g->StepOf(Step::PlayAgain), 0);
     });
 
     PanelReward* reward = main->rewardPanel;
@@ -429,12 +444,7 @@ void GameManager::SetupUI() {
       GameManager* g = self.get();
       if (!g || over->Animating()) return;
       g->Clear();
-      over->Show(
-          false,
-          [self] {
-            if (auto* again = self.get()) again->Play();
-          },
-          0);
+      over->Show(false, g->StepOf(Step::PlayAgain), 0);
     });
   }
   if (auto* ads = Zorvek::Ads::Instance()) {
@@ -536,10 +546,12 @@ void GameManager::GameOver() {
   CheckForRewardHints();
   EnterAfterWait(State::GameOver);
   Log::Info("Game Over");
-  boardManager->PlayGameOverEffect(play.Bind([this] {
-    if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
-    StartRoutine(_ShowGameOverPanel(), play);
-  }));
+  boardManager->PlayGameOverEffect(StepOf(Step::BoardSwept));
+}
+
+void GameManager::OnBoardSwept() {
+  if (auto* pacing = Zorvek::MyAds::Instance()) pacing->ShowAds();
+  StartRoutine(_ShowGameOverPanel(), play);
 }
 
 Routine GameManager::_ShowGameOverPanel() {
@@ -547,15 +559,16 @@ Routine GameManager::_ShowGameOverPanel() {
   while (state == State::Pause) co_await NextFrame();
   GUIMain* main = GUIMain::Instance();
   if (!main) co_return;
-  auto shown = play.Bind([this] {
-    GUIMain* m = GUIMain::Instance();
-    if (passTurns > 0) {
-      if (auto* gui = GUIIngame::Instance()) gui->UpdatePassTurns(passTurns);
-      if (m) m->gameOverPanel->SetPassTurns(true, passTurns);
-    }
-    resultShown = true;
-  });
-  main->gameOverPanel->Show(true, shown, 0.2f);
+  main->gameOverPanel->Show(true, StepOf(Step::ResultOpened), 0.2f);
+}
+
+void GameManager::OnResultOpened() {
+  GUIMain* m = GUIMain::Instance();
+  if (passTurns > 0) {
+    if (auto* gui = GUIIngame::Instance()) gui->UpdatePassTurns(passTurns);
+    if (m) m->gameOverPanel->SetPassTurns(true, passTurns);
+  }
+  resultShown = true;
 }
 
 void GameManager::Clear() {

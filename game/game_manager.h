@@ -86,6 +86,10 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   Routine _Play();
   Routine _ReachMaxPowerBlock(Hex* hex, HexBlock* hexBlock);
   Routine _ShowGameOverPanel();
+  void OnLevelRead();
+  void OnLevelBuilt();
+  void OnBoardSwept();
+  void OnResultOpened();
   Vec3 PointerWorld() const;
 
   State state = State::Wait;
@@ -103,13 +107,25 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   bool loadFailed = false;
   bool rewardedInScene = false;
   bool resultShown = false;
+  bool levelBuilt_ = false;  // a play of this scene has built the board
   Tween pickMove{Tween::Null()};
 
   // A step of the current play handed to a tween: small enough for std::function to hold
   // in place, so handing it out allocates nothing. Like play.Bind, it does nothing once the
   // play has ended (Clear(), a new Play()) or the controller is gone.
   struct Step {
-    enum Op : uint32_t { Playable, Landed, MergeDone, MergedAway, Blasted };
+    enum Op : uint32_t {
+      Playable,
+      Landed,
+      MergeDone,
+      MergedAway,
+      Blasted,
+      LevelRead,     // the level has been read: the star bar and the camera follow it
+      LevelBuilt,    // the board stands: the first block spawns
+      BoardSwept,    // the game-over sweep has run: the result panel opens
+      ResultOpened,  // the result panel has shown
+      PlayAgain,     // a panel has closed on a restart: a new play begins
+    };
     uint32_t period;
     Op op;
     Hex* hex;

@@ -71,6 +71,7 @@ bool CopyNew(const fs::path& from, const fs::path& to) {
 
 FilePrefs::FilePrefs(fs::path folder, std::string fileName, Mode mode)
     : folder_(std::move(folder)), path_(folder_ / fileName), mode_(mode) {
+  writeGuard_ = &mu_;
   if (mode_ == Mode::ReadWrite) OpenFolder();
   Load();
   if (mode_ == Mode::ReadOnly) StopSaving("it was opened read-only");
@@ -305,13 +306,11 @@ void FilePrefs::Changed() {
   Stage();
 }
 
-// Hands the current map to the writer, due wallWriteDelay after the first change it holds:
-// the write then happens on time even when frames stall.
+// Tells the writer the map has changed, due wallWriteDelay after the first change it holds:
+// the write then happens on time even when frames stall. The writer copies the map itself.
 void FilePrefs::Stage() {
-  std::string text = Encode(values_);
   {
     std::lock_guard<std::mutex> lock(mu_);
-    pending_ = std::move(text);
     if (!hasPending_) {
       hasPending_ = true;
       dueAt_ = std::chrono::steady_clock::now() +
@@ -371,11 +370,11 @@ void FilePrefs::WriterLoop() {
       cv_.wait(lock);
     bool due = hasPending_ && (stop_ || std::chrono::steady_clock::now() >= dueAt_);
     if (due) {
-      std::string text = std::move(pending_);
+      std::map<std::string, Value> values = values_;  // changes wait for the copy only
       hasPending_ = false;
       writing_ = true;
       lock.unlock();
-      WriteFile(text);
+      WriteFile(Encode(values));
       lock.lock();
       writing_ = false;
       cv_.notify_all();

@@ -92,6 +92,7 @@ class FilePrefs : public PrefStore {
   void OpenFolder();
   void Load();
   bool SetAside(bool keepOriginal);
+  // Marks the map as due to be written, wallWriteDelay after the first change it holds.
   void Stage();
   void MakeDue();
   void WriterLoop();
@@ -109,9 +110,10 @@ class FilePrefs : public PrefStore {
   double dirtySince_ = -1;
   double now_ = 0;
 
+  // Guards the map's changes too (writeGuard_): the writer copies the map under it and
+  // encodes it on its own thread, so a change costs the frame loop no encoding.
   std::mutex mu_;
   std::condition_variable cv_;
-  std::string pending_;
   bool hasPending_ = false, writing_ = false, stop_ = false;
   std::chrono::steady_clock::time_point dueAt_;
   // A write failure seen by the writer thread, reported once on the frame loop.

@@ -22,9 +22,21 @@ std::string LevelMap::StarsKey(int level) {
   return buf;
 }
 
+namespace {
+// StarsKey written into one string kept for it: a key looked up at the end of every play
+// allocates nothing.
+const std::string& StarsKeyText(int level) {
+  thread_local std::string key;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "Level.%03d.StarsCount", level);
+  key.assign(buf);
+  return key;
+}
+}  // namespace
+
 int LevelMap::GetStars(int level) {
   PrefStore* p = PrefStore::Current();
-  return p ? p->GetInt(StarsKey(level), 0) : 0;
+  return p ? p->GetInt(StarsKeyText(level), 0) : 0;
 }
 
 bool LevelMap::IsLocked(int level) {
@@ -37,7 +49,7 @@ void LevelMap::CompleteLevel(int level, int stars) {
   PrefStore* p = PrefStore::Current();
   if (!p) return;
   int stored = GetStars(level);
-  if (stars > stored) p->SetInt(StarsKey(level), stars);
+  if (stars > stored) p->SetInt(StarsKeyText(level), stars);
   if (stored <= 0) g_pendingWalk = {level, level + 1};
   if (LevelMap* map = Instance()) map->Refresh();
 }

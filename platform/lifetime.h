@@ -19,6 +19,7 @@
 //
 // Bound callables return nothing (a dropped call has no result to give).
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -50,27 +51,40 @@ auto Bind(const Object* owner, F fn) {
 class Scope {
  public:
   // A token of one period of a scope; expired once the scope ends (or is destroyed).
-  using Token = std::weak_ptr<char>;
+  class Token {
+   public:
+    Token() = default;
+    bool expired() const { return state_.expired() || *period_ != period; }
+
+   private:
+    friend class Scope;
+    explicit Token(const std::shared_ptr<uint64_t>& state)
+        : state_(state), period_(state.get()), period(*state) {}
+    std::weak_ptr<uint64_t> state_;
+    const uint64_t* period_ = nullptr;
+    uint64_t period = 0;
+  };
 
   // With no owner the scope ends only by End() or its own destruction.
   explicit Scope(const Object* owner = nullptr)
-      : owner_(owner), owned_(owner != nullptr), token_(std::make_shared<char>(0)) {}
+      : owner_(owner), owned_(owner != nullptr), state_(std::make_shared<uint64_t>(0)) {}
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
 
   // Ends the current period: everything bound so far is dropped and the routines started in
-  // it stop before their next step. Later bindings belong to a new period.
-  void End() { token_ = std::make_shared<char>(0); }
+  // it stop before their next step. Later bindings belong to a new period. (A count, not a
+  // new token: ending a period allocates nothing.)
+  void End() { ++*state_; }
 
   // The current period, for the routine runner: expired once this period ends.
-  Token CurrentToken() const { return token_; }
+  Token CurrentToken() const { return Token(state_); }
 
   // True while the owner lives (always, without one).
   bool OwnerAlive() const { return !owned_ || owner_.Alive(); }
 
   template <class F>
   auto Bind(F fn) const {
-    return [owner = owner_, owned = owned_, period = Token(token_),
+    return [owner = owner_, owned = owned_, period = CurrentToken(),
             fn = std::move(fn)](auto&&... args) mutable {
       if (!period.expired() && (!owned || owner.Alive())) fn(std::forward<decltype(args)>(args)...);
     };
@@ -79,5 +93,5 @@ class Scope {
  private:
   Lifetime owner_;
   bool owned_;
-  std::shared_ptr<char> token_;
+  std::shared_ptr<uint64_t> state_;
 };

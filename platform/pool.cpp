@@ -62,6 +62,7 @@ Node* ObjectPool::Take(const std::string& templateName) {
   n->GetComponent<PooledObject>()->inPool = false;
   n->SetActive(true);
   taken_.emplace_back(n);
+  giving_.reserve(taken_.capacity());  // GiveBackAll never allocates
   return n;
 }
 
@@ -81,9 +82,12 @@ void ObjectPool::GiveBack(Node* instance) {
 }
 
 void ObjectPool::GiveBackAll() {
-  auto all = taken_;
-  for (auto& h : all)
+  // Through a list kept for it (room reused from one call to the next), since GiveBack
+  // changes taken_.
+  giving_.assign(taken_.begin(), taken_.end());
+  for (auto& h : giving_)
     if (h) GiveBack(h.get());
+  giving_.clear();
   taken_.clear();
 }
 

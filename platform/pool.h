@@ -36,6 +36,7 @@ class ObjectPool : public Component {
   };
   std::map<std::string, Bucket> buckets_;
   std::vector<Handle<Node>> taken_;
+  std::vector<Handle<Node>> giving_;  // GiveBackAll's copy of taken_
 };
 
 // Marks a node as an instance of a pool's template.

@@ -23,24 +23,49 @@ std::string PrefStore::GetString(const std::string& key, const std::string& defa
 
 void PrefStore::SetInt(const std::string& key, int value) {
   auto it = values_.find(key);
-  if (it != values_.end() && it->second == Value(value)) return;
-  values_[key] = value;
+  if (it != values_.end()) {
+    if (const int* v = std::get_if<int>(&it->second); v && *v == value) return;
+    auto lock = Guard();
+    it->second = value;
+  } else {
+    auto lock = Guard();
+    values_.emplace(key, value);
+  }
   Changed();
 }
 
+// A changed string is copied into the one held (its room is reused).
 void PrefStore::SetString(const std::string& key, const std::string& value) {
   auto it = values_.find(key);
-  if (it != values_.end() && it->second == Value(value)) return;
-  values_[key] = value;
+  if (it != values_.end()) {
+    if (const std::string* v = std::get_if<std::string>(&it->second); v && *v == value) return;
+    auto lock = Guard();
+    if (std::string* v = std::get_if<std::string>(&it->second))
+      *v = value;
+    else
+      it->second = value;
+  } else {
+    auto lock = Guard();
+    values_.emplace(key, value);
+  }
   Changed();
 }
 
 void PrefStore::DeleteKey(const std::string& key) {
-  if (values_.erase(key)) Changed();
+  auto it = values_.find(key);
+  if (it == values_.end()) return;
+  {
+    auto lock = Guard();
+    values_.erase(it);
+  }
+  Changed();
 }
 
 void PrefStore::DeleteAll() {
   if (values_.empty()) return;
-  values_.clear();
+  {
+    auto lock = Guard();
+    values_.clear();
+  }
   Changed();
 }

@@ -1,8 +1,10 @@
 // The preference store: the player's persistent map from string keys to int or
 // string values. A read names the default for a missing key (or a key holding the
-// other type).
+// other type). Reads and writes belong to one thread (the frame loop); a store that hands
+// the map to another thread sets writeGuard_, which every change to the map holds.
 #pragma once
 #include <map>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -33,6 +35,14 @@ class PrefStore {
  protected:
   virtual void Changed() {}
   std::map<std::string, Value> values_;
+  std::mutex* writeGuard_ = nullptr;
+
+ private:
+  // Held while the map changes, when a guard is set.
+  std::unique_lock<std::mutex> Guard() {
+    return writeGuard_ ? std::unique_lock<std::mutex>(*writeGuard_)
+                       : std::unique_lock<std::mutex>();
+  }
 };
 
 // Kept in memory only: for tests and tools.

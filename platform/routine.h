@@ -1,8 +1,11 @@
 // Routines: C++20 coroutines owned by a component and resumed by the frame loop.
 //   Routine Foo::_Run() { co_await NextFrame(); ...; co_await Seconds(0.05f); }
 // A routine resumes only on the frame loop, in the frame in which its wait ends.
+// A routine's frame is kept for the next routine of its size when it ends, so that starting
+// routines in play allocates nothing once the same kinds have run before.
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -43,6 +46,12 @@ class Routine {
 };
 
 struct RoutinePromise {
+  // Routine frames come from per-thread lists of blocks kept by size.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+  // Frames held for reuse on this thread (tests).
+  static std::size_t KeptFrames();
+
   enum class Wait : uint8_t { None, NextFrame, Seconds };
   Wait wait = Wait::None;
   double wakeTime = 0;

@@ -224,6 +224,11 @@ void TweenRunner::CancelNode(Node* node) {
     if (d.used && d.node == node) d.target.reset();
 }
 
+void TweenRunner::Reserve(size_t count) {
+  items_.reserve(count);
+  free_.reserve(items_.capacity());
+}
+
 void TweenRunner::Clear() {
   items_.clear();
   free_.clear();

@@ -79,6 +79,8 @@ class TweenRunner {
   void Advance(float dt, uint64_t frame);
   void CancelNode(Node* node);
   void Clear();
+  // Room for `count` tweens at once, so that a scene's busiest moment allocates nothing.
+  void Reserve(size_t count);
   size_t ActiveCount() const { return active_; }
 
  private:

@@ -41,20 +41,49 @@ class Text : public Graphic {
   bool raycastTarget = false;
 };
 
-// A list of callbacks; Invoke calls each in turn.
+// A list of callbacks; Invoke calls each in turn. The callbacks called are those present when
+// the event began: one added or a Clear() during the call takes effect once it is over (and
+// the list is never copied, so an event allocates nothing).
 template <class... A>
 class Event {
  public:
-  void Add(std::function<void(A...)> fn) { fns_.push_back(std::move(fn)); }
-  void Clear() { fns_.clear(); }
-  void Invoke(A... a) {
-    auto copy = fns_;
-    for (auto& f : copy) f(a...);
+  void Add(std::function<void(A...)> fn) {
+    if (invoking_ > 0)
+      added_.push_back(std::move(fn));
+    else
+      fns_.push_back(std::move(fn));
   }
-  size_t Count() const { return fns_.size(); }
+  void Clear() {
+    if (invoking_ > 0) {
+      cleared_ = true;
+      added_.clear();
+    } else {
+      fns_.clear();
+    }
+  }
+  void Invoke(A... a) {
+    struct Depth {
+      Event* e;
+      explicit Depth(Event* ev) : e(ev) { ++e->invoking_; }
+      ~Depth() {
+        if (--e->invoking_ == 0) e->ApplyChanges();
+      }
+    } depth(this);
+    for (size_t i = 0; i < fns_.size(); ++i) fns_[i](a...);
+  }
+  size_t Count() const { return (cleared_ ? 0 : fns_.size()) + added_.size(); }
 
  private:
+  void ApplyChanges() {
+    if (cleared_) fns_.clear();
+    cleared_ = false;
+    for (auto& fn : added_) fns_.push_back(std::move(fn));
+    added_.clear();
+  }
   std::vector<std::function<void(A...)>> fns_;
+  std::vector<std::function<void(A...)>> added_;
+  int invoking_ = 0;
+  bool cleared_ = false;
 };
 
 class Selectable : public Component {

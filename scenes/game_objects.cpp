@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "board/board_manager.h"
 #include "board/game_utils.h"
@@ -103,6 +104,18 @@ Node* BuildGamePool(Node* parent) {
   pool->AddTemplate("cell", BuildCellTile, kMaxCells);
   pool->AddTemplate("block", BuildHexBlock, kMaxCells + 1);
   pool->AddTemplate("lock", BuildLockMark, 16);
+  // One lock mark visits every cell tile before play, so that each tile's child list has
+  // room for a mark: locking a cell in play allocates nothing, whichever tile it gets.
+  std::vector<Node*> tiles;
+  tiles.reserve(kMaxCells);
+  for (int i = 0; i < kMaxCells; ++i)
+    if (Node* tile = pool->Take("cell")) tiles.push_back(tile);
+  if (Node* mark = pool->Take("lock")) {
+    for (Node* tile : tiles) mark->SetParent(tile, false);
+    pool->GiveBack(mark);
+  }
+  // Back in reverse, so the free list keeps its order.
+  for (auto it = tiles.rbegin(); it != tiles.rend(); ++it) pool->GiveBack(*it);
   return n;
 }
 

@@ -12,7 +12,14 @@
 #include "scenes/ui_panels.h"
 #include "ui/gui_ingame.h"
 
+namespace {
+constexpr size_t kPlayTweens = 1024;
+}  // namespace
+
 GameManager* BuildGameScene() {
+  // The busiest moments of play (a 9 by 9 board's game-over sweep, a blast with its scores
+  // and a chain) run a few hundred tweens at once: their room is made here, not in play.
+  Engine::Get().tweens.Reserve(kPlayTweens);
   Camera& cam = Camera::Main();
   cam.position = {0, 0, -10};
   cam.orthographicSize = 4.5f;

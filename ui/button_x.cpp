@@ -13,10 +13,9 @@ void ButtonX::OnClicked() {
   if (auto* effect = GetComponent<ButtonEffect>()) {
     popping_ = true;
     pressed = true;  // drawn darker while it pops
-    Handle<ButtonX> self(this);
-    effect->OnClicked([self] {
-      if (ButtonX* b = self.get()) b->FinishClick();
-    });
+    // The pop's tween ends with the button's node, so the button outlives every call of
+    // this (and the callback, one pointer, is held in place).
+    effect->OnClicked([this] { FinishClick(); });
   }
   EndClick();
 }
@@ -24,8 +23,13 @@ void ButtonX::OnClicked() {
 void ButtonX::FinishClick() {
   popping_ = false;
   pressed = false;
-  Listener fn = listener;  // the listener may replace itself
+  // Called from where it is kept (no copy); a listener that replaces itself keeps the
+  // replacement.
+  uint64_t set = listenerSets_;
+  Listener fn = std::move(listener);
+  listener = nullptr;
   if (fn) fn(this);
+  if (listenerSets_ == set && !listener) listener = std::move(fn);
   clicked = oneTime;
   if (oneTime && canClickAgainAfter > 0 && IsActiveAndEnabled())
     StartRoutine(_Unlock(canClickAgainAfter));

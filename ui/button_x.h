@@ -2,6 +2,7 @@
 // its listener), optionally staying locked after the click. ButtonEffect (the pop) and
 // ButtonSound (asks the sound player for the click sound) sit on the same node.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -26,7 +27,10 @@ class ButtonX : public Button {
   virtual void BeginClick() {}
   virtual void EndClick() {}
 
-  void SetListener(Listener fn) { listener = std::move(fn); }
+  void SetListener(Listener fn) {
+    listener = std::move(fn);
+    ++listenerSets_;
+  }
   void ResetClicked() { clicked = false; }
   void EnableOneTimeClick(bool enable) { oneTime = enable; }
 
@@ -38,6 +42,7 @@ class ButtonX : public Button {
   void FinishClick();
   Routine _Unlock(float seconds);
   bool popping_ = false;
+  uint64_t listenerSets_ = 0;  // SetListener calls so far
 };
 
 // The pop of a clicked button: out to 1.2 and back.

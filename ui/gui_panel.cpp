@@ -1,5 +1,7 @@
 #include "ui/gui_panel.h"
 
+#include <vector>
+
 #include "platform/engine.h"
 #include "platform/lifetime.h"
 #include "platform/tween.h"
@@ -52,17 +54,80 @@ void GUIPanel::CloseNow() {
       control->localScale = kFull;
       control->SetActive(false);
     }
+  pending_ = nullptr;
   animating = false;
   showing = false;
+}
+
+namespace {
+// Every panel in existence, for the animation steps to find theirs.
+std::vector<const GUIPanel*>& Panels() {
+  static std::vector<const GUIPanel*> panels;
+  return panels;
+}
+}  // namespace
+
+GUIPanel::GUIPanel() { Panels().push_back(this); }
+
+GUIPanel::~GUIPanel() { std::erase(Panels(), this); }
+
+bool GUIPanel::Live(const GUIPanel* panel, uint32_t serial) {
+  for (const GUIPanel* p : Panels())
+    if (p == panel) return p->serial_ == serial && !p->IsDestroying();
+  return false;
+}
+
+void GUIPanel::Step::operator()() const {
+  if (!Live(panel, serial)) return;
+  switch (op) {
+    case BackdropShown:
+      panel->ShowControls();
+      break;
+    case ControlShowing: {
+      if (index < panel->animatedControls.size())
+        if (Node* control = panel->animatedControls[index]) control->SetActive(true);
+      if (index + 1u >= panel->animatedControls.size()) panel->Finish();
+      if (panel->onControlShowListener) {
+        Action fn = panel->onControlShowListener;
+        fn();
+      }
+      break;
+    }
+    case ControlHiding:
+      if (panel->onControlHideListener) {
+        Action fn = panel->onControlHideListener;
+        fn();
+      }
+      break;
+    case ControlHidden:
+      if (index < panel->animatedControls.size())
+        if (Node* control = panel->animatedControls[index]) control->SetActive(false);
+      if (index + 1u >= panel->animatedControls.size()) panel->FinishHide();
+      break;
+    case BackdropHidden:
+      panel->background->SetActive(false);
+      if (panel->dim) panel->dim->node()->SetActive(false);
+      panel->Finish();
+      break;
+  }
+}
+
+// Runs the animation's action, then takes the next Show.
+void GUIPanel::Finish() {
+  Action action = std::move(pending_);
+  pending_ = nullptr;
+  if (action) action();
+  animating = false;
 }
 
 void GUIPanel::Show(bool show, Action action, float delay) {
   if (animating) return;
   node()->SetActive(true);
-  StartRoutine(_ShowUI(show, std::move(action), delay));
+  pending_ = std::move(action);
+  StartRoutine(_ShowUI(show, delay));
 }
 
-Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
+Routine GUIPanel::_ShowUI(bool show, float delay) {
   animating = true;
   showing = show;
   co_await NextFrame();
@@ -73,9 +138,9 @@ Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
   if (delay > 0) co_await Seconds(delay);
   if (!background) {
     if (show)
-      ShowControls(std::move(action));
+      ShowControls();
     else
-      HideControls(std::move(action));
+      HideControls();
     co_return;
   }
   background->SetActive(true);
@@ -84,7 +149,7 @@ Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
     background->localScale = kTiny;
     Tween::Scale(background, kFull, backgroundAnimTime)
         .SetEase(Ease::Linear)
-        .OnComplete(Bind(this, [this, action] { ShowControls(action); }));
+        .OnComplete(StepOf(Step::BackdropShown));
   } else {
     background->localScale = kFull;
     if (dim) {
@@ -92,88 +157,55 @@ Routine GUIPanel::_ShowUI(bool show, Action action, float delay) {
       dim->node()->SetActive(true);
       if (dimAlpha_ >= 0) dim->color.a = dimAlpha_;
     }
-    HideControls(std::move(action));
+    HideControls();
   }
 }
 
-void GUIPanel::ShowControls(Action action) {
+void GUIPanel::ShowControls() {
   size_t n = animatedControls.size();
   float delay = 0;
-  for (size_t k = 0; k < n; ++k, delay += timeBetweenAnimations) {
-    if (k + 1 < n) {
-      ShowControl(animatedControls[k], animatedTime, delay, nullptr);
-    } else {
-      ShowControl(animatedControls[k], animatedTime, delay, Bind(this, [this, action] {
-                    if (action) action();
-                    animating = false;
-                  }));
-    }
-  }
+  for (size_t k = 0; k < n; ++k, delay += timeBetweenAnimations)
+    ShowControl(k, animatedTime, delay);
 }
 
-void GUIPanel::HideControls(Action action) {
+void GUIPanel::HideControls() {
   size_t n = animatedControls.size();
   float delay = 0;
-  for (size_t k = 0; k < n; ++k, delay += timeBetweenAnimations) {
-    if (k + 1 < n)
-      HideControl(animatedControls[k], animatedTime, delay, nullptr);
-    else
-      HideControl(animatedControls[k], animatedTime, delay,
-                  Bind(this, [this, action] { FinishHide(action); }));
-  }
+  for (size_t k = 0; k < n; ++k, delay += timeBetweenAnimations)
+    HideControl(k, animatedTime, delay);
 }
 
-void GUIPanel::FinishHide(Action action) {
+void GUIPanel::FinishHide() {
   if (!background) {
-    if (action) action();
-    animating = false;
+    Finish();
     return;
   }
   FadeDim(0, backgroundAnimTime);
   Tween::Scale(background, kTinyAll, backgroundAnimTime)
       .SetEase(Ease::Linear)
-      .OnComplete(Bind(this, [this, action] {
-        background->SetActive(false);
-        if (dim) dim->node()->SetActive(false);
-        if (action) action();
-        animating = false;
-      }));
+      .OnComplete(StepOf(Step::BackdropHidden));
 }
 
-void GUIPanel::ShowControl(Node* transform, float time, float delay, Action action) {
+void GUIPanel::ShowControl(size_t index, float time, float delay) {
+  Node* transform = index < animatedControls.size() ? animatedControls[index] : nullptr;
   if (!transform) return;
   transform->localScale = kTiny;
   Tween::Scale(transform, kFull, time)
       .SetEase(Ease::OutBack)
       .SetDelay(delay)
-      .OnStart(Bind(this, [this, transform, action] {
-        transform->SetActive(true);
-        if (action) action();
-        if (onControlShowListener) {
-          Action fn = onControlShowListener;
-          fn();
-        }
-      }));
+      .OnStart(StepOf(Step::ControlShowing, index));
 }
 
-void GUIPanel::HideControl(Node* transform, float time, float delay, Action action) {
+void GUIPanel::HideControl(size_t index, float time, float delay) {
+  Node* transform = index < animatedControls.size() ? animatedControls[index] : nullptr;
   if (!transform) return;
   transform->SetActive(true);
   transform->localScale = kFull;
   Tween::Scale(transform, kTinyAll, time)
       .SetEase(Ease::InBack)
       .SetDelay(delay)
-      .OnStart(Bind(this,
-                    [this] {
-                      if (onControlHideListener) {
-                        Action fn = onControlHideListener;
-                        fn();
-                      }
-                    }))
-      .OnComplete([transform, action] {
-        transform->SetActive(false);
-        if (action) action();
-      });
+      .OnStart(StepOf(Step::ControlHiding, index))
+      .OnComplete(StepOf(Step::ControlHidden, index));
 }
 
 void GUIPanel::SetButtonListenerAt(int index, ButtonX::Listener listener) {

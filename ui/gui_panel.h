@@ -2,6 +2,7 @@
 // another; on hide the controls shrink one after another and the backdrop goes last. It also
 // holds the panel's ordered buttons so that scenes can hand out listeners by index.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,9 @@ class GUIPanel : public Component {
  public:
   using Action = std::function<void()>;
   using PanelListener = std::function<void(GUIPanel*)>;
+
+  GUIPanel();
+  ~GUIPanel() override;
 
   float animatedTime = 0.2f;           // each control's grow or shrink
   float timeBetweenAnimations = 0.2f;  // stagger between successive controls
@@ -52,17 +56,47 @@ class GUIPanel : public Component {
   // The start step: runs once, when the panel's node first becomes active (scene data sets
   // the fields before that), and hides the backdrop and every control.
   void Awake() override;
-  void ShowControl(Node* transform, float time, float delay, Action action);
-  void HideControl(Node* transform, float time, float delay, Action action);
-  Routine _ShowUI(bool show, Action action, float delay);
+  // Control `index` of animatedControls pops in (shrinks away) after `delay`; the last one
+  // ends the animation.
+  void ShowControl(size_t index, float time, float delay);
+  void HideControl(size_t index, float time, float delay);
+  Routine _ShowUI(bool show, float delay);
 
   bool animating = false;
   bool showing = false;  // what the running (or last) animation does
 
  private:
+  // A step of the animation handed to a tween: the panel, checked to be alive by its serial,
+  // and what to do. Small enough for std::function to hold in place, so an animation
+  // allocates nothing.
+  struct Step {
+    enum Op : uint16_t {
+      BackdropShown,
+      ControlShowing,
+      ControlHiding,
+      ControlHidden,
+      BackdropHidden
+    };
+    GUIPanel* panel;
+    uint32_t serial;
+    Op op;
+    uint16_t index;
+    void operator()() const;
+  };
+  Step StepOf(Step::Op op, size_t index = 0) const {
+    return {const_cast<GUIPanel*>(this), serial_, op, static_cast<uint16_t>(index)};
+  }
+  // True while `panel` exists with `serial` and is not being destroyed.
+  static bool Live(const GUIPanel* panel, uint32_t serial);
+  inline static uint32_t serials_ = 0;
+  uint32_t serial_ = ++serials_;
+  // What the running animation calls when it ends (Show's `action`).
+  Action pending_;
+  void Finish();
+
   void FadeDim(float to, float time);
   float dimAlpha_ = -1;  // the dim's alpha as set by the scene data
-  void ShowControls(Action action);
-  void HideControls(Action action);
-  void FinishHide(Action action);
+  void ShowControls();
+  void HideControls();
+  void FinishHide();
 };

@@ -1,13 +1,16 @@
 // The window's drawing path (SDL's software renderer, as on a machine without a GPU driver):
 // drawing only the changed rectangles must leave the same picture as drawing everything, frame
 // after frame, while the game plays; and warm frames standing still allocate nothing, in the
-// window as in the headless backend.
+// window as in the headless backend, as do whole warm plays headless.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,9 @@
 #include "content/content.h"
 #include "game/data_utils.h"
 #include "game/game_manager.h"
+#include "platform/audio.h"
+#include "platform/file_prefs.h"
+#include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "ui/gui_ingame.h"
@@ -29,9 +35,16 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
+// This thread's allocations made outside the built-in player's thinking: the game's own.
+thread_local long tGameAllocations = 0;
+
+void Note() {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (!Autoplayer::Thinking()) ++tGameAllocations;
+}
 
 void* Counted(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -57,15 +70,15 @@ const bool gHooked = SDL_SetMemoryFunctions(SdlMalloc, SdlCalloc, SdlRealloc, Sd
 void* operator new(std::size_t size) { return Counted(size); }
 void* operator new[](std::size_t size) { return Counted(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   return std::malloc(size ? size : 1);
 }
 void* operator new(std::size_t size, std::align_val_t align) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   std::size_t a = static_cast<std::size_t>(align);
   if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
   throw std::bad_alloc();
@@ -290,6 +303,76 @@ TEST_F(WindowDraw, WarmFramesInPlayAllocateNothingHeadless) {
     }
   }
   ResourceStore::SetCurrent(&levels);
+}
+
+// Whole plays of shipped levels, headless, saving into a folder as the program does: once the
+// level has been played and replayed in the program, a third play from the result panel's
+// replay button to the next result panel allocates nothing in any frame on this thread (the
+// built-in player's own thinking aside). Level 3 has a 9, 10 and 11 on the board, level 60
+// locks, random blocks and a 10; each counted play reaches a 12, spends pass turns and fills
+// the star bar.
+class CountingAudio : public AudioOut {
+ public:
+  ClipId top = kNoClip;
+  long tops = 0;
+  void Play(ClipId clip, float) override {
+    if (clip == top) ++tops;
+  }
+};
+
+TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("hexfuse-play-alloc-" + std::to_string(getpid()));
+  for (int level : {3, 60}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    FilePrefs prefs(folder);
+    ASSERT_TRUE(prefs.SavesProgress());
+    PrefStore::SetCurrent(&prefs);
+    CountingAudio audio;
+    audio.top = Clips::Find("top");
+    AudioOut::SetCurrent(&audio);
+    Log::RemoveSink(&h.log);  // the fixture keeps every line in memory
+    prefs.SetInt(DataUtils::CurrentLevel, level);
+    h.engine().LoadSceneNow("Game");
+    auto* player = Node::Create("Autoplayer")->AddComponent<Autoplayer>();
+    std::ostringstream out;
+    player->out = &out;
+    auto play = [&](bool counted) {
+      std::string allocating;
+      long frames = 0;
+      audio.tops = 0;
+      for (; frames < 60 * 60 * 20 && !player->finished; ++frames) {
+        long before = tGameAllocations;
+        h.Frame();
+        h.engine().BuildDrawList();
+        long n = tGameAllocations - before;
+        if (counted && n > 0 && allocating.size() < 200)
+          allocating += " " + std::to_string(frames) + "(+" + std::to_string(n) + ")";
+      }
+      EXPECT_TRUE(player->finished) << "the play did not end in " << frames << " frames";
+      return allocating;
+    };
+    play(false);  // the first play of the level in the program
+    player->PlayAgain();
+    play(false);  // and its first replay
+    player->PlayAgain();
+    std::string allocating = play(true);
+    EXPECT_EQ(allocating, "") << "frames of the third play that allocate (frame(+count))";
+    // What the counted play went through.
+    EXPECT_GT(player->placements, 20);
+    EXPECT_GT(player->passesSpent, 0) << "no pass turn spent (a swap)";
+    EXPECT_EQ(player->missedDrops, 0);
+    EXPECT_GT(audio.tops, 0) << "no 12 reached";
+    EXPECT_NE(out.str().find("result level=" + std::to_string(level)), std::string::npos);
+    Log::AddSink(&h.log);
+    AudioOut::SetCurrent(&h.audio);
+    PrefStore::SetCurrent(&h.prefs());
+    prefs.Flush();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
