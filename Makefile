@@ -4,9 +4,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-PKGS_PC := sdl2 SDL2_ttf SDL2_mixer SDL2_image fontconfig
-DEB_PKGS := build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev \
-            libsdl2-image-dev libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev \
+PKGS_PC := sdl2 SDL2_ttf fontconfig libpng
+DEB_PKGS := build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev \
+            libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev \
             libgtest-dev libgmock-dev libbenchmark-dev
 
 .PHONY: all deps build play test bench clean sanitize install uninstall check-install deb check-deb check-deb-chroot

@@ -10,11 +10,17 @@ NamedTable<ClipDef>& ClipTable() {
 AudioOut* g_out = nullptr;
 }  // namespace
 
-ClipId Clips::Add(ClipDef def) { return ClipTable().Add(std::move(def)); }
+ClipId Clips::Add(ClipDef def) {
+  if (g_out && ClipTable().Find(def.name) != kNoClip) g_out->ReleaseClips();
+  return ClipTable().Add(std::move(def));
+}
 const ClipDef* Clips::Get(ClipId id) { return ClipTable().Get(id); }
 ClipId Clips::Find(const std::string& name) { return ClipTable().Find(name); }
 size_t Clips::Count() { return ClipTable().Count(); }
-void Clips::Clear() { ClipTable().Clear(); }
+void Clips::Clear() {
+  if (g_out) g_out->ReleaseClips();
+  ClipTable().Clear();
+}
 
 AudioOut* AudioOut::Current() { return g_out; }
 void AudioOut::SetCurrent(AudioOut* out) { g_out = out; }

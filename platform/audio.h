@@ -29,6 +29,9 @@ class AudioOut {
  public:
   virtual ~AudioOut() = default;
   virtual void Play(ClipId clip, float volume) = 0;
+  // The clip table is about to replace or drop definitions: an output that plays from a
+  // clip's samples stops doing so here, before they are freed.
+  virtual void ReleaseClips() {}
   static AudioOut* Current();
   static void SetCurrent(AudioOut* out);
 };

@@ -1,7 +1,6 @@
 #include "backend/sdl/sdl_app.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +21,7 @@
 #include "backend/sdl/quit_signals.h"
 #include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_draw.h"
+#include "backend/sdl/sdl_png.h"
 #include "platform/engine.h"
 #include "platform/file_prefs.h"
 #include "platform/input.h"
@@ -746,11 +746,12 @@ bool SdlRun::WriteScreenshot() {
   } else {
     SDL_RenderFlush(renderer_);
   }
-  bool ok = shot && IMG_SavePNG(shot, config_.screenshot.c_str()) == 0;
+  std::string error = shot ? "" : SDL_GetError();
+  bool ok = shot && SavePng(shot, config_.screenshot, &error);
   if (ok)
     Log::Info("Screenshot written to " + config_.screenshot);
   else
-    Log::Error("Couldn't write the screenshot " + config_.screenshot + ": " + IMG_GetError());
+    Log::Error("Couldn't write the screenshot " + config_.screenshot + ": " + error);
   if (owned) SDL_FreeSurface(owned);
   return ok;
 }

@@ -6,87 +6,132 @@
 
 #include "platform/log.h"
 
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBufferFrames = 1024;
+
+}  // namespace
+
+ClipMixer::ClipMixer(int rate, int channels, SDL_AudioDeviceID device)
+    : rate_(rate), device_(device), voices_(channels) {}
+
+void ClipMixer::Lock() {
+  if (device_) SDL_LockAudioDevice(device_);
+}
+
+void ClipMixer::Unlock() {
+  if (device_) SDL_UnlockAudioDevice(device_);
+}
+
+void ClipMixer::StopAll() {
+  Lock();
+  voices_.StopAll();
+  Unlock();
+  sources_.clear();
+}
+
+const ClipMixer::Source* ClipMixer::SourceFor(ClipId clip) {
+  const ClipDef* def = Clips::Get(clip);
+  if (!def || def->samples.empty() || def->sampleRate <= 0) return nullptr;
+  auto it = sources_.find(clip);
+  if (it != sources_.end()) {
+    const Source& s = it->second;
+    if (s.clipSamples == def->samples.data() && s.clipCount == def->samples.size()) return &s;
+    // A clip table rebuilt under the same id is converted again; nothing may still be
+    // playing the old samples when they go.
+    StopAll();
+  }
+
+  Source s;
+  s.clipSamples = def->samples.data();
+  s.clipCount = def->samples.size();
+  if (def->sampleRate == rate_) {
+    s.samples = s.clipSamples;
+    s.count = s.clipCount;
+    return &sources_.emplace(clip, std::move(s)).first->second;
+  }
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, def->sampleRate, AUDIO_S16SYS, 1, rate_) < 0) {
+    Log::Warning("Couldn't convert the sound '" + def->name + "': " + SDL_GetError());
+    return nullptr;
+  }
+  const size_t srcBytes = s.clipCount * sizeof(int16_t);
+  const size_t bufBytes = srcBytes * static_cast<size_t>(std::max(cvt.len_mult, 1));
+  s.resampled.resize(bufBytes / sizeof(int16_t) + 1);
+  std::memcpy(s.resampled.data(), def->samples.data(), srcBytes);
+  cvt.buf = reinterpret_cast<Uint8*>(s.resampled.data());
+  cvt.len = static_cast<int>(srcBytes);
+  if (SDL_ConvertAudio(&cvt) != 0) {
+    Log::Warning("Couldn't convert the sound '" + def->name + "': " + SDL_GetError());
+    return nullptr;
+  }
+  s.resampled.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(int16_t));
+  s.resampled.shrink_to_fit();
+  if (s.resampled.empty()) return nullptr;
+  // The vector's buffer does not move when the entry is moved into the map.
+  s.samples = s.resampled.data();
+  s.count = s.resampled.size();
+  return &sources_.emplace(clip, std::move(s)).first->second;
+}
+
+bool ClipMixer::Play(ClipId clip, float volume) {
+  const Source* s = SourceFor(clip);
+  if (!s) return false;
+  Lock();
+  voices_.Start(s->samples, s->count, volume);
+  Unlock();
+  return true;
+}
+
 MixerAudioOut::~MixerAudioOut() {
-  if (!open_) return;
-  Mix_HaltChannel(-1);
-  FreeChunks();
-  Mix_CloseAudio();
+  if (!device_) return;
+  // Once closed, the callback has returned for the last time.
+  SDL_CloseAudioDevice(device_);
+  mixer_.reset();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SDLCALL MixerAudioOut::Callback(void* self, Uint8* stream, int len) {
+  ClipMixer& mixer = *static_cast<MixerAudioOut*>(self)->mixer_;
+  const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(mixer.voices().channels());
+  mixer.Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / frameBytes);
+}
+
 bool MixerAudioOut::Open() {
+  if (device_) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Warning(std::string("No audio device (") + SDL_GetError() + "); the game runs silent");
     return false;
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    Log::Warning(std::string("Couldn't open the audio device (") + Mix_GetError() +
+  SDL_AudioSpec want{};
+  want.freq = kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kBufferFrames;
+  want.callback = &MixerAudioOut::Callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // SDL turns our 16-bit stereo into whatever the device takes; a device that runs at
+  // another rate gets the clips resampled once instead of every buffer.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (!device_) {
+    Log::Warning(std::string("Couldn't open the audio device (") + SDL_GetError() +
                  "); the game runs silent");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Mix_QuerySpec(&freq_, &format_, &channels_);
-  Mix_AllocateChannels(kChannels);
-  open_ = true;
+  // The device starts paused: the callback runs only once the mixer is there.
+  mixer_ = std::make_unique<ClipMixer>(have.freq, have.channels, device_);
+  SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
-void MixerAudioOut::FreeChunks() {
-  for (auto& [id, c] : chunks_)
-    if (c.chunk) Mix_FreeChunk(c.chunk);
-  chunks_.clear();
-}
-
-Mix_Chunk* MixerAudioOut::ChunkFor(ClipId clip) {
-  const ClipDef* def = Clips::Get(clip);
-  if (!def || def->samples.empty() || def->sampleRate <= 0) return nullptr;
-  auto it = chunks_.find(clip);
-  if (it != chunks_.end()) {
-    // A clip table rebuilt under the same id is converted again.
-    if (it->second.def == def && it->second.sampleCount == def->samples.size())
-      return it->second.chunk;
-    Mix_HaltChannel(-1);
-    if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
-    chunks_.erase(it);
-  }
-
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, def->sampleRate, format_,
-                        static_cast<Uint8>(channels_), freq_) < 0) {
-    Log::Warning("Couldn't convert the sound '" + def->name + "': " + SDL_GetError());
-    return nullptr;
-  }
-  Converted c;
-  c.def = def;
-  c.sampleCount = def->samples.size();
-  size_t srcBytes = def->samples.size() * sizeof(int16_t);
-  c.bytes.resize(srcBytes * static_cast<size_t>(std::max(cvt.len_mult, 1)) + 64);
-  std::memcpy(c.bytes.data(), def->samples.data(), srcBytes);
-  cvt.buf = c.bytes.data();
-  cvt.len = static_cast<int>(srcBytes);
-  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-    Log::Warning("Couldn't convert the sound '" + def->name + "': " + SDL_GetError());
-    return nullptr;
-  }
-  size_t outBytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : srcBytes;
-  c.bytes.resize(outBytes);
-  c.chunk = Mix_QuickLoad_RAW(c.bytes.data(), static_cast<Uint32>(outBytes));
-  if (!c.chunk) {
-    Log::Warning("Couldn't load the sound '" + def->name + "': " + Mix_GetError());
-    return nullptr;
-  }
-  // The vector's buffer does not move when the entry is moved into the map.
-  return chunks_.emplace(clip, std::move(c)).first->second.chunk;
-}
-
 void MixerAudioOut::Play(ClipId clip, float volume) {
-  if (!open_ || mute) return;
-  Mix_Chunk* chunk = ChunkFor(clip);
-  if (!chunk) return;
-  int channel = Mix_GroupAvailable(-1);
-  if (channel < 0) channel = Mix_GroupOldest(-1);
-  if (channel < 0) return;
-  Mix_HaltChannel(channel);
-  Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME));
-  Mix_PlayChannel(channel, chunk, 0);
+  if (!mixer_ || mute) return;
+  mixer_->Play(clip, volume);
+}
+
+void MixerAudioOut::ReleaseClips() {
+  if (mixer_) mixer_->StopAll();
 }

@@ -1,4 +1,4 @@
-// Reads a PNG (or any image SDL_image knows) into 0xAARRGGBB pixels, rows top to bottom;
+// Reads a PNG into 0xAARRGGBB pixels, rows top to bottom;
 // used to check screenshots. No SDL types appear here.
 #pragma once
 #include <cstdint>

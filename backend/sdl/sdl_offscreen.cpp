@@ -1,6 +1,6 @@
 #include "backend/sdl/sdl_offscreen.h"
 
-#include <SDL_image.h>
+#include "backend/sdl/sdl_png.h"
 
 #include "platform/engine.h"
 
@@ -62,5 +62,5 @@ uint32_t OffscreenFrame::Pixel(int x, int y) const {
 }
 
 bool OffscreenFrame::SavePng(const std::string& path) const {
-  return surface_ && IMG_SavePNG(surface_, path.c_str()) == 0;
+  return surface_ && ::SavePng(surface_, path);
 }

@@ -1,7 +1,6 @@
 #include "backend/sdl/sdl_sprite_png.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +8,7 @@
 #include <vector>
 
 #include "backend/sdl/sdl_downsample.h"
-
-#include "backend/sdl/sdl_downsample.h"
+#include "backend/sdl/sdl_png.h"
 
 namespace {
 
@@ -66,6 +64,10 @@ bool WriteSpritePng(const SpriteDef& def, int width, int height, const std::stri
   // Blending onto a transparent surface leaves premultiplied colour: average the samples of
   // each pixel, then divide the colour by the coverage again.
   DownsampleRows(big.get(), small.get(), ss, 0, height);
-  if (IMG_SavePNG(small.get(), path.c_str()) != 0) return Fail(error, "cannot write " + path);
+  std::string why;
+  if (!SavePng(small.get(), path, &why)) {
+    if (error) *error = "cannot write " + path + ": " + why;
+    return false;
+  }
   return true;
 }
