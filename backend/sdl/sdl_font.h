@@ -1,11 +1,11 @@
 // Text through FreeType: one font file at the pixel size in use; lines of UTF-8 measured and
 // rendered white with the glyph coverage in alpha. Glyphs are hinted with the font's own
-// instructions (FreeType's normal target) and advance by their hinted widths, each bitmap at
-// the whole pixel left of the pen. A line's surface reaches from the leftmost ink (or the pen's
-// start) to the rightmost ink (or the pen's end), and from the font's ascent above the baseline
-// to its descent below it, taller when a glyph reaches beyond them. Format characters (a soft
-// hyphen, zero-width spaces) take no room; a character the font lacks shows its missing-glyph
-// box and a byte that is not UTF-8 shows as U+FFFD.
+// instructions (FreeType's normal target) and advance by their hinted widths, each bitmap
+// placed from the whole pixel at or left of the pen. A line's surface reaches from the
+// leftmost ink (or the pen's start) to the rightmost ink (or the pen's end), and from the
+// font's ascent above the baseline to its descent below it, taller when a glyph reaches beyond
+// them. Format characters (a soft hyphen, zero-width spaces) take no room; a character the
+// font lacks shows its missing-glyph box and a byte that is not UTF-8 shows as U+FFFD.
 #pragma once
 #include <SDL.h>
 
