@@ -4,7 +4,25 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+// The table of FreeType's error codes and messages, built from its own list.
+namespace {
+struct FreeTypeError {
+  int code;
+  const char* text;
+};
+}  // namespace
+// clang-format off
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST static const FreeTypeError kFreeTypeErrors[] = {
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_END_LIST {0, nullptr}};
+#include FT_ERRORS_H
+// clang-format on
 
 namespace {
 
@@ -15,9 +33,11 @@ constexpr int kMaxSurfaceSide = 16384;
 int CeilPixels(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
 int FloorPixels(FT_Pos v) { return static_cast<int>(v >> 6); }
 
-std::string FreeTypeMessage(FT_Error e) {
-  if (const char* s = FT_Error_String(e)) return s;
-  return "FreeType error " + std::to_string(e);
+// FreeType's own words for an error (the library may be built without FT_Error_String's).
+const char* FreeTypeMessage(FT_Error e) {
+  for (const FreeTypeError& m : kFreeTypeErrors)
+    if (m.text && m.code == e) return m.text;
+  return "unknown FreeType error";
 }
 
 // Format characters and the like that a line shows as nothing (Unicode's default-ignorable
@@ -98,13 +118,22 @@ std::unique_ptr<SdlFont> SdlFont::Open(const std::string& path, std::string* err
   std::unique_ptr<SdlFont> font(new SdlFont);
   FT_Library lib = nullptr;
   if (FT_Error e = FT_Init_FreeType(&lib)) {
-    if (error) *error = "couldn't start FreeType: " + FreeTypeMessage(e);
+    if (error) *error = std::string("couldn't start FreeType: ") + FreeTypeMessage(e);
     return nullptr;
   }
   font->library_ = lib;
   FT_Face face = nullptr;
   if (FT_Error e = FT_New_Face(lib, path.c_str(), 0, &face)) {
-    if (error) *error = FreeTypeMessage(e);
+    if (error) {
+      *error = FreeTypeMessage(e);
+      // The system's reason when the file itself can't be opened (missing, not allowed).
+      if (e == FT_Err_Cannot_Open_Resource) {
+        if (std::FILE* f = std::fopen(path.c_str(), "rb"))
+          std::fclose(f);
+        else
+          *error = std::strerror(errno);
+      }
+    }
     return nullptr;
   }
   font->face_ = face;

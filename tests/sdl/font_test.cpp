@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -283,16 +285,22 @@ TEST_F(FontTest, SizesOutOfRangeAreRefusedAndTheSizeStays) {
   EXPECT_FALSE(Render(wide));
 }
 
+// The reason reaches the player's log line: the system's for a file that can't be opened,
+// FreeType's for one it can't read as a font.
 TEST(FontOpen, AFileThatIsNotAFontIsReported) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / "hexfuse_font_test";
   fs::create_directories(dir);
   fs::path text = dir / "notes.ttf";
   std::ofstream(text) << "not a font\n";
-  for (const fs::path& p : {dir / "missing.ttf", text, dir}) {
-    std::string error;
+  std::string error;
+  EXPECT_FALSE(SdlFont::Open((dir / "missing.ttf").string(), &error));
+  EXPECT_EQ(error, std::strerror(ENOENT));
+  for (const fs::path& p : {text, dir}) {
+    error.clear();
     EXPECT_FALSE(SdlFont::Open(p.string(), &error)) << p;
     EXPECT_FALSE(error.empty()) << p;
+    EXPECT_EQ(error.find("FreeType error"), std::string::npos) << error;
   }
   fs::remove_all(dir);
 }
