@@ -4,8 +4,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-PKGS_PC := sdl2 SDL2_ttf fontconfig libpng
-DEB_PKGS := build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev \
+PKGS_PC := sdl2 freetype2 fontconfig libpng
+DEB_PKGS := build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev \
             libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev libcli11-dev \
             libgtest-dev libgmock-dev libbenchmark-dev
 

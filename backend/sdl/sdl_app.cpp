@@ -1,7 +1,6 @@
 #include "backend/sdl/sdl_app.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -246,7 +245,7 @@ class SdlRun {
   bool WriteScreenshot();
 
   SdlConfig config_;
-  bool sdlUp_ = false, ttfUp_ = false;
+  bool sdlUp_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -284,7 +283,6 @@ SdlRun::~SdlRun() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
-  if (ttfUp_) TTF_Quit();
   audio_.reset();  // the mixer closes its device before SDL shuts down
   if (sdlUp_) SDL_Quit();
 }
@@ -352,11 +350,6 @@ bool SdlRun::SetUp() {
     if (!window_) return false;
     SDL_StartTextInput();
   }
-  if (TTF_Init() == 0)
-    ttfUp_ = true;
-  else
-    Log::Error(std::string("Couldn't start SDL_ttf (") + TTF_GetError() +
-               "); text will not be shown");
   // A window's renderer waits for the OpenGL probe, which boot() runs alongside; without a
   // probe to wait for, the window opens first, before sound and the game are set up.
   if ((config_.headless || glProbe_.pid < 0) && !SetUpDrawing()) return false;
@@ -447,7 +440,6 @@ bool SdlRun::OpenRenderer() {
 }
 
 void SdlRun::SetUpFont() {
-  if (!ttfUp_) return;
   std::string path = FindFontFile(config_.font);
   if (path.empty()) {
     Log::Error(
@@ -455,8 +447,8 @@ void SdlRun::SetUpFont() {
         "--font PATH. Text will not be shown.");
     return;
   }
-  if (!draw_->SetFont(path)) {
-    std::string why = TTF_GetError();
+  std::string why;
+  if (!draw_->SetFont(path, &why)) {
     if (config_.font.empty())
       Log::Error("Couldn't load the font " + path + " (" + why +
                  "); give another with --font PATH. Text will not be shown.");

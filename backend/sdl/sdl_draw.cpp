@@ -11,6 +11,7 @@
 #endif
 
 #include "backend/sdl/sdl_downsample.h"
+#include "backend/sdl/sdl_font.h"
 #include "platform/graphics.h"
 #include "platform/ui.h"
 
@@ -267,24 +268,21 @@ SdlDraw::SdlDraw(SDL_Renderer* renderer) : renderer_(renderer) {
   fitted_.reserve(1024);
 }
 
-SdlDraw::~SdlDraw() {
-  DropTextures();
-  if (font_) TTF_CloseFont(font_);
-}
+SdlDraw::~SdlDraw() { DropTextures(); }
 
-bool SdlDraw::SetFont(const std::string& path) {
-  if (font_) TTF_CloseFont(font_);
-  font_ = nullptr;
-  fontPx_ = 0;
+bool SdlDraw::SetFont(const std::string& path, std::string* error) {
+  font_.reset();
   for (auto& [k, e] : texts_) DestroyText(e);
   texts_.clear();
   fitted_.clear();
   fontPath_.clear();
   haveLast_ = false;
-  if (path.empty()) return false;
-  TTF_Font* probe = TTF_OpenFont(path.c_str(), 24);
-  if (!probe) return false;
-  TTF_CloseFont(probe);
+  if (path.empty()) {
+    if (error) *error = "no font file given";
+    return false;
+  }
+  font_ = SdlFont::Open(path, error);
+  if (!font_) return false;
   fontPath_ = path;
   return true;
 }
@@ -615,20 +613,11 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
 
 // ---- Text --------------------------------------------------------------------------------
 
-TTF_Font* SdlDraw::Font(int px) {
-  // One open face resized on demand: a face per size costs a few hundred kilobytes of
-  // FreeType and HarfBuzz tables each, and a scaling panel passes through dozens of sizes.
-  if (!font_) {
-    if (fontPath_.empty()) return nullptr;
-    font_ = TTF_OpenFont(fontPath_.c_str(), px);
-    fontPx_ = font_ ? px : 0;
-    return font_;
-  }
-  if (px != fontPx_) {
-    if (TTF_SetFontSize(font_, px) != 0) return nullptr;
-    fontPx_ = px;
-  }
-  return font_;
+SdlFont* SdlDraw::Font(int px) {
+  // One open face resized on demand: a face per size costs FreeType's tables for each, and a
+  // scaling panel passes through dozens of sizes.
+  if (!font_ || !font_->SetPixelSize(px)) return nullptr;
+  return font_.get();
 }
 
 namespace {
@@ -668,14 +657,11 @@ int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, fl
   if (fitLast_.size() > 4096) fitLast_.clear();
   std::vector<std::string> lines = SplitLines(text);
   auto fits = [&](int size, float& ratio) {
-    TTF_Font* f = Font(size);
+    SdlFont* f = Font(size);
     if (!f) return true;
     int widest = 0;
-    for (auto& l : lines) {
-      int w = 0, h = 0;
-      if (!l.empty() && TTF_SizeUTF8(f, l.c_str(), &w, &h) == 0) widest = std::max(widest, w);
-    }
-    float height = static_cast<float>(TTF_FontLineSkip(f)) * static_cast<float>(lines.size());
+    for (auto& l : lines) widest = std::max(widest, f->Width(l));
+    float height = static_cast<float>(f->LineSkip()) * static_cast<float>(lines.size());
     ratio = 1;
     if (maxW > 0 && widest > maxW) ratio = std::min(ratio, maxW / static_cast<float>(widest));
     if (maxH > 0 && height > maxH) ratio = std::min(ratio, maxH / height);
@@ -717,21 +703,21 @@ SdlDraw::TextEntry* SdlDraw::TextFor(const std::string& text, uint64_t textHash,
       return nullptr;
     }
   }
-  TTF_Font* font = Font(px);
+  SdlFont* font = Font(px);
   if (!font) return nullptr;
   Uint64 t0 = SDL_GetPerformanceCounter();
   TextEntry e;
   e.text = text;
   e.textHash = textHash;
   e.px = px;
-  e.lineSkip = TTF_FontLineSkip(font);
+  e.lineSkip = font->LineSkip();
   e.lastUsed = frame_;
   e.pinned = prepare;
   e.serial = nextSerial_++;
   for (auto& line : SplitLines(text)) {
     TextLine tl;
     if (!line.empty()) {
-      if (SDL_Surface* surf = TTF_RenderUTF8_Blended(font, line.c_str(), {255, 255, 255, 255})) {
+      if (SDL_Surface* surf = font->Render(line)) {
         tl.tex = MakeTexture(surf);
         tl.w = surf->w;
         tl.h = surf->h;

@@ -1,5 +1,5 @@
 // Draws the engine's draw list with an SDL renderer. Sprites are rasterised (supersampled) at
-// the exact pixel size they are drawn at and text is rendered through SDL_ttf at its pixel size,
+// the exact pixel size they are drawn at and text is rendered through FreeType at its pixel size,
 // so that a frame is a list of one-to-one copies: no scaled copy, which SDL's software renderer
 // makes through temporary surfaces. A size that changes from frame to frame (a pop, a panel
 // opening) is drawn scaled from the nearest raster until it settles; the line overlay is drawn
@@ -7,15 +7,17 @@
 // the last frame are drawn again.
 #pragma once
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/engine.h"
+
+class SdlFont;
 
 // The font file to use: `requested` when given, else DejaVu Sans Bold found through
 // fontconfig. Empty when none was found.
@@ -28,8 +30,9 @@ class SdlDraw {
   SdlDraw(const SdlDraw&) = delete;
   SdlDraw& operator=(const SdlDraw&) = delete;
 
-  // Opens the font; false (text is then not drawn) when it cannot be read.
-  bool SetFont(const std::string& path);
+  // Opens the font; false (text is then not drawn), with the reason in *error when given, when
+  // it cannot be read.
+  bool SetFont(const std::string& path, std::string* error = nullptr);
   bool HasFont() const { return !fontPath_.empty(); }
 
   // Draws the list over the camera background. Output height is needed to flip y.
@@ -207,7 +210,7 @@ class SdlDraw {
   bool Settled(uint64_t key, bool prepare, int frames);
   bool InBudget() const;
 
-  TTF_Font* Font(int px);
+  SdlFont* Font(int px);
   TextEntry* TextFor(const std::string& text, uint64_t textHash, int px, bool prepare,
                      TextEntry** fallback);
   int FitPixelSize(const std::string& text, uint64_t textHash, int px, float maxW, float maxH);
@@ -224,8 +227,7 @@ class SdlDraw {
   uint64_t rasterCount_ = 0;
   double rasterSpent_ = 0;  // seconds spent rasterising in this frame
   std::string fontPath_;
-  TTF_Font* font_ = nullptr;  // one face, set to the size in use
-  int fontPx_ = 0;
+  std::unique_ptr<SdlFont> font_;  // one face, set to the size in use
   std::unordered_map<uint64_t, Raster> rasters_;
   std::unordered_map<uint64_t, TextEntry> texts_;
   std::unordered_map<uint64_t, int> fitted_;

@@ -6,7 +6,6 @@
 
 OffscreenFrame::OffscreenFrame(int width, int height, const std::string& font, bool partial)
     : width_(width), height_(height) {
-  if (TTF_Init() == 0) ttfUp_ = true;
   // X11 and Wayland hand SDL's software renderer a 32-bit surface without alpha.
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
   if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
@@ -15,14 +14,13 @@ OffscreenFrame::OffscreenFrame(int width, int height, const std::string& font, b
   draw_ = std::make_unique<SdlDraw>(renderer_);
   draw_->SetPartialRedraw(partial);
   draw_->SetTarget(surface_);
-  if (ttfUp_) draw_->SetFont(FindFontFile(font));
+  draw_->SetFont(FindFontFile(font));
 }
 
 OffscreenFrame::~OffscreenFrame() {
   draw_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
-  if (ttfUp_) TTF_Quit();
 }
 
 void OffscreenFrame::Attach(Engine& engine) const {

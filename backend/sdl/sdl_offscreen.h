@@ -39,7 +39,6 @@ class OffscreenFrame {
 
  private:
   int width_, height_;
-  bool ttfUp_ = false;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlDraw> draw_;

@@ -1,0 +1,224 @@
+#include "backend/sdl/sdl_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+// The table of FreeType's error codes and messages, built from its own list.
+namespace {
+struct FreeTypeError {
+  int code;
+  const char* text;
+};
+}  // namespace
+// clang-format off
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST static const FreeTypeError kFreeTypeErrors[] = {
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_END_LIST {0, nullptr}};
+#include FT_ERRORS_H
+// clang-format on
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr int kMaxSurfaceSide = 16384;
+
+// Whole pixels up from a 26.6 value (FreeType's FT_PIX_CEIL, then to pixels).
+int CeilPixels(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
+int FloorPixels(FT_Pos v) { return static_cast<int>(v >> 6); }
+
+// FreeType's own words for an error (the library may be built without FT_Error_String's).
+const char* FreeTypeMessage(FT_Error e) {
+  for (const FreeTypeError& m : kFreeTypeErrors)
+    if (m.text && m.code == e) return m.text;
+  return "unknown FreeType error";
+}
+
+// Format characters and the like that a line shows as nothing (Unicode's default-ignorable
+// code points): a soft hyphen, zero-width spaces and joiners, direction marks, variation
+// selectors, a byte-order mark.
+bool Invisible(char32_t c) {
+  if (c < 0xAD) return false;
+  return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x115F && c <= 0x1160) ||
+         (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) ||
+         (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+         c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+         (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// Adds the coverage of the glyph rendered from `slot` to the alpha of `surface` (ARGB8888) with
+// its top-left pixel at (x, y); what falls outside is left out. Where glyphs overlap their
+// coverage is combined bit by bit, as the text has always been drawn.
+void Blit(FT_GlyphSlot slot, SDL_Surface* surface, int x, int y) {
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+  int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+  int c0 = std::max(0, -x), c1 = std::min(w, surface->w - x);
+  int r0 = std::max(0, -y), r1 = std::min(h, surface->h - y);
+  for (int r = r0; r < r1; ++r) {
+    const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+    auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                          static_cast<ptrdiff_t>(y + r) * surface->pitch) +
+                x;
+    for (int c = c0; c < c1; ++c) dst[c] |= static_cast<Uint32>(src[c]) << 24;
+  }
+}
+
+}  // namespace
+
+char32_t NextCodePoint(std::string_view s, size_t* pos) {
+  size_t i = *pos;
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b = byte(i);
+  *pos = i + 1;
+  if (b < 0x80) return b;
+  int more;
+  char32_t cp;
+  // The range of the second byte rules out overlong forms, surrogates and values past
+  // U+10FFFF.
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    more = 1;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    more = 2;
+    cp = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    more = 3;
+    cp = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return kReplacement;
+  }
+  if (s.size() - (i + 1) < static_cast<size_t>(more)) return kReplacement;
+  for (int k = 1; k <= more; ++k) {
+    unsigned char c = byte(i + static_cast<size_t>(k));
+    if (c < lo || c > hi) return kReplacement;
+    cp = (cp << 6) | (c & 0x3F);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  *pos = i + 1 + static_cast<size_t>(more);
+  return cp;
+}
+
+std::unique_ptr<SdlFont> SdlFont::Open(const std::string& path, std::string* error) {
+  std::unique_ptr<SdlFont> font(new SdlFont);
+  FT_Library lib = nullptr;
+  if (FT_Error e = FT_Init_FreeType(&lib)) {
+    if (error) *error = std::string("couldn't start FreeType: ") + FreeTypeMessage(e);
+    return nullptr;
+  }
+  font->library_ = lib;
+  FT_Face face = nullptr;
+  if (FT_Error e = FT_New_Face(lib, path.c_str(), 0, &face)) {
+    if (error) {
+      *error = FreeTypeMessage(e);
+      // The system's reason when the file itself can't be opened (missing, not allowed).
+      if (e == FT_Err_Cannot_Open_Resource) {
+        if (std::FILE* f = std::fopen(path.c_str(), "rb"))
+          std::fclose(f);
+        else
+          *error = std::strerror(errno);
+      }
+    }
+    return nullptr;
+  }
+  font->face_ = face;
+  if (!FT_IS_SCALABLE(face)) {
+    if (error) *error = "not a scalable font";
+    return nullptr;
+  }
+  // Character codes are looked up in the font's Unicode map.
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+    if (error) *error = "the font has no Unicode character map";
+    return nullptr;
+  }
+  if (!font->SetPixelSize(24)) {
+    if (error) *error = "the font can't be set to a pixel size";
+    return nullptr;
+  }
+  return font;
+}
+
+SdlFont::~SdlFont() {
+  if (face_) FT_Done_Face(face_);
+  if (library_) FT_Done_FreeType(library_);
+}
+
+bool SdlFont::SetPixelSize(int px) {
+  if (px == px_) return true;
+  if (px < 1 || px > kMaxSurfaceSide || FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px)))
+    return false;
+  px_ = px;
+  FT_Fixed scale = face_->size->metrics.y_scale;
+  ascent_ = CeilPixels(FT_MulFix(face_->ascender, scale));
+  height_ = CeilPixels(FT_MulFix(face_->ascender - face_->descender, scale));
+  lineSkip_ = CeilPixels(FT_MulFix(face_->height, scale));
+  return true;
+}
+
+SdlFont::Box SdlFont::Lay(std::string_view line, SDL_Surface* surface, int left, int baseline) {
+  Box box{0, 0, -ascent_, height_ - ascent_};
+  const bool kern = kerning_ && FT_HAS_KERNING(face_);
+  FT_Pos pen = 0;  // 26.6 pixels
+  FT_UInt prev = 0;
+  for (size_t i = 0; i < line.size();) {
+    char32_t c = NextCodePoint(line, &i);
+    if (Invisible(c)) continue;
+    FT_UInt glyph = FT_Get_Char_Index(face_, c);
+    if (FT_Load_Glyph(face_, glyph, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) {
+      prev = 0;
+      continue;
+    }
+    if (kern && prev && glyph) {
+      FT_Vector k{0, 0};
+      if (FT_Get_Kerning(face_, prev, glyph, FT_KERNING_UNFITTED, &k) == 0) pen += k.x;
+    }
+    prev = glyph;
+    FT_GlyphSlot slot = face_->glyph;
+    // Loading gives the place and size of the glyph's bitmap; rendering fills it.
+    int gx = FloorPixels(pen) + slot->bitmap_left, gy = -slot->bitmap_top;
+    int gw = static_cast<int>(slot->bitmap.width), gh = static_cast<int>(slot->bitmap.rows);
+    if (gw > 0 && gh > 0) {
+      box.x0 = std::min(box.x0, gx);
+      box.x1 = std::max(box.x1, gx + gw);
+      box.y0 = std::min(box.y0, gy);
+      box.y1 = std::max(box.y1, gy + gh);
+      if (surface) Blit(slot, surface, left + gx, baseline + gy);
+    }
+    pen += slot->advance.x;
+  }
+  box.x1 = std::max(box.x1, FloorPixels(pen));
+  return box;
+}
+
+int SdlFont::Width(std::string_view line) {
+  if (line.empty()) return 0;
+  Box b = Lay(line, nullptr, 0, 0);
+  return b.x1 - b.x0;
+}
+
+SDL_Surface* SdlFont::Render(std::string_view line) {
+  if (line.empty()) return nullptr;
+  Box b = Lay(line, nullptr, 0, 0);
+  int w = b.x1 - b.x0, h = b.y1 - b.y0;
+  if (w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_FillRect(s, nullptr, 0x00FFFFFFu);
+  Lay(line, s, -b.x0, -b.y0);
+  return s;
+}
