@@ -2,6 +2,7 @@
 // interstitial waiting for its close button and a rewarded video in its countdown. Set
 // HEXFUSE_SHOT_DIR to keep the pictures there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +39,7 @@ class AdsShot : public ::testing::Test {
     dir_ = keep_
                ? fs::path(keep)
                : fs::temp_directory_path() /
-                     ("hexfuse_ads_shot_" +
+                     ("hexfuse_ads_shot_" + std::to_string(::getpid()) + "_" +
                       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir_);
     fs::remove_all(dir_ / "data");
@@ -133,7 +134,7 @@ namespace {
 
 // The built-in player closes a full-screen ad once it may and plays on to its result.
 TEST(AdsAutoplay, TheBuiltInPlayerGetsPastAnInterstitial) {
-  fs::path dir = fs::temp_directory_path() / "hexfuse_ads_autoplay";
+  fs::path dir = fs::temp_directory_path() / ("hexfuse_ads_autoplay_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   SdlConfig c;
   c.headless = true;

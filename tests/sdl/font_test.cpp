@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -289,7 +290,7 @@ TEST_F(FontTest, SizesOutOfRangeAreRefusedAndTheSizeStays) {
 // FreeType's for one it can't read as a font.
 TEST(FontOpen, AFileThatIsNotAFontIsReported) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "hexfuse_font_test";
+  fs::path dir = fs::temp_directory_path() / ("hexfuse_font_test_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::path text = dir / "notes.ttf";
   std::ofstream(text) << "not a font\n";
