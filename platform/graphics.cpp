@@ -63,6 +63,9 @@ const SpriteDef* Sprites::Get(SpriteId id) {
     SpriteDef built = build();
     built.name = def->name;
     built.family = def->family;
+    // The builders grow their lists as they go; what stays is only what the sprite has.
+    built.vertices.shrink_to_fit();
+    built.indices.shrink_to_fit();
     SpriteTable().Add(std::move(built));  // replaces the placeholder in place
   }
   return def;
