@@ -1071,7 +1071,8 @@ void SdlDraw::BlitTinted(const Item& it, const SDL_Rect* clip) {
 
 // A scaled copy straight into the target: nearest pixels, tint and blend (rounded, where SDL's
 // blitter truncates), each output pixel sampled from where it lies in the whole copy, so a part
-// drawn again within a changed rectangle matches the rest. SDL's own scaled blit goes through a slow general path.
+// drawn again within a changed rectangle matches the rest. SDL's own scaled blit goes through a
+// slow general path.
 void SdlDraw::BlitScaled(const Item& it, const SDL_Rect* clip) {
   void* pixels = nullptr;
   int pitch = 0;
@@ -1313,7 +1314,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
       auto& rest = restSize_[RasterKey(p.id, 0, 0, p.flipX, p.flipY, p.ui)];
       if (p.w * p.h > rest.first * rest.second) rest = {p.w, p.h};
       if (!seen.emplace(key, true).second) continue;
-      if (!def->family.empty() && !d.ui) {
+      if (!def->family.empty() && !d.ui && !d.fixedSprite) {
         // The rest of its family at the same size (in the world, where one object shows any of
         // them: the board's blocks).
         for (size_t i = 0; i < Sprites::Count(); ++i) {
@@ -1407,6 +1408,12 @@ bool SdlDraw::PrepareStep(double seconds) {
   RunPrepare(SDL_GetPerformanceCounter() +
              static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency())));
   return Preparing();
+}
+
+size_t SdlDraw::CachedSpriteCount(SpriteId id) const {
+  size_t n = 0;
+  for (auto& [k, r] : rasters_) n += r.id == id && r.tex;
+  return n;
 }
 
 size_t SdlDraw::TextureBytes() const {

@@ -77,6 +77,8 @@ class SdlDraw {
 
   // Cache sizes, for diagnostics and tests.
   size_t CachedSpriteCount() const { return rasters_.size(); }
+  // Sizes of sprite `id` rasterised.
+  size_t CachedSpriteCount(SpriteId id) const;
   size_t CachedTextCount() const { return texts_.size(); }
   // Bytes of pixels held in textures (sprites and texts with their twins).
   size_t TextureBytes() const;

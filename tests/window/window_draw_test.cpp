@@ -240,6 +240,32 @@ TEST_F(WindowDraw, TintedCopiesLookAsSdlDrawsThem) {
   TTF_Quit();
 }
 
+// A scene prepares what it may show: the board's blocks at every number (a block becomes any
+// of them in play), the menu's scattered blocks at their own numbers only (they never change).
+TEST_F(WindowDraw, PreparationCoversWhatTheSceneMayShow) {
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  frame.Attach(h.engine());
+  const std::vector<OffscreenFrame*> frames{&frame};
+  auto prepared = [&](const char* scene) {
+    Load(scene, frames);
+    for (int i = 0; i < 3000 && frame.draw().Preparing(); ++i) Frame(frames);
+    EXPECT_FALSE(frame.draw().Preparing()) << scene;
+  };
+  prepared("Menu");
+  for (int n = 1; n <= 12; ++n) {
+    bool shown = n == 1 || n == 2 || n == 3 || n == 5 || n == 6 || n == 8;
+    EXPECT_EQ(frame.draw().CachedSpriteCount(Sprites::Find("block_" + std::to_string(n))),
+              shown ? 1u : 0u)
+        << "menu, block " << n;
+  }
+  h.prefs().SetInt(DataUtils::CurrentLevel, 1);
+  prepared("Game");
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_GE(frame.draw().CachedSpriteCount(Sprites::Find("block_" + std::to_string(n))), 1u)
+        << "game, block " << n;
+}
+
 // Warm frames standing still: the menu, and the game with a block waiting. Counted in the
 // headless backend (the draw list only) and through the window's drawing.
 TEST_F(WindowDraw, WarmFramesStandingStillAllocateNothing) {
