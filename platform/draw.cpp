@@ -72,6 +72,7 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
       d.dst = {p.x, p.y, def->width / def->pixelsPerUnit * s.x * ppu,
                def->height / def->pixelsPerUnit * s.y * ppu};
       d.color = sr->color;
+      d.fixedSprite = sr->fixedSprite;
       WorldItems().push_back(
           {group ? group->sortingOrder : sr->sortingOrder, group ? sr->sortingOrder : 0, seq++, d});
     } else if (c->role() == Component::Role::WorldText) {

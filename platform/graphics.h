@@ -62,6 +62,9 @@ class SpriteRenderer : public Graphic {
   SpriteRenderer() { role_ = Role::SpriteRenderer; }
   SpriteId sprite = kNoSprite;
   int sortingOrder = 0;
+  // The object only ever shows this sprite, never another of its family in its place (a
+  // decoration): a renderer then prepares this sprite alone, not its whole family.
+  bool fixedSprite = false;
 };
 
 // Sorts everything drawn below its node together, at its own order.

@@ -27,6 +27,7 @@ void BuildMenuBackdrop() {
     auto* sr = n->AddComponent<SpriteRenderer>();
     sr->sprite = Sprites::Find("block_" + std::to_string(d.number));
     sr->color = {1, 1, 1, 0.35f};
+    sr->fixedSprite = true;  // a decoration: its number never changes
   }
 }
 

@@ -307,7 +307,8 @@ void SdlDraw::DestroyText(TextEntry& e) {
 
 SDL_Texture* SdlDraw::Twin(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed,
                            bool scaled, bool tinted) {
-  if (target_) scaled = false;  // scaled copies are drawn straight from the texture's pixels
+  // Scaled and tinted copies are drawn straight from the texture's pixels into the target.
+  if (target_) return tex;
   int kind = (scaled ? 1 : 0) | (tinted ? 2 : 0);
   if (kind == 0 || !software_) return tex;
   twinUsed = frame_;
@@ -366,8 +367,34 @@ SDL_Texture* SdlDraw::MakeTexture(SDL_Surface* s) {
     // Textures are drawn one to one; only a size that is still changing is drawn scaled, and
     // the software renderer scales with nearest pixels without temporary surfaces.
     SDL_SetTextureScaleMode(tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    PrimeCopy(tex);
   }
   return tex;
+}
+
+void SdlDraw::PrimeCopy(SDL_Texture* tex) {
+  // SDL's software renderer sets up (allocating) how a texture is copied onto its surface the
+  // first time it is: done now, while the texture is made, rather than in the frame that first
+  // shows it. One pixel is copied and put back as it was, all through SDL (the window's surface
+  // may have been made anew since the last frame).
+  if (!target_) return;
+  SDL_Rect clip;
+  bool clipped = SDL_RenderIsClipEnabled(renderer_);
+  if (clipped) SDL_RenderGetClipRect(renderer_, &clip);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_Rect one{0, 0, 1, 1};
+  Uint32 saved = 0;
+  if (SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &saved, 4) == 0) {
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderCopy(renderer_, tex, &one, &one);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, (saved >> 16) & 255, (saved >> 8) & 255, saved & 255,
+                           saved >> 24);
+    SDL_RenderDrawPoint(renderer_, 0, 0);
+    SDL_RenderFlush(renderer_);
+  }
+  if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
 }
 
 SdlDraw::RasterJob SdlDraw::MakeJob(SpriteId id, const SpriteDef* def, int w, int h, bool flipX,
@@ -973,14 +1000,65 @@ void SdlDraw::Resolve(const DrawCmd& d, float uiScale) {
 
 // ---- Drawing -----------------------------------------------------------------------------
 
-bool SdlDraw::DirectScaled(const Item& it) const {
-  return target_ && it.kind == Item::Copy &&
-         (static_cast<float>(it.src.w) != it.dst.w || static_cast<float>(it.src.h) != it.dst.h);
+bool SdlDraw::Direct(const Item& it) const {
+  if (!target_ || it.kind != Item::Copy) return false;
+  bool scaled =
+      static_cast<float>(it.src.w) != it.dst.w || static_cast<float>(it.src.h) != it.dst.h;
+  bool tinted = (it.color.r & it.color.g & it.color.b & it.color.a) != 255;
+  return scaled || tinted;
 }
 
-// A scaled copy straight into the target: nearest pixels, tint and blend as SDL's blitter does,
-// each output pixel sampled from where it lies in the whole copy, so a part drawn again within a
-// changed rectangle matches the rest. SDL's own scaled blit goes through a slow general path.
+// A one-to-one tinted copy straight into the target, with the arithmetic of SDL's blitter for a
+// colour- or alpha-modulated blend (each product divided by 255 and truncated), so that it
+// looks exactly as SDL drew it. Through SDL, a texture whose modulation starts or stops (a fade
+// in, a tint that ends) has its blitter set up again, allocating.
+void SdlDraw::BlitTinted(const Item& it, const SDL_Rect* clip) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(it.tex, nullptr, &pixels, &pitch) != 0) return;
+  SDL_UnlockTexture(it.tex);  // a streaming texture of the software renderer keeps its pixels
+  // Where SDL puts a copy: its float rectangle truncated to whole pixels.
+  const int x = static_cast<int>(it.dst.x), y = static_cast<int>(it.dst.y);
+  SDL_Rect area{x, y, it.src.w, it.src.h}, bound{0, 0, target_->w, target_->h};
+  if (area.w <= 0 || area.h <= 0) return;
+  if (!SDL_IntersectRect(&area, &bound, &area)) return;
+  if (clip && !SDL_IntersectRect(&area, clip, &area)) return;
+  const unsigned mr = it.color.r, mg = it.color.g, mb = it.color.b, ma = it.color.a;
+  const bool keepAlpha = target_->format->format == SDL_PIXELFORMAT_ARGB8888;
+  for (int row = area.y; row < area.y + area.h; ++row) {
+    auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
+                                                  static_cast<size_t>(it.src.y + row - y) * pitch) +
+                it.src.x + (area.x - x);
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target_->pixels) +
+                                            static_cast<size_t>(row) * target_->pitch) +
+                area.x;
+    for (int i = 0; i < area.w; ++i) {
+      uint32_t p = src[i];
+      unsigned a = (p >> 24) * ma / 255;
+      if (a == 0) continue;  // leaves the colour as it is
+      unsigned r = ((p >> 16) & 255) * mr / 255;
+      unsigned g = ((p >> 8) & 255) * mg / 255;
+      unsigned b = (p & 255) * mb / 255;
+      if (a < 255) {
+        r = r * a / 255;
+        g = g * a / 255;
+        b = b * a / 255;
+      }
+      uint32_t d = dst[i];
+      unsigned na = 255 - a;
+      unsigned dr = r + ((d >> 16) & 255) * na / 255;
+      unsigned dg = g + ((d >> 8) & 255) * na / 255;
+      unsigned db = b + (d & 255) * na / 255;
+      unsigned da = keepAlpha ? a + (d >> 24) * na / 255 : 0;
+      dst[i] = (da << 24) | (dr << 16) | (dg << 8) | db;
+    }
+  }
+}
+
+// A scaled copy straight into the target: nearest pixels, tint and blend (rounded, where SDL's
+// blitter truncates), each output pixel sampled from where it lies in the whole copy, so a part
+// drawn again within a changed rectangle matches the rest. SDL's own scaled blit goes through a
+// slow general path.
 void SdlDraw::BlitScaled(const Item& it, const SDL_Rect* clip) {
   void* pixels = nullptr;
   int pitch = 0;
@@ -1027,9 +1105,12 @@ void SdlDraw::BlitScaled(const Item& it, const SDL_Rect* clip) {
 }
 
 void SdlDraw::DrawItem(const Item& it, const SDL_Rect* clip) {
-  if (DirectScaled(it)) {
+  if (Direct(it)) {
     SDL_RenderFlush(renderer_);  // what SDL has queued lies under it
-    BlitScaled(it, clip);
+    if (static_cast<float>(it.src.w) != it.dst.w || static_cast<float>(it.src.h) != it.dst.h)
+      BlitScaled(it, clip);
+    else
+      BlitTinted(it, clip);
     return;
   }
   switch (it.kind) {
@@ -1219,7 +1300,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
       auto& rest = restSize_[RasterKey(p.id, 0, 0, p.flipX, p.flipY, p.ui)];
       if (p.w * p.h > rest.first * rest.second) rest = {p.w, p.h};
       if (!seen.emplace(key, true).second) continue;
-      if (!def->family.empty() && !d.ui) {
+      if (!def->family.empty() && !d.ui && !d.fixedSprite) {
         // The rest of its family at the same size (in the world, where one object shows any of
         // them: the board's blocks).
         for (size_t i = 0; i < Sprites::Count(); ++i) {
@@ -1314,6 +1395,12 @@ bool SdlDraw::PrepareStep(double seconds) {
   RunPrepare(SDL_GetPerformanceCounter() +
              static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency())));
   return Preparing();
+}
+
+size_t SdlDraw::CachedSpriteCount(SpriteId id) const {
+  size_t n = 0;
+  for (auto& [k, r] : rasters_) n += r.id == id && r.tex;
+  return n;
 }
 
 size_t SdlDraw::TextureBytes() const {

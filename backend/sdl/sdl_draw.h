@@ -38,8 +38,8 @@ class SdlDraw {
   // Draws the list over the camera background. Output height is needed to flip y.
   void Render(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth, int outHeight);
   // The surface the software renderer draws into (the window's surface, or the frame's): scaled
-  // copies are then drawn into it directly. Null (the default, and for a GPU renderer): all
-  // through SDL. Only 32-bit XRGB and ARGB surfaces are drawn into.
+  // and tinted copies are then drawn into it directly. Null (the default, and for a GPU
+  // renderer): all through SDL. Only 32-bit XRGB and ARGB surfaces are drawn into.
   void SetTarget(SDL_Surface* surface) {
     target_ = software_ && surface && surface->format->BytesPerPixel == 4 &&
                       (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
@@ -80,6 +80,8 @@ class SdlDraw {
 
   // Cache sizes, for diagnostics and tests.
   size_t CachedSpriteCount() const { return rasters_.size(); }
+  // Sizes of sprite `id` rasterised.
+  size_t CachedSpriteCount(SpriteId id) const;
   size_t CachedTextCount() const { return texts_.size(); }
   // Bytes of pixels held in textures (sprites and texts with their twins).
   size_t TextureBytes() const;
@@ -154,8 +156,10 @@ class SdlDraw {
   void AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed, uint32_t serial,
                SDL_Rect src, SDL_FRect dst, SDL_Color c);
   void DrawItem(const Item& it, const SDL_Rect* clip);
-  bool DirectScaled(const Item& it) const;
+  // A copy drawn straight into the target rather than through SDL: scaled or tinted.
+  bool Direct(const Item& it) const;
   void BlitScaled(const Item& it, const SDL_Rect* clip);
+  void BlitTinted(const Item& it, const SDL_Rect* clip);
   void DrawItems(const SDL_Rect* clip);
   void FindDirty();
 
@@ -200,6 +204,7 @@ class SdlDraw {
   Raster* FindRaster(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h);
   void RunPrepare(Uint64 deadline);
   SDL_Texture* MakeTexture(SDL_Surface* s);
+  void PrimeCopy(SDL_Texture* tex);
   // The texture to copy `tex` with: itself for a plain one-to-one copy, else a twin with the
   // same pixels kept for that kind of copy (scaled, tinted or both). SDL's software renderer
   // sets its blitter up again, allocating, whenever a texture goes from one kind to another.

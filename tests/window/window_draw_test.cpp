@@ -1,7 +1,8 @@
 // The window's drawing path (SDL's software renderer, as on a machine without a GPU driver):
 // drawing only the changed rectangles must leave the same picture as drawing everything, frame
-// after frame, while the game plays; and warm frames standing still allocate nothing, in the
-// window as in the headless backend, as do whole warm plays headless.
+// after frame, while the game plays; tinted copies drawn straight into the frame look exactly as
+// SDL draws them; and warm frames, standing still and in play, allocate nothing, in the window as
+// in the headless backend, as do whole warm plays headless.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,11 +26,12 @@
 #include "game/game_manager.h"
 #include "platform/audio.h"
 #include "platform/file_prefs.h"
+#include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/system.h"
-#include "ui/gui_ingame.h"
 #include "scenes/scenes.h"
+#include "ui/gui_ingame.h"
 
 // ---- Counting allocations: our code through operator new, SDL through its own hooks -----------
 
@@ -167,6 +169,114 @@ TEST_F(WindowDraw, ChangedRectanglesLeaveTheWholePicture) {
   EXPECT_GT(partialFrames, 100);  // the play was mostly drawn a rectangle at a time
 }
 
+// Sprites and a text drawn one to one with a tint or an alpha, over a background and over each
+// other, partly off the frame: drawn straight into the frame's pixels they must come out as SDL's
+// own blitter draws them (the same draw list with no target given, every copy through SDL).
+TEST_F(WindowDraw, TintedCopiesLookAsSdlDrawsThem) {
+  std::vector<SpriteId> sprites;
+  for (size_t i = 0; i < Sprites::Count() && sprites.size() < 6; ++i) {
+    const SpriteDef* def = Sprites::Get(static_cast<SpriteId>(i));
+    if (def && def->border == 0 && def->width > 0 && def->height > 0)
+      sprites.push_back(static_cast<SpriteId>(i));
+  }
+  ASSERT_GE(sprites.size(), 3u);
+  const Color tints[] = {
+      {1, 1, 1, 0.5f},           {1, 1, 1, 0.02f}, {0.4f, 0.8f, 0.2f, 1},
+      {0.3f, 0.6f, 0.9f, 0.35f}, {0, 0, 0, 0.7f},  {1, 1, 1, 1},
+  };
+  const std::string label = "+ 36";
+  std::vector<DrawCmd> list;
+  int n = 0;
+  for (const Color& tint : tints)
+    for (SpriteId id : sprites) {
+      DrawCmd d;
+      d.sprite = id;
+      // Overlapping one another, the first ones past the left and top edges.
+      d.dst = {static_cast<float>(-20 + (n % 7) * 80), static_cast<float>(kH + 10 - (n / 7) * 90),
+               120, 110};
+      d.color = tint;
+      list.push_back(d);
+      ++n;
+    }
+  for (const Color& tint : tints) {
+    DrawCmd t;
+    t.kind = DrawCmd::Text;
+    t.text = &label;
+    t.fontPx = 48;
+    t.dst = {270, static_cast<float>(200 + 60 * (&tint - tints)), 300, 60};
+    t.color = tint;
+    list.push_back(t);
+  }
+  Camera camera;
+  camera.pixelWidth = kW;
+  camera.pixelHeight = kH;
+  for (Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    SDL_Surface* surf[2];
+    SDL_Renderer* ren[2];
+    std::unique_ptr<SdlDraw> draw[2];
+    for (int i = 0; i < 2; ++i) {
+      surf[i] = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+      ASSERT_NE(surf[i], nullptr);
+      ren[i] = SDL_CreateSoftwareRenderer(surf[i]);
+      ASSERT_NE(ren[i], nullptr);
+      draw[i] = std::make_unique<SdlDraw>(ren[i]);
+      draw[i]->SetFont(FindFontFile(""));
+      draw[i]->SetTarget(i == 0 ? surf[i] : nullptr);
+      // Twice: the second frame finds every raster made.
+      for (int f = 0; f < 2; ++f) draw[i]->Render(list, camera, kW, kH);
+      SDL_RenderFlush(ren[i]);
+    }
+    EXPECT_TRUE(draw[0]->HasFont());
+    const uint32_t mask = format == SDL_PIXELFORMAT_ARGB8888 ? 0xffffffffu : 0xffffffu;
+    long bad = 0, changed = 0;
+    const uint32_t bg = static_cast<const uint32_t*>(surf[1]->pixels)[0] & mask;
+    for (int y = 0; y < kH; ++y) {
+      auto* a = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surf[0]->pixels) +
+                                                  static_cast<size_t>(y) * surf[0]->pitch);
+      auto* b = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surf[1]->pixels) +
+                                                  static_cast<size_t>(y) * surf[1]->pitch);
+      for (int x = 0; x < kW; ++x) {
+        bad += (a[x] & mask) != (b[x] & mask);
+        changed += (b[x] & mask) != bg;
+      }
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(changed, kW * kH / 4);  // the copies did land
+    for (int i = 0; i < 2; ++i) {
+      draw[i].reset();
+      SDL_DestroyRenderer(ren[i]);
+      SDL_FreeSurface(surf[i]);
+    }
+  }
+}
+
+// A scene prepares what it may show: the board's blocks at every number (a block becomes any
+// of them in play), the menu's scattered blocks at their own numbers only (they never change).
+TEST_F(WindowDraw, PreparationCoversWhatTheSceneMayShow) {
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  frame.Attach(h.engine());
+  const std::vector<OffscreenFrame*> frames{&frame};
+  auto prepared = [&](const char* scene) {
+    Load(scene, frames);
+    for (int i = 0; i < 3000 && frame.draw().Preparing(); ++i) Frame(frames);
+    EXPECT_FALSE(frame.draw().Preparing()) << scene;
+  };
+  prepared("Menu");
+  for (int n = 1; n <= 12; ++n) {
+    bool shown = n == 1 || n == 2 || n == 3 || n == 5 || n == 6 || n == 8;
+    EXPECT_EQ(frame.draw().CachedSpriteCount(Sprites::Find("block_" + std::to_string(n))),
+              shown ? 1u : 0u)
+        << "menu, block " << n;
+  }
+  h.prefs().SetInt(DataUtils::CurrentLevel, 1);
+  prepared("Game");
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_GE(frame.draw().CachedSpriteCount(Sprites::Find("block_" + std::to_string(n))), 1u)
+        << "game, block " << n;
+}
+
 // Warm frames standing still: the menu, and the game with a block waiting. Counted in the
 // headless backend (the draw list only) and through the window's drawing.
 TEST_F(WindowDraw, WarmFramesStandingStillAllocateNothing) {
@@ -224,82 +334,94 @@ std::string ChainLevel() {
   return t + "\n";
 }
 
-// Warm frames in play, headless: the frames of a chain of three merges with its floating
-// scores, callout and spawn of the next block, for a returning player and for a first-time
-// player (the drag hint looping over the waiting block until the block is put down).
-TEST_F(WindowDraw, WarmFramesInPlayAllocateNothingHeadless) {
+// Warm frames in play: the frames of a chain of three merges with its floating scores, callout
+// and spawn of the next block, for a returning player and for a first-time player (the drag
+// hint's hand and ghost fading in and out over the waiting block until the block is put down).
+// Counted in the headless backend (the draw list only) and through the window's drawing.
+TEST_F(WindowDraw, WarmFramesInPlayAllocateNothing) {
   ASSERT_TRUE(gHooked);
   MemoryResources memLevels;
   memLevels.Set("Levels/1", ChainLevel());
   ResourceStore::SetCurrent(&memLevels);
   h.prefs().SetInt(DataUtils::CurrentLevel, 1);
-  GameManager* game = nullptr;
-  auto frame = [&] {
-    h.Frame();
-    h.engine().BuildDrawList();
-  };
-  auto blockWaits = [&] {
-    HexBlock* b = game ? game->SpawnedBlock() : nullptr;
-    return game && game->GameState() == GameManager::State::Playing && b && b->Pickable() &&
-           !game->DraggedBlock();
-  };
-  auto untilBlockWaits = [&] {
-    for (int i = 0; i < 600 && !blockWaits(); ++i) frame();
-    return blockWaits();
-  };
-  // Drags the waiting block, given a 3, onto the centre, as a finger does.
-  auto placeInCentre = [&] {
-    HexBlock* block = game->SpawnedBlock();
-    block->Value(3);
-    Vec3 from = block->node()->WorldPosition();
-    Vec3 at = game->boardManager->HexAtArray(2, 2)->Data->node()->WorldPosition();
-    Vec3 finger{at.x - game->deltaPos.x, at.y - game->deltaPos.y, 0};
-    h.PressWorld(from);
-    for (int i = 0; i < 5; ++i) frame();
-    for (int i = 1; i <= 6; ++i) {
-      h.MoveWorld(from + (finger - from) * (static_cast<float>(i) / 6));
-      frame();
-    }
-    frame();
-    h.ReleaseWorld(finger);
-    frame();
-  };
-  // The frame a pass turn is won still allocates (the HUD's button position is found
-  // through the UI layer's canvas list), so the counted play is seeded to win none, and
-  // says so.
-  constexpr uint64_t kSeed = 1;
   // The headless backend keeps every sound played for tests to read: room for this test's.
-  h.audio.played.reserve(h.audio.played.size() + 4096);
-  for (int hintShown : {1, 0}) {
-    SCOPED_TRACE(hintShown ? "returning player" : "first-time player");
-    // Once to warm up (the engine's tween storage grows to what a chain needs), then again
-    // from a fresh scene, counted.
-    for (bool counted : {false, true}) {
-      h.prefs().SetInt(DataUtils::DragHintShown, hintShown);
-      h.engine().LoadSceneNow("Game");
-      Random::Current().Seed(kSeed);
-      game = GameManager::Instance();
-      ASSERT_TRUE(untilBlockWaits());
-      for (int i = 0; i < 90; ++i) frame();  // the board's pops have settled
-      long before = gAllocations.load();
-      for (int i = 0; i < 240; ++i) frame();  // the hand's loop, for a first-time player
-      if (counted) {
-        EXPECT_EQ(gAllocations.load() - before, 0) << "block waiting";
+  h.audio.played.reserve(h.audio.played.size() + 8192);
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    std::unique_ptr<OffscreenFrame> out;
+    std::vector<OffscreenFrame*> frames;
+    if (window) {
+      out = std::make_unique<OffscreenFrame>(kW, kH);
+      ASSERT_TRUE(out->ok());
+      out->Attach(h.engine());
+      frames.push_back(out.get());
+    }
+    GameManager* game = nullptr;
+    auto frame = [&] {
+      Frame(frames);
+      if (!window) h.engine().BuildDrawList();
+    };
+    auto blockWaits = [&] {
+      HexBlock* b = game ? game->SpawnedBlock() : nullptr;
+      return game && game->GameState() == GameManager::State::Playing && b && b->Pickable() &&
+             !game->DraggedBlock();
+    };
+    auto untilBlockWaits = [&] {
+      for (int i = 0; i < 600 && !blockWaits(); ++i) frame();
+      return blockWaits();
+    };
+    // Drags the waiting block, given a 3, onto the centre, as a finger does.
+    auto placeInCentre = [&] {
+      HexBlock* block = game->SpawnedBlock();
+      block->Value(3);
+      Vec3 from = block->node()->WorldPosition();
+      Vec3 at = game->boardManager->HexAtArray(2, 2)->Data->node()->WorldPosition();
+      Vec3 finger{at.x - game->deltaPos.x, at.y - game->deltaPos.y, 0};
+      h.PressWorld(from);
+      for (int i = 0; i < 5; ++i) frame();
+      for (int i = 1; i <= 6; ++i) {
+        h.MoveWorld(from + (finger - from) * (static_cast<float>(i) / 6));
+        frame();
       }
-      GUIIngame* hud = GUIIngame::Instance();
-      ASSERT_NE(hud, nullptr);
-      ASSERT_NE(hud->txtPassTurn, nullptr);
-      std::string turns = hud->txtPassTurn->text;  // the pass turns shown
-      int64_t score = game->Score();
-      before = gAllocations.load();
-      placeInCentre();
-      ASSERT_TRUE(untilBlockWaits());
-      if (!counted) continue;
-      EXPECT_EQ(gAllocations.load() - before, 0) << "chain and spawn";
-      EXPECT_EQ(game->MergeDeep(), 3);  // the chain did run: three steps
-      for (int i = 0; i < 120; ++i) frame();  // a token won would have landed by now
-      EXPECT_GT(game->Score(), score);
-      EXPECT_EQ(hud->txtPassTurn->text, turns) << "the seed wins a pass turn: choose another";
+      frame();
+      h.ReleaseWorld(finger);
+      frame();
+    };
+    // The frame a pass turn is won still allocates (the HUD's button position is found
+    // through the UI layer's canvas list), so the counted play is seeded to win none, and
+    // says so.
+    constexpr uint64_t kSeed = 1;
+    for (int hintShown : {1, 0}) {
+      SCOPED_TRACE(hintShown ? "returning player" : "first-time player");
+      // Once to warm up (the engine's tween storage grows to what a chain needs, the window
+      // rasterises what the chain shows), then again from a fresh scene, counted.
+      for (bool counted : {false, true}) {
+        h.prefs().SetInt(DataUtils::DragHintShown, hintShown);
+        Load("Game", frames);
+        Random::Current().Seed(kSeed);
+        game = GameManager::Instance();
+        ASSERT_TRUE(untilBlockWaits());
+        for (int i = 0; i < 90; ++i) frame();  // the board's pops have settled
+        long before = gAllocations.load();
+        for (int i = 0; i < 240; ++i) frame();  // the hand's loop, for a first-time player
+        if (counted) {
+          EXPECT_EQ(gAllocations.load() - before, 0) << "block waiting";
+        }
+        GUIIngame* hud = GUIIngame::Instance();
+        ASSERT_NE(hud, nullptr);
+        ASSERT_NE(hud->txtPassTurn, nullptr);
+        std::string turns = hud->txtPassTurn->text;  // the pass turns shown
+        int64_t score = game->Score();
+        before = gAllocations.load();
+        placeInCentre();
+        ASSERT_TRUE(untilBlockWaits());
+        if (!counted) continue;
+        EXPECT_EQ(gAllocations.load() - before, 0) << "chain and spawn";
+        EXPECT_EQ(game->MergeDeep(), 3);        // the chain did run: three steps
+        for (int i = 0; i < 120; ++i) frame();  // a token won would have landed by now
+        EXPECT_GT(game->Score(), score);
+        EXPECT_EQ(hud->txtPassTurn->text, turns) << "the seed wins a pass turn: choose another";
+      }
     }
   }
   ResourceStore::SetCurrent(&levels);
