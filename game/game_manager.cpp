@@ -55,6 +55,8 @@ void GameManager::EnterAfterWait(State s) {
 // ---- Scene start and play ------------------------------------------------------------------
 
 void GameManager::Start() {
+  if (GUIMain* gui = GUIMain::Instance())
+    gui->ScenePanels({gui->optionsPanel, gui->rewardPanel, gui->gameOverPanel, gui->loadingPanel});
   startPos = kStartPos;
   // A test play from the editor plays its level without saving the player's progress.
   currentLevel = TestPlay::Requested() ? TestPlay::Begin(node()) : DataUtils::GetCurrentLevel();

@@ -31,6 +31,8 @@ PanelReward* SharedRewardPanel() {
 }  // namespace
 
 void LevelMapManager::Start() {
+  // A level picked here opens the pre-play card, whose play button brings up the cover.
+  if (GUIMain* gui = GUIMain::Instance()) gui->ScenePanels({gui->preplayPanel, gui->loadingPanel});
   if (auto* pacing = Zorvek::MyAds::Instance()) {
     pacing->ShowBanner(false);
     pacing->ShowAds();

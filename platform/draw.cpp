@@ -50,7 +50,7 @@ std::vector<WorldItem>& WorldItems() {
 }
 
 void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_t& seq) {
-  if (!n->ActiveSelf() && !g_prepare) return;
+  if (!n->ActiveSelf() && !(g_prepare && n->prepareHidden)) return;
   if (auto* canvas = n->ComponentOfRole<Canvas>(Component::Role::Canvas);
       canvas && canvas->enabled())
     return;
@@ -126,7 +126,7 @@ struct UiHit {
 
 void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<DrawCmd>* out,
             std::vector<UiHit>* hits, Selectable* control) {
-  if (!n->ActiveSelf() && !g_prepare) return;
+  if (!n->ActiveSelf() && !(g_prepare && n->prepareHidden)) return;
   if (g_prepare) alpha = 1;
   if (auto* g = n->ComponentOfRole<CanvasGroup>(Component::Role::CanvasGroup); g && g->enabled()) {
     alpha *= g->alpha;
@@ -180,7 +180,7 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
 }
 
 void CollectCanvases(Node* n, std::vector<Canvas*>& out) {
-  if (!n->ActiveSelf() && !g_prepare) return;
+  if (!n->ActiveSelf() && !(g_prepare && n->prepareHidden)) return;
   if (auto* c = n->ComponentOfRole<Canvas>(Component::Role::Canvas); c && c->enabled()) {
     out.push_back(c);
     return;

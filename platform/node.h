@@ -104,6 +104,9 @@ class Node : public Object {
 
   void SetActive(bool active);
   bool ActiveSelf() const { return activeSelf_; }
+  // Whether a renderer prepares this node (and what is below it) while it is hidden, so that
+  // it shows without delay. A shared panel the current scene cannot open says no.
+  bool prepareHidden = true;
   bool ActiveInHierarchy() const;
 
   Vec3 WorldPosition() const;

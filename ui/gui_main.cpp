@@ -1,5 +1,6 @@
 #include "ui/gui_main.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "effects/audio_manager.h"
@@ -58,9 +59,29 @@ void GUIMain::Start() {
                      preplayPanel, loadingPanel, gameOverPanel};
   for (GUIPanel* panel : all)
     if (panel) panel->node()->SetActive(false);
+  ApplyScenePanels();
   // A panel that a scene opened goes with it: the next scene starts with none of them open
   // or half-open. The loading cover is the exception, as it covers the change itself.
-  Engine::Get().AddSceneUnloadListener(this, [this] { CloseScenePanels(); });
+  Engine::Get().AddSceneUnloadListener(this, [this] {
+    CloseScenePanels();
+    scenePanels_.clear();
+    ApplyScenePanels();
+  });
+}
+
+void GUIMain::ScenePanels(std::initializer_list<GUIPanel*> panels) {
+  for (GUIPanel* panel : panels)
+    if (panel) scenePanels_.push_back(panel);
+  ApplyScenePanels();
+}
+
+void GUIMain::ApplyScenePanels() {
+  GUIPanel* all[] = {mainPanel,    optionsPanel, rewardPanel,
+                     preplayPanel, loadingPanel, gameOverPanel};
+  for (GUIPanel* panel : all)
+    if (panel)
+      panel->node()->prepareHidden =
+          std::find(scenePanels_.begin(), scenePanels_.end(), panel) != scenePanels_.end();
 }
 
 void GUIMain::CloseScenePanels() {
@@ -110,7 +131,10 @@ void GUIMain::SetupOptionsPanel() {
   panel->SetOnShowListener([panel](GUIPanel*) { ShowSoundState(panel); });
 }
 
-void Main::Start() { StartRoutine(_Start()); }
+void Main::Start() {
+  if (GUIMain* gui = GUIMain::Instance()) gui->ScenePanels({gui->mainPanel});
+  StartRoutine(_Start());
+}
 
 Routine Main::_Start() {
   co_await NextFrame();

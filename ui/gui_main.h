@@ -2,6 +2,9 @@
 // by the first menu scene and kept for the whole run; and Main, the menu scene's starter
 // that wires the play button and opens the main panel.
 #pragma once
+#include <initializer_list>
+#include <vector>
+
 #include "platform/engine.h"
 #include "platform/routine.h"
 #include "ui/panels.h"
@@ -17,6 +20,9 @@ class GUIMain : public Component, public SingleInstance<GUIMain> {
 
   // Closes every panel but the loading cover at once (done when a scene is left).
   void CloseScenePanels();
+  // The panels the current scene may open: only these are prepared while hidden, so the
+  // others cost no memory until a scene that shows them starts. Said again by each scene.
+  void ScenePanels(std::initializer_list<GUIPanel*> panels);
 
  protected:
   // The first one becomes Instance and survives scene loads; a later copy removes itself
@@ -29,6 +35,9 @@ class GUIMain : public Component, public SingleInstance<GUIMain> {
   void SetupMainPanel();
   void SetupOptionsPanel();
   void SetupSoundsOf(GUIPanel* panel);
+  void ApplyScenePanels();
+
+  std::vector<GUIPanel*> scenePanels_;
 };
 
 class Main : public Component {

@@ -10,6 +10,7 @@
 #include "game/data_utils.h"
 #include "game/texts.h"
 #include "platform/levelmap.h"
+#include "scenes/scenes.h"
 #include "scenes/ui_menu.h"
 #include "scenes/ui_panels.h"
 #include "ui/audio_button.h"
@@ -278,3 +279,32 @@ TEST_F(PanelsTest, SharedPanelsCanBeBuiltOutsideTheMenu) {
 }
 
 }  // namespace
+
+// What a renderer prepares behind the scenes follows the scene: the menu gets its own panel
+// ready and none of the game's; the game gets its pause, reward and result cards ready.
+TEST(ScenePanelsTest, OnlyThePanelsASceneCanOpenArePrepared) {
+  LoadContent();
+  Headless h;
+  RegisterAllScenes();
+  auto prepares = [&](const char* text) {
+    for (const DrawCmd& d : h.engine().BuildPrepareList())
+      if (d.kind == DrawCmd::Text && d.text && *d.text == text) return true;
+    return false;
+  };
+  h.engine().LoadSceneNow("Menu");
+  h.Frames(3);
+  EXPECT_TRUE(prepares("PLAY"));
+  EXPECT_FALSE(prepares("GAME OVER"));
+  EXPECT_FALSE(prepares("New best!"));
+
+  h.prefs().SetInt(DataUtils::CurrentLevel, 1);
+  h.engine().LoadSceneNow("Game");
+  h.Frames(3);
+  EXPECT_TRUE(prepares("GAME OVER"));
+  EXPECT_TRUE(prepares("New best!"));
+
+  h.engine().LoadSceneNow("Menu");
+  h.Frames(3);
+  EXPECT_FALSE(prepares("GAME OVER"));
+}
+
