@@ -235,6 +235,12 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
   }
 
   bool Modal() const override { return full.has_value(); }
+  // A full-screen ad counts down every frame; otherwise only the network's next answer is
+  // waited for (the banners stand still). Its clock runs with the frames' durations.
+  double DueIn() const override {
+    if (full) return 0;
+    return std::max(0.0, worker.NextJobTime() - clock);
+  }
 
   void AppendDraw(std::vector<DrawCmd>& out) override;
 

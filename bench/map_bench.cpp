@@ -1,7 +1,8 @@
 // The level map with many levels, headless (draw list built every frame, not rasterised):
 // the build of a 1,000-level map behind the loading window (frames, the worst frame's CPU
-// time, the memory the map takes) and one scrolling frame with 1,000 and with 10,000 level
-// buttons, where only the part in view is active and drawn.
+// time, the memory the map takes), one scrolling frame with 1,000 and with 10,000 level
+// buttons, where only the part in view is active and drawn, and a frame of the map standing
+// still with the frames a second a window runs of it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -106,6 +107,26 @@ void BM_MapScrollFrame(benchmark::State& state) {
   state.counters["draw_items"] = static_cast<double>(w.h.Draw().size());
 }
 BENCHMARK(BM_MapScrollFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The map standing still, a frame of 1/60 s at a time: what one frame costs, and how many of
+// them a window that sleeps while nothing is due still runs in a second (the steps of the
+// breathing marks).
+void BM_MapStandingStill(benchmark::State& state) {
+  MapWorld w(static_cast<int>(state.range(0)));
+  w.h.engine().LoadSceneNow("Levels");
+  while (!(w.Map() && w.Map()->LaidOut())) w.Frame();
+  for (int i = 0; i < 600; ++i) w.Frame();  // the loading window fades, the walk ends
+  double sum = 0, n = 0, due = 0;
+  for (auto _ : state) {
+    if (w.h.engine().DueIn() <= w.h.step + 1e-4) ++due;
+    sum += w.Frame();
+    ++n;
+  }
+  state.counters["mean_frame_us"] = 1000 * sum / n;
+  state.counters["window_frames_per_s"] = 60 * due / n;
+  state.counters["active_levels"] = static_cast<double>(w.Map()->ActiveLevelCount());
+}
+BENCHMARK(BM_MapStandingStill)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -40,6 +40,8 @@ class AudioManager : public Component,
  protected:
   void Awake() override;
   void Update() override;
+  // Update only keeps currentTime, which Now() gives whenever it is needed.
+  double UpdateDueIn() const override { return kNotDue; }
 
  private:
   void Play(ClipId clip);

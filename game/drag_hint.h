@@ -26,6 +26,8 @@ class DragHint : public Component {
  protected:
   void Start() override;
   void Update() override;
+  // Once done it never shows again; until then it watches the game every frame.
+  double UpdateDueIn() const override { return done_ || !pointer ? kNotDue : 0; }
   void OnDestroy() override;
 
  private:

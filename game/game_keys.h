@@ -7,4 +7,5 @@
 class GameKeys : public Component {
  protected:
   void Update() override;
+  double UpdateDueIn() const override { return kNotDue; }  // keys only
 };

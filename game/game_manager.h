@@ -66,6 +66,8 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Only the pointer moves the game on (frames run while it is held); the rest is tweens.
+  double UpdateDueIn() const override { return kNotDue; }
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
 

@@ -86,23 +86,42 @@ void Engine::Step(float dt) {
   }
   DispatchUi();
 
-  // The components in tree order, gathered again only when the tree has changed.
+  // The components in tree order, gathered again only when the tree has changed. Nothing in
+  // the tree can become ready to start without changing it, so the list is only looked over
+  // for Start after it was gathered.
   if (walkVersion_ != Node::TreeVersion() || walk_.empty()) {
     walk_.clear();
     CollectComponents(root_.get(), walk_);
     walkVersion_ = Node::TreeVersion();
+    updaters_.clear();
+    for (auto& h : walk_)
+      if (!h->plainUpdate_) updaters_.push_back(h);
+    startPending_ = true;
   }
-  for (auto& h : walk_) {
-    Component* c = h.get();
-    if (c && !c->started_ && c->live_ && !c->IsDestroying()) {
-      c->started_ = true;
-      c->Start();
+  if (startPending_) {
+    startPending_ = false;
+    for (auto& h : walk_) {
+      Component* c = h.get();
+      if (c && !c->started_ && c->live_ && !c->IsDestroying()) {
+        c->started_ = true;
+        c->Start();
+      }
     }
   }
-  for (auto& h : walk_) {
+  bool foundPlain = false;
+  for (auto& h : updaters_) {
     Component* c = h.get();
-    if (c && c->started_ && c->live_ && !c->IsDestroying()) c->Update();
+    if (c && c->started_ && c->live_ && !c->IsDestroying()) {
+      c->Update();
+      if (Component* again = h.get(); again && again->plainUpdate_) foundPlain = true;
+    }
   }
+  // Those that turned out to have no Update of their own are not called again.
+  if (foundPlain)
+    std::erase_if(updaters_, [](const Handle<Component>& h) {
+      const Component* c = h.get();
+      return c && c->plainUpdate_;
+    });
 
   RunRoutines();
   tweens.Advance(deltaTime, frameCount);
@@ -114,6 +133,32 @@ void Engine::Step(float dt) {
   }
   if (PrefStore* prefs = PrefStore::Current()) prefs->Tick(time);
   Input::EndFrame();
+}
+
+double Engine::DueIn() const {
+  if (preFrame || !pendingScene_.empty() || !pendingDestroy_.empty()) return 0;
+  // New components to start, a scene script's pointer, a drag, a tween: every frame.
+  if (walkVersion_ != Node::TreeVersion() || startPending_) return 0;
+  if (Input::GetPointer() || tweens.ActiveCount() > 0 || MainThread::PendingCount() > 0) return 0;
+  double due = Component::kNotDue;
+  for (const ScreenOverlay* o : ScreenOverlay::All()) {
+    due = std::min(due, o->DueIn());
+    if (due <= 0) return 0;
+  }
+  for (const RoutineEntry& r : routines_) {
+    if (r.cancelled || !r.owner || r.h.done() || r.ScopeEnded()) continue;
+    const RoutinePromise& p = r.h.promise();
+    if (p.wait != RoutinePromise::Wait::Seconds) return 0;
+    due = std::min(due, p.wakeTime - kTimeEpsilon - time);
+    if (due <= 0) return 0;
+  }
+  for (const Handle<Component>& h : updaters_) {
+    const Component* c = h.get();
+    if (!c || !c->started_ || !c->live_ || c->IsDestroying() || c->plainUpdate_) continue;
+    due = std::min(due, c->UpdateDueIn());
+    if (due <= 0) return 0;
+  }
+  return due;
 }
 
 // ---- Routines ----------------------------------------------------------------------------

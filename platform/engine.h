@@ -45,6 +45,13 @@ class Engine {
 
   // Runs one frame of `dt` seconds (clamped to 1/3 s).
   void Step(float dt);
+  // Asked after a frame: the seconds of the frame clock until a frame has something to do
+  // when no input arrives (a routine wakes, a component's Update or an overlay is due), during
+  // which frames would run nothing and draw what the last one drew. 0 when the next frame has
+  // work (a tween runs, the tree changed, the pointer is held, something waits for the next
+  // frame, a component can't tell); Component::kNotDue when nothing is scheduled at all.
+  // A window may sleep that long; input must wake it at once.
+  double DueIn() const;
   // The draw commands of the current state, world first (sorted), then the line
   // overlay, then the canvases. The vector is reused from frame to frame.
   const std::vector<DrawCmd>& BuildDrawList();
@@ -124,7 +131,11 @@ class Engine {
 
   std::unique_ptr<Node> root_;
   std::vector<Handle<Component>> walk_;
+  // The components of walk_ that have an Update of their own (or have not shown yet that
+  // they have none).
+  std::vector<Handle<Component>> updaters_;
   uint64_t walkVersion_ = ~0ull;
+  bool startPending_ = false;  // walk_ was gathered again: some may need their Start
   std::vector<RoutineEntry> routines_;
   bool runningRoutines_ = false;
   std::vector<Handle<Object>> pendingDestroy_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -268,6 +269,22 @@ std::string InputField::DisplayText() const {
   // On for 0.53 s, off for 0.53 s, starting on when the field takes focus.
   double phase = std::fmod(Engine::Get().time - focusedAt_, 1.06);
   return phase < 0.53 ? text + kCaret : text;
+}
+
+double InputField::UpdateDueIn() const {
+  if (focusMark && focusMark->ActiveSelf() != focused) return 0;
+  bool caret = focused && showCaret && interactable;
+  if (focused && interactable && characterLimit > 0 && text.size() > characterLimit) return 0;
+  if (!textComponent) return kNotDue;
+  const std::string& shown = textComponent->text;
+  if (!caret) return shown == text ? kNotDue : 0;
+  double phase = std::fmod(Engine::Get().time - focusedAt_, 1.06);
+  bool on = phase < 0.53;
+  std::string_view mark = on ? kCaret : "";
+  bool current =
+      shown.size() == text.size() + mark.size() && shown.starts_with(text) && shown.ends_with(mark);
+  if (!current) return 0;
+  return on ? 0.53 - phase : 1.06 - phase;
 }
 
 void InputField::Update() {

@@ -272,6 +272,8 @@ void LevelMap::Cull() {
     ShowRange(set, static_cast<size_t>(lo - set.items.begin()),
               static_cast<size_t>(hi - set.items.begin()));
   }
+  culledY_ = y;
+  culledHalf_ = half;
 }
 
 size_t LevelMap::ActiveLevelCount() const {
@@ -422,12 +424,17 @@ void LevelMap::ScrollTo(int level) {
   SetCameraY(LevelPosition(level).y + camera_.HalfHeight() * 0.2f);
 }
 
-void LevelMap::FitCamera() {
-  Camera& cam = camera_.camera();
-  if (fitWidth <= 0 || cam.pixelWidth <= 0) return;
+bool LevelMap::FitPending() const {
+  const Camera& cam = camera_.camera();
+  if (fitWidth <= 0 || cam.pixelWidth <= 0) return false;
   float size = cam.pixelHeight / cam.pixelWidth * fitWidth * 0.5f;
-  if (std::fabs(size - cam.orthographicSize) < 1e-4f) return;
-  cam.orthographicSize = size;
+  return std::fabs(size - cam.orthographicSize) >= 1e-4f;
+}
+
+void LevelMap::FitCamera() {
+  if (!FitPending()) return;
+  Camera& cam = camera_.camera();
+  cam.orthographicSize = cam.pixelHeight / cam.pixelWidth * fitWidth * 0.5f;
   SetCameraY(CameraY());
 }
 
@@ -459,6 +466,20 @@ void LevelMap::Update() {
   }
   Animate(dt);
   Cull();
+}
+
+double LevelMap::UpdateDueIn() const {
+  if (FitPending() || (!laidOut_ && !pending_)) return 0;
+  if (pending_) return kNotDue;  // the builder's routine runs the frames
+  if (walk_.active || tracking_ || velocity_ != 0) return 0;
+  if (CameraY() != culledY_ || camera_.HalfHeight() != culledHalf_) return 0;
+  double due = kNotDue;
+  MapLevel* f = Level(frontier_);
+  bool glows = f && f->dressed && f->parts.frontierMark;
+  if (glows || (character && character->ActiveSelf()))
+    due = std::max(0.0, 1.0 / kPulseSteps - static_cast<double>(pulse_));
+  if (hintLeft_ > 0) due = std::min(due, static_cast<double>(hintLeft_));
+  return due;
 }
 
 void LevelMap::HandlePointer() {

@@ -174,6 +174,9 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
  protected:
   void Awake() override { ClaimScene(this); }
   void Update() override;
+  // Standing still: the next step of the breathing marks, or the locked hint's end; at once
+  // while it lays out, scrolls, follows the pointer, walks, or the camera moved under it.
+  double UpdateDueIn() const override;
   void OnDisable() override;
 
  private:
@@ -196,6 +199,7 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   void HandlePointer();
   void Animate(float dt);
   void FitCamera();
+  bool FitPending() const;
   void PlaceCharacter(int level);
   void StartWalk(int from, int to);
   static void ReportReached(int level);
@@ -217,6 +221,7 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   int pressedLevel_ = 0;
   float velocity_ = 0;  // world units per second
   float pulse_ = 0;
+  float culledY_ = 0, culledHalf_ = 0;     // the camera the active range was chosen for
   static constexpr int kPulseSteps = 8;    // changes a second of the breathing marks
   static constexpr int kGlowSteps = 12;    // steps of one pulse of the frontier glow (1.5 s)
   static constexpr int kBreathSteps = 16;  // and of one breath of the standing character (2 s)

@@ -12,12 +12,19 @@ std::vector<std::function<void()>>& Queue() {
   static std::vector<std::function<void()>> q;
   return q;
 }
+void (*g_wake)() = nullptr;  // guarded by QueueMutex
 }  // namespace
 
 void MainThread::Post(std::function<void()> job) {
   if (!job) return;
   std::lock_guard<std::mutex> lock(QueueMutex());
   Queue().push_back(std::move(job));
+  if (g_wake) g_wake();
+}
+
+void MainThread::SetWakeUp(void (*wake)()) {
+  std::lock_guard<std::mutex> lock(QueueMutex());
+  g_wake = wake;
 }
 
 void MainThread::RunPending() {

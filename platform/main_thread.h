@@ -14,4 +14,8 @@ class MainThread {
   static size_t PendingCount();
   // Drops what is queued (a new engine starts with an empty queue).
   static void Clear();
+  // Called (on the posting thread) after each Post: a frame loop that sleeps between frames
+  // wakes up for the job. Null: nothing is called. Once this returns, the old one is no longer
+  // called.
+  static void SetWakeUp(void (*wake)());
 };

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,11 +51,22 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
+  // "Nothing is due" for UpdateDueIn and Engine::DueIn.
+  static constexpr double kNotDue = std::numeric_limits<double>::infinity();
+
  protected:
+  // For a window that sleeps while nothing moves: the seconds of the frame clock, from the end
+  // of this frame, during which Update may be left out because a frame without input would
+  // change nothing through it. Its own state and what it reads of others' (the camera, say)
+  // must be taken into account. 0 (the default) runs it every frame; kNotDue: only input
+  // gives it work. Asked only of components with an Update of their own.
+  virtual double UpdateDueIn() const { return 0; }
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // Does nothing, and tells the frame loop that this kind of component has no Update of its
+  // own, so that it is not called again. An override therefore never calls it.
+  virtual void Update() { plainUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -68,7 +80,8 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool live_ = false;  // OnEnable delivered, OnDisable not yet
+  bool live_ = false;         // OnEnable delivered, OnDisable not yet
+  bool plainUpdate_ = false;  // Update is Component's own, which does nothing
 };
 
 struct UiLayout {

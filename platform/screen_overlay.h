@@ -18,6 +18,10 @@ class ScreenOverlay {
   // Appends its draw commands (screen pixels), drawn above everything else. Text pointers
   // must stay valid until the next frame.
   virtual void AppendDraw(std::vector<DrawCmd>& out) = 0;
+  // Seconds of the frames' durations, from the end of this frame, until FrameStart has
+  // something to do or what it draws changes, input aside (see Engine::DueIn). 0 (the
+  // default): every frame.
+  virtual double DueIn() const { return 0; }
 
   // The overlays the engine runs and draws, in the order added.
   static void Add(ScreenOverlay* overlay);

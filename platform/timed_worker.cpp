@@ -1,6 +1,7 @@
 #include "platform/timed_worker.h"
 
 #include <algorithm>
+#include <limits>
 
 TimedWorker::TimedWorker(bool lockstep) : lockstep_(lockstep), thread_([this] { Run(); }) {}
 
@@ -43,6 +44,13 @@ double TimedWorker::Clock() const {
 size_t TimedWorker::QueuedCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return jobs_.size();
+}
+
+double TimedWorker::NextJobTime() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  double next = std::numeric_limits<double>::infinity();
+  for (const Job& j : jobs_) next = std::min(next, j.time);
+  return next;
 }
 
 bool TimedWorker::HasDueJob() const {

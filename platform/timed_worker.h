@@ -26,6 +26,8 @@ class TimedWorker {
   void SetClock(double now);
   double Clock() const;
   size_t QueuedCount() const;
+  // The time of the earliest job not yet run, or infinity when none is queued.
+  double NextJobTime() const;
   bool lockstep() const { return lockstep_; }
 
  private:

@@ -152,6 +152,8 @@ class InputField : public Selectable {
 
  protected:
   void Update() override;
+  // Until the caret blinks, while what it shows is up to date.
+  double UpdateDueIn() const override;
   void OnDisable() override;
 
  private:

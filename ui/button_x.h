@@ -37,6 +37,8 @@ class ButtonX : public Button {
  protected:
   void OnEnable() override;
   void Update() override;
+  // Busy only while it pops (a tween, which runs frames anyway).
+  double UpdateDueIn() const override { return popping_ ? 0 : kNotDue; }
 
  private:
   void FinishClick();

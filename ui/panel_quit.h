@@ -13,4 +13,5 @@ class PanelQuit : public GUIPanel {
  protected:
   void Awake() override;
   void Update() override;
+  double UpdateDueIn() const override { return kNotDue; }  // the back key only
 };

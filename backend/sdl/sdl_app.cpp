@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "backend/sdl/frame_pacing.h"
 #include "backend/sdl/gl_probe_cache.h"
 #include "backend/sdl/quit_signals.h"
 #include "backend/sdl/sdl_audio.h"
@@ -25,6 +27,7 @@
 #include "platform/file_prefs.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/main_thread.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/system.h"
@@ -36,8 +39,27 @@ namespace {
 // Set while the program loads, before main: start-up figures count from here.
 const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
 
-// Frames the picture must stay the same before caches are trimmed (half a second at 60 Hz).
-constexpr int kSettleFrames = 30;
+// How long the picture must stay the same before caches are trimmed.
+constexpr double kSettleSeconds = 0.5;
+// The longest the window sleeps while the scene stands still: a frame's duration is clamped
+// (Engine::kMaxDelta), so a longer sleep would hold the game's clock back.
+constexpr double kMaxIdleWait = 0.25;
+static_assert(kMaxIdleWait < Engine::kMaxDelta);
+// A sleeping window wakes this much after the scene's next change is due, so that the frame's
+// measured duration always reaches it (a frame a hair short would leave the change to the next).
+constexpr double kIdleWakeLate = 0.001;
+
+// An event that wakes the window when another thread hands the frame loop a job
+// (MainThread::Post); one is queued at a time.
+Uint32 g_wakeEvent = static_cast<Uint32>(-1);
+std::atomic<bool> g_wakeQueued{false};
+
+void WakeFrameLoop() {
+  if (g_wakeEvent == static_cast<Uint32>(-1) || g_wakeQueued.exchange(true)) return;
+  SDL_Event e{};
+  e.type = g_wakeEvent;
+  if (SDL_PushEvent(&e) != 1) g_wakeQueued.store(false);
+}
 
 // Opens web addresses in the user's browser; anything else is refused. A headless run
 // only logs what it would open.
@@ -530,6 +552,10 @@ void SdlRun::Pause(bool paused) {
 }
 
 void SdlRun::HandleEvent(const SDL_Event& e) {
+  if (e.type == g_wakeEvent) {
+    g_wakeQueued.store(false);
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
     case SDL_MOUSEBUTTONDOWN:
@@ -608,10 +634,17 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
   const bool software =
       SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   int framesRun = 0;
-  int unchangedFrames = 0;
   bool presented = false;
+  // The picture has not changed since then; caches are trimmed once it has stood still a while.
+  double stillSince = 0;
+  bool trimmed = true;
+  // Jobs from other threads wake a window that sleeps.
+  if (g_wakeEvent == static_cast<Uint32>(-1)) g_wakeEvent = SDL_RegisterEvents(1);
+  g_wakeQueued.store(false);
+  MainThread::SetWakeUp(WakeFrameLoop);
   Uint64 last = SDL_GetPerformanceCounter();
   double nextAt = Seconds(last);
+  bool idleWait = false;  // sleeping until the scene's next change: any event ends it
   while (!quit_ && !QuitSignalled()) {
     // Sleep until the frame is due, taking events as they come; never spin.
     SDL_Event ev;
@@ -622,12 +655,22 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
         break;
       }
       int ms = std::max(1, static_cast<int>(std::ceil(remain * 1000)));
-      if (SDL_WaitEventTimeout(&ev, ms)) HandleEvent(ev);
+      if (SDL_WaitEventTimeout(&ev, ms)) {
+        HandleEvent(ev);
+        if (idleWait) {  // input while the scene stands still is answered at once
+          while (SDL_PollEvent(&ev)) HandleEvent(ev);
+          break;
+        }
+      }
     }
     if (quit_ || QuitSignalled()) break;
 
     SyncOutputSize();
     Uint64 now = SDL_GetPerformanceCounter();
+    const double frameStart = Seconds(now);
+    // After a sleep the frame-rate grid starts again from this frame.
+    if (idleWait) nextAt = frameStart;
+    idleWait = false;
     float dt = config_.fixedStep ? 1.0f / 60.0f : static_cast<float>(Seconds(now - last));
     last = now;
     engine_->Step(dt);
@@ -651,7 +694,8 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
       Present();
       lastHash = hash;
       dirty_ = false;
-      unchangedFrames = 0;
+      stillSince = frameStart;
+      trimmed = false;
       if (!presented) {
         presented = true;
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -661,7 +705,10 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
       }
     } else {
       draw_->PrepareStep(SdlDraw::kPrepareSeconds);
-      if (++unchangedFrames == kSettleFrames) draw_->Trim();  // a still screen keeps what it shows
+      if (!trimmed && frameStart - stillSince >= kSettleSeconds) {
+        draw_->Trim();  // a still screen keeps what it shows
+        trimmed = true;
+      }
     }
     if (config_.frames > 0 && framesRun >= config_.frames) break;
     if (done && done()) break;
@@ -671,7 +718,17 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
     nextAt += period;
     double t = Seconds(SDL_GetPerformanceCounter());
     if (nextAt < t - period) nextAt = t;  // fell behind (a stall): do not race to catch up
+    // Nothing moves: sleep until the scene's next change (or the moment to trim), unless the
+    // frames are counted out at a fixed step or the drawing has work of its own.
+    if (!config_.fixedStep && !dirty_ && !draw_->Unsettled() && !draw_->Preparing()) {
+      double due = engine_->DueIn();
+      if (!trimmed) due = std::min(due, stillSince + kSettleSeconds - frameStart);
+      FrameSlot slot = NextFrameSlot(nextAt, frameStart, due + kIdleWakeLate, kMaxIdleWait);
+      nextAt = slot.at;
+      idleWait = slot.idle;
+    }
   }
+  MainThread::SetWakeUp(nullptr);
   return Finish(!config_.screenshot.empty()) ? 0 : 1;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,6 +67,40 @@ TEST_F(Sandbox, AnswersComeAfterTheLatencyFromTheNetworkThreadToTheFrameLoop) {
   EXPECT_EQ(answeredOn, std::this_thread::get_id());
   EXPECT_GE(answeredAt, 0.3 - 1e-3);
   EXPECT_LE(answeredAt, 0.8 + 0.05);
+}
+
+// A window sleeps while nothing is due: the sandbox is due when its network answers, and every
+// frame while a full-screen ad counts down.
+TEST_F(Sandbox, DueWhenTheNetworkAnswersAndWhileAFullScreenAdShows) {
+  Make(SandboxFill::Fill);
+  h.Frame();
+  EXPECT_EQ(h.engine().DueIn(), Component::kNotDue);
+  auto ad = net->Admob().CreateInterstitial("unit-1");
+  bool answered = false;
+  ad->OnAdLoaded.Add([&answered] { answered = true; });
+  ad->LoadAd({});
+  double due = h.engine().DueIn();
+  EXPECT_GE(due, 0.3 - 1e-6);
+  EXPECT_LE(due, 0.8 + 1e-6);
+  // Frames (of at most a quarter of a second, as a sleeping window runs) that end just short of
+  // it bring nothing; the one that reaches it, the answer.
+  while (due > 0.0101) {
+    h.step = static_cast<float>(std::min(due - 0.01, 0.25));
+    h.Frame();
+    EXPECT_FALSE(answered);
+    due = h.engine().DueIn();
+  }
+  EXPECT_NEAR(h.engine().DueIn(), 0.01, 1e-4);
+  h.step = 0.011f;
+  h.Frame();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(h.engine().DueIn(), Component::kNotDue);
+  h.step = 1.0f / 60;
+
+  ad->Show();
+  h.Frame();
+  ASSERT_EQ(net->FullScreen(), Screen::Interstitial);
+  EXPECT_EQ(h.engine().DueIn(), 0);
 }
 
 TEST_F(Sandbox, NoFillNeverLoadsAndUnityAdsIsNeverReady) {

@@ -67,6 +67,35 @@ class UiInputTest : public ::testing::Test {
   Node* canvas;
 };
 
+// A window that sleeps while nothing is due wakes for each blink of the caret, and for a text
+// set directly that the label does not show yet; an idle field is never due.
+TEST_F(UiInputTest, AFieldIsDueWhenItsCaretBlinksOrItsLabelIsBehind) {
+  InputField* a = MakeField("a", {0, 300});
+  h.Frame();
+  EXPECT_EQ(h.engine().DueIn(), Component::kNotDue);
+  a->text = "7";  // not through SetText: the label follows in the next Update
+  EXPECT_EQ(h.engine().DueIn(), 0);
+  h.Frame();
+  EXPECT_EQ(a->textComponent->text, "7");
+  EXPECT_EQ(h.engine().DueIn(), Component::kNotDue);
+
+  h.Click(a->node());
+  ASSERT_TRUE(a->focused);
+  int blinks = 0;
+  std::string last = a->textComponent->text;
+  for (int i = 0; i < 130; ++i) {  // a little over two seconds
+    double due = h.engine().DueIn();
+    h.Frame();
+    bool changed = a->textComponent->text != last;
+    last = a->textComponent->text;
+    if (due > h.step + 1e-4) {
+      EXPECT_FALSE(changed) << "frame " << i;
+    }
+    if (changed) ++blinks;
+  }
+  EXPECT_EQ(blinks, 4);  // on and off every 0.53 s
+}
+
 TEST_F(UiInputTest, InputTakesKeysShowsACaretAndEndsItsEdit) {
   InputField* a = MakeField("a", {0, 300});
   InputField* b = MakeField("b", {0, -300});

@@ -75,6 +75,7 @@ class TestLog : public Component {
 
  protected:
   void Update() override;
+  double UpdateDueIn() const override { return kNotDue; }  // keys only
 
  private:
   Routine _ShowLog();
