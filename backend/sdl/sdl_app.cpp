@@ -42,7 +42,8 @@ const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_
 // How long the picture must stay the same before caches are trimmed.
 constexpr double kSettleSeconds = 0.5;
 // The longest the window sleeps while the scene stands still: a frame's duration is clamped
-// (Engine::kMaxDelta), so a longer sleep would hold the game's clock back.
+// (Engine::kMaxDelta), so a longer sleep would hold the game's clock back; and a quit signal
+// is seen when the sleep ends, so this is also how late a SIGTERM can be answered.
 constexpr double kMaxIdleWait = 0.25;
 static_assert(kMaxIdleWait < Engine::kMaxDelta);
 // A sleeping window wakes this much after the scene's next change is due, so that the frame's
