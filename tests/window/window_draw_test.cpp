@@ -37,7 +37,8 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
-// This thread's allocations made outside the built-in player's thinking: the game's own.
+// This thread's allocations made outside the built-in player's thinking (through operator new
+// and SDL's allocator): the game's own.
 thread_local long tGameAllocations = 0;
 
 void Note() {
@@ -51,15 +52,15 @@ void* Counted(std::size_t size) {
   throw std::bad_alloc();
 }
 void* SdlMalloc(size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   return std::malloc(n);
 }
 void* SdlCalloc(size_t n, size_t s) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   return std::calloc(n, s);
 }
 void* SdlRealloc(void* p, size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   return std::realloc(p, n);
 }
 void SdlFree(void* p) { std::free(p); }
@@ -442,9 +443,11 @@ class CountingAudio : public AudioOut {
   }
 };
 
-TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
+// The whole warm plays, headless (the draw list only) or drawn through the window's path.
+void WholeWarmPlays(Headless& h, const std::vector<OffscreenFrame*>& outs) {
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("hexfuse-play-alloc-" + std::to_string(getpid()));
+  for (OffscreenFrame* f : outs) f->Attach(h.engine());
   for (int level : {3, 60}) {
     SCOPED_TRACE("level " + std::to_string(level));
     std::error_code ec;
@@ -458,6 +461,7 @@ TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
     Log::RemoveSink(&h.log);  // the fixture keeps every line in memory
     prefs.SetInt(DataUtils::CurrentLevel, level);
     h.engine().LoadSceneNow("Game");
+    for (OffscreenFrame* f : outs) f->Prepare(h.engine());
     auto* player = Node::Create("Autoplayer")->AddComponent<Autoplayer>();
     std::ostringstream out;
     player->out = &out;
@@ -467,8 +471,13 @@ TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
       audio.tops = 0;
       for (; frames < 60 * 60 * 20 && !player->finished; ++frames) {
         long before = tGameAllocations;
+        uint64_t loads = h.engine().SceneLoads();
         h.Frame();
-        h.engine().BuildDrawList();
+        if (outs.empty()) h.engine().BuildDrawList();
+        for (OffscreenFrame* f : outs) {
+          if (h.engine().SceneLoads() != loads) f->Prepare(h.engine());
+          f->Draw(h.engine());
+        }
         long n = tGameAllocations - before;
         if (counted && n > 0 && allocating.size() < 200)
           allocating += " " + std::to_string(frames) + "(+" + std::to_string(n) + ")";
@@ -495,6 +504,17 @@ TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) { WholeWarmPlays(h, {}); }
+
+// The same plays drawn through the window's path: every new score, floating score, callout and
+// star-bar text is one the window has not drawn before.
+TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingInTheWindow) {
+  ASSERT_TRUE(gHooked);
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  WholeWarmPlays(h, {&frame});
 }
 
 }  // namespace
