@@ -195,7 +195,7 @@ void SdlFont::SetGlyphCache(bool on) {
   }
 }
 
-bool SdlFont::LoadGlyph(char32_t c, Glyph& g) {
+bool SdlFont::LoadGlyph(char32_t c, Glyph& g, bool render) {
   if (!FaceAtSize()) return false;
   g.index = FT_Get_Char_Index(face_, c);
   g.loaded = g.coverage = false;
@@ -211,7 +211,8 @@ bool SdlFont::LoadGlyph(char32_t c, Glyph& g) {
   g.w = static_cast<int>(slot->bitmap.width);
   g.h = static_cast<int>(slot->bitmap.rows);
   g.advance = slot->advance.x;
-  if (g.w <= 0 || g.h <= 0 || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return true;
+  if (!render || g.w <= 0 || g.h <= 0 || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    return true;
   const FT_Bitmap& bm = slot->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
   g.bw = static_cast<int>(bm.width);
@@ -224,15 +225,18 @@ bool SdlFont::LoadGlyph(char32_t c, Glyph& g) {
   return true;
 }
 
-const SdlFont::Glyph* SdlFont::GlyphFor(char32_t c) {
-  if (!cacheOn_) return LoadGlyph(c, scratch_) ? &scratch_ : nullptr;
+const SdlFont::Glyph* SdlFont::GlyphFor(char32_t c, bool draw) {
   uint64_t key = (static_cast<uint64_t>(px_) << 32) | static_cast<uint64_t>(c);
-  if (auto it = glyphs_.find(key); it != glyphs_.end()) {
-    it->second.used = tick_;
-    return &it->second;
-  }
+  if (cacheOn_)
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+      it->second.used = tick_;
+      return &it->second;
+    }
+  // Measuring needs no coverage: loaded, not kept (a text fitted to its box tries sizes that are
+  // never drawn), which allocates nothing.
+  if (!cacheOn_ || !draw) return LoadGlyph(c, scratch_, draw) ? &scratch_ : nullptr;
   Glyph g;
-  if (!LoadGlyph(c, g)) return nullptr;
+  if (!LoadGlyph(c, g, true)) return nullptr;
   g.used = tick_;
   glyphBytes_ += g.bits.size();
   Glyph* stored = &glyphs_.emplace(key, std::move(g)).first->second;
@@ -277,7 +281,7 @@ SdlFont::Box SdlFont::Lay(std::string_view line, unsigned char* pixels, int pitc
   for (size_t i = 0; i < line.size();) {
     char32_t c = NextCodePoint(line, &i);
     if (Invisible(c)) continue;
-    const Glyph* g = GlyphFor(c);
+    const Glyph* g = GlyphFor(c, pixels != nullptr);
     if (!g || !g->loaded) {
       prev = 0;
       continue;

@@ -62,7 +62,8 @@ class SdlFont {
 
   // The glyphs drawn are kept, at each size, as their coverage and place: a line of glyphs met
   // before is laid out and drawn without FreeType, allocating nothing. At most
-  // kGlyphCacheBytes of coverage are kept; the glyphs used longest ago go first. Off: every
+  // kGlyphCacheBytes of coverage are kept; the glyphs used longest ago go first. Measuring
+  // alone keeps nothing. Off: every
   // glyph is loaded and rendered by FreeType each time it is drawn (the same pixels).
   void SetGlyphCache(bool on);
   static constexpr size_t kGlyphCacheBytes = 192 * 1024;
@@ -91,9 +92,10 @@ class SdlFont {
     int px = 0, ascent = 0, height = 0, lineSkip = 0;
   };
   // The glyph of `c` at the current size: from the cache, else through FreeType (into the
-  // cache, or into `scratch` with the cache off).
-  const Glyph* GlyphFor(char32_t c);
-  bool LoadGlyph(char32_t c, Glyph& g);
+  // cache when it is to be drawn, else into `scratch_`).
+  const Glyph* GlyphFor(char32_t c, bool draw);
+  // Loads (and with `render`, renders) the glyph; false when the face can't take the size.
+  bool LoadGlyph(char32_t c, Glyph& g, bool render);
   // The face at the current size for FreeType's own calls.
   bool FaceAtSize();
   void TrimGlyphs();
