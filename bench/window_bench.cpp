@@ -464,6 +464,11 @@ void ReportPlayAllocations() {
   std::printf("window path, whole warm plays (the third of the level in the program, the "
               "built-in player's thinking left out)\n");
   for (int level : {3, 60}) {
+    if (std::getenv("HEXFUSE_ALLOC_TRACE")) {
+      std::string phase = "==== window, whole play of level " + std::to_string(level) + "\n";
+      if (write(STDERR_FILENO, phase.data(), phase.size()) < 0) {
+      }
+    }
     Run r(true);
     r.h.prefs().SetInt(DataUtils::CurrentLevel, level);
     r.h.random.Seed(static_cast<uint64_t>(level) * 7919u);

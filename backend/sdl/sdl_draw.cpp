@@ -355,6 +355,7 @@ void SdlDraw::DropTextures() {
   job_.active = false;
   prep_.clear();
   prepNext_ = 0;
+  std::fill(std::begin(loopsQueued_), std::end(loopsQueued_), 0);
 }
 
 // ---- Sprites -----------------------------------------------------------------------------
@@ -969,6 +970,7 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
     return;
   }
   bool flipX = d.dst.w < 0, flipY = d.dst.h < 0;
+  if (d.loopSizes) PrepareLoop(d, *def);
   Raster* fb = nullptr;
   Raster* r = SpriteRaster(d.sprite, w, h, flipX, flipY, uiScale, d.ui, &fb);
   float left = d.dst.cx - aw / 2, top = static_cast<float>(outH_) - (d.dst.cy + ah / 2);
@@ -1002,6 +1004,33 @@ SdlDraw::Piece SdlDraw::NinePiece(const SpriteDef& def, int w, int h, bool ui, f
   if (def.border * k > limit) k *= limit / (def.border * k);
   return {std::clamp(static_cast<int>(std::ceil(def.width * k)), 1, kMaxTexture),
           std::clamp(static_cast<int>(std::ceil(def.height * k)), 1, kMaxTexture)};
+}
+
+void SdlDraw::PrepareLoop(const DrawCmd& d, const SpriteDef& def) {
+  if (def.border > 0 || d.loopSizes->empty()) return;
+  uint64_t key = Mix(static_cast<uint64_t>(d.sprite) + 1, d.ui ? 1 : 0);
+  for (const Vec2& s : *d.loopSizes)
+    key = Mix(Mix(key, static_cast<uint64_t>(std::lround(s.x * 16))),
+              static_cast<uint64_t>(std::lround(s.y * 16)));
+  for (uint64_t k : loopsQueued_)
+    if (k == key) return;
+  loopsQueued_[nextLoop_++ % std::size(loopsQueued_)] = key;
+  for (const Vec2& s : *d.loopSizes) {
+    float aw = std::fabs(s.x), ah = std::fabs(s.y);
+    if (aw < 0.01f || ah < 0.01f) continue;
+    PrepItem p;
+    p.id = d.sprite;
+    p.w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);
+    p.h = std::clamp(static_cast<int>(std::lround(ah)), 1, kMaxTexture);
+    p.flipX = s.x < 0;
+    p.flipY = s.y < 0;
+    p.ui = d.ui;
+    if (Raster* r = FindRaster(RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui), p.id, &def, p.w,
+                               p.h))
+      r->pinned = true;
+    else
+      prep_.push_back(std::move(p));
+  }
 }
 
 void SdlDraw::ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiScale, float fill,
@@ -1419,6 +1448,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
   for (auto& [k, r] : rasters_) r.pinned = false;
   for (auto& [k, e] : texts_) e.pinned = false;
   restSize_.clear();
+  std::fill(std::begin(loopsQueued_), std::end(loopsQueued_), 0);
   std::unordered_map<uint64_t, bool> seen;
   size_t texts = 0;
   for (const DrawCmd& d : list) {
@@ -1426,6 +1456,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
       const SpriteDef* def = Sprites::Get(d.sprite);
       float aw = std::fabs(d.dst.w), ah = std::fabs(d.dst.h);
       if (!def || def->width <= 0 || def->height <= 0 || aw < 0.01f || ah < 0.01f) continue;
+      if (d.loopSizes) PrepareLoop(d, *def);
       PrepItem p;
       p.id = d.sprite;
       p.w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);

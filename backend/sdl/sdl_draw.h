@@ -158,6 +158,9 @@ class SdlDraw {
   void ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiScale, float fill, int w,
                         int h);
   void ResolveText(const DrawCmd& d);
+  // Queues (pinned, as a scene's preparation) the sizes a sprite's loop steps through, once
+  // each loop.
+  void PrepareLoop(const DrawCmd& d, const SpriteDef& def);
   void ResolveLine(const DrawCmd& d);
   void AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed, uint32_t serial,
                SDL_Rect src, SDL_FRect dst, SDL_Color c);
@@ -283,6 +286,8 @@ class SdlDraw {
   // Per sprite (and mirroring, and canvas or world): the largest size it was prepared at.
   std::unordered_map<uint64_t, std::pair<int, int>> restSize_;
   std::vector<PrepItem> prep_;
+  uint64_t loopsQueued_[16] = {};  // the loops queued since the scene's preparation
+  size_t nextLoop_ = 0;
   size_t prepNext_ = 0;
   RasterJob job_;
 

@@ -27,11 +27,13 @@
 #include "platform/audio.h"
 #include "platform/file_prefs.h"
 #include "platform/graphics.h"
+#include "platform/levelmap.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "scenes/scenes.h"
 #include "ui/gui_ingame.h"
+#include "ui/loading_win.h"
 
 // ---- Counting allocations: our code through operator new, SDL through its own hooks -----------
 
@@ -278,7 +280,7 @@ TEST_F(WindowDraw, PreparationCoversWhatTheSceneMayShow) {
         << "game, block " << n;
 }
 
-// Warm frames standing still: the menu, and the game with a block waiting. Counted in the
+// Warm frames standing still: the menu, the game with a block waiting, and the map. Counted in the
 // headless backend (the draw list only) and through the window's drawing.
 TEST_F(WindowDraw, WarmFramesStandingStillAllocateNothing) {
   ASSERT_TRUE(gHooked);
@@ -319,6 +321,25 @@ TEST_F(WindowDraw, WarmFramesStandingStillAllocateNothing) {
     ASSERT_EQ(game->GameState(), GameManager::State::Playing);
     ASSERT_NE(game->SpawnedBlock(), nullptr);
     EXPECT_EQ(count(), 0) << "game, block waiting";
+
+    // The map: its frontier glow and its character breathe through loops of sizes, every one
+    // made before the map shows (no size of them is rasterised once the loading window is gone).
+    Load("Levels", frames);
+    auto shown = [] {
+      LoadingWin* win = LoadingWin::Instance();
+      return LevelMap::Instance() && LevelMap::Instance()->LaidOut() &&
+             !(win && win->node()->ActiveSelf());
+    };
+    for (int i = 0; i < 3000 && !(shown() && !(window && frame->draw().Preparing())); ++i)
+      Frame(frames);
+    ASSERT_TRUE(shown());
+    uint64_t rasters = window ? frame->draw().RasterCount() : 0;
+    for (int i = 0; i < 240; ++i) Frame(frames);  // both loops, twice
+    if (window) {
+      EXPECT_EQ(frame->draw().RasterCount(), rasters) << "map, sizes made once shown";
+    }
+    settle();
+    EXPECT_EQ(count(), 0) << "map";
   }
 }
 
