@@ -639,7 +639,9 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
   if (StartJob(j) && StepJob(j, 0)) tex = FinishJob(j);
   FreeJob(j);
   rasterSpent_ += SecondsSince(t0);
-  Raster* made = Store(j, tex, false);
+  // A block of the board at a size it settled at comes back at that size all through the
+  // scene (each number in turn): kept while the scene lasts, as if prepared.
+  Raster* made = Store(j, tex, settled && !atRest && !def->family.empty() && !ui);
   if (settled && best) {
     churn.count = frame_ - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
     churn.lastFrame = frame_;
