@@ -1640,6 +1640,8 @@ void SdlDraw::Trim() {
     else
       ++it;
   }
+  std::fill(fitted_.begin(), fitted_.end(), FitSlot{});
+  std::fill(fitLast_.begin(), fitLast_.end(), FitMemo{});
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
