@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "backend/headless/headless.h"
 #include "backend/sdl/sdl_offscreen.h"
 #include "board/board_manager.h"
@@ -57,6 +59,8 @@ bool gFrameLog = std::getenv("HEXFUSE_FRAME_LOG") != nullptr;  // frames over 4 
 thread_local bool gInTrace = false;
 
 void Note(std::atomic<long>& counter) {
+  // What the built-in player allocates while it thinks is its own, not the frame's.
+  if (Autoplayer::Thinking()) return;
   counter.fetch_add(1, std::memory_order_relaxed);
   if (gTrace && !gInTrace) {
     gInTrace = true;
@@ -451,6 +455,63 @@ void ReportAllocations() {
   std::fflush(stdout);
 }
 
+// Whole plays by the built-in player drawn through the window's path: the third play of a level
+// in the program (warm: started from the result panel's replay button after a play and its
+// replay), counted frame by frame from the press to the next result panel at rest, with the
+// frame times of the play. Every new score, floating score and star-bar text is a text the
+// window has not drawn before.
+void ReportPlayAllocations() {
+  std::printf("window path, whole warm plays (the third of the level in the program, the "
+              "built-in player's thinking left out)\n");
+  for (int level : {3, 60}) {
+    if (std::getenv("HEXFUSE_ALLOC_TRACE")) {
+      std::string phase = "==== window, whole play of level " + std::to_string(level) + "\n";
+      if (write(STDERR_FILENO, phase.data(), phase.size()) < 0) {
+      }
+    }
+    Run r(true);
+    r.h.prefs().SetInt(DataUtils::CurrentLevel, level);
+    r.h.random.Seed(static_cast<uint64_t>(level) * 7919u);
+    r.Load("Game");
+    auto* player = Node::Create("Autoplayer")->AddComponent<Autoplayer>();
+    std::ostringstream out;
+    player->out = &out;
+    long allocs = 0, allocating = 0, frames = 0;
+    std::string first;
+    auto play = [&](bool counted) {
+      r.times.clear();
+      for (long i = 0; i < 60 * 60 * 20 && !player->finished; ++i) {
+        long a0 = Allocations();
+        if (counted) gTrace = std::getenv("HEXFUSE_ALLOC_TRACE") != nullptr;
+        r.Frame();
+        gTrace = false;
+        if (!counted) continue;
+        long n = Allocations() - a0;
+        ++frames;
+        if (n > 0) {
+          allocs += n;
+          if (allocating++ < 8) first += " " + std::to_string(i) + "(+" + std::to_string(n) + ")";
+        }
+      }
+    };
+    play(false);
+    player->PlayAgain();
+    play(false);
+    player->PlayAgain();
+    play(true);
+    Figures f = Summarise(r.times, false);
+    std::string result = out.str();
+    size_t last = result.rfind("result ");
+    result = last == std::string::npos ? "(unfinished)" : result.substr(last);
+    while (!result.empty() && result.back() == '\n') result.pop_back();
+    std::printf("  window    whole play, level %d (%ld frames): %ld in %ld frames; worst %.2f ms, "
+                "median %.3f ms; %s\n",
+                level, frames, allocs, allocating, f.worst * 1e3, f.median * 1e3, result.c_str());
+    if (!first.empty()) std::printf("      frames allocating:%s\n", first.c_str());
+  }
+  std::fflush(stdout);
+}
+
 // The busiest moment, timed by the benchmark library: a whole chain with its drawing.
 void BM_WindowChain(benchmark::State& state) {
   for (auto _ : state) {
@@ -499,6 +560,7 @@ int main(int argc, char** argv) {
   if (!reports || std::string(reports) != "0") {
     ReportFrames();
     ReportAllocations();
+    ReportPlayAllocations();
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -73,6 +73,20 @@ void CollectWorld(Node* n, const Camera& cam, const SortingGroup* group, uint32_
                def->height / def->pixelsPerUnit * s.y * ppu};
       d.color = sr->color;
       d.fixedSprite = sr->fixedSprite;
+      if (!sr->scaleLoop.empty()) {
+        // Each scale of the loop as the node's own, through its parents as DrawScale goes.
+        sr->loopSizes.resize(sr->scaleLoop.size());
+        for (size_t k = 0; k < sr->scaleLoop.size(); ++k) {
+          Vec3 ls = sr->scaleLoop[k];
+          for (const Node* p = n->Parent(); p; p = p->Parent()) {
+            Vec3 ps = g_prepare ? PrepareScale(p->localScale) : p->localScale;
+            ls = {ls.x * ps.x, ls.y * ps.y, ls.z * ps.z};
+          }
+          sr->loopSizes[k] = {def->width / def->pixelsPerUnit * ls.x * ppu,
+                              def->height / def->pixelsPerUnit * ls.y * ppu};
+        }
+        d.loopSizes = &sr->loopSizes;
+      }
       WorldItems().push_back(
           {group ? group->sortingOrder : sr->sortingOrder, group ? sr->sortingOrder : 0, seq++, d});
     } else if (c->role() == Component::Role::WorldText) {

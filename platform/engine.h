@@ -32,6 +32,7 @@ struct DrawCmd {
   const std::string* text = nullptr;  // valid until the next Step
   bool fit = false;                   // shrink text to dst.w
   bool fixedSprite = false;           // never stands in for another of its sprite's family
+  const std::vector<Vec2>* loopSizes = nullptr;  // the sizes it steps through (SpriteRenderer)
 };
 
 class Engine {

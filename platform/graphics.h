@@ -65,6 +65,11 @@ class SpriteRenderer : public Graphic {
   // The object only ever shows this sprite, never another of its family in its place (a
   // decoration): a renderer then prepares this sprite alone, not its whole family.
   bool fixedSprite = false;
+  // The local scales the node steps through over and over (a pulse in steps): a renderer
+  // makes the sprite at each of them the first time it is drawn, so that no step costs more
+  // than another later. The draw list fills `loopSizes` with their sizes on screen.
+  std::vector<Vec3> scaleLoop;
+  std::vector<Vec2> loopSizes;
 };
 
 // Sorts everything drawn below its node together, at its own order.

@@ -283,6 +283,18 @@ size_t LevelMap::ActiveLevelCount() const {
 
 // ---- Buttons -------------------------------------------------------------------------------
 
+// Tells the renderer every scale the node steps through in Animate (the same arithmetic):
+// the frontier glow's, or the standing character's breath.
+static void DeclareLoop(Node* n, bool breath, int steps) {
+  auto* sr = n ? n->GetComponent<SpriteRenderer>() : nullptr;
+  if (!sr || !sr->scaleLoop.empty()) return;
+  constexpr float kTurn = 2 * 3.14159265f;
+  for (int k = 0; k < steps; ++k) {
+    float s = 1.0f + (breath ? 0.035f : 0.07f) * std::sin(kTurn * static_cast<float>(k) / steps);
+    sr->scaleLoop.push_back(breath ? Vec3{2.0f - s, s, 1} : Vec3{s, s, 1});
+  }
+}
+
 void LevelMap::Dress(MapLevel* level) {
   level->dressed = true;
   dressed_.emplace_back(level);
@@ -327,6 +339,7 @@ void LevelMap::Style(MapLevel* level) {
   if (p.number) p.number->color = locked ? numberLocked : numberOpen;
   if (p.lockMark) p.lockMark->SetActive(locked);
   if (p.frontierMark) p.frontierMark->SetActive(frontier);
+  if (frontier) DeclareLoop(p.frontierMark, false, kGlowSteps);
   if (p.starRow) p.starRow->SetActive(!locked);
   for (int k = 0; k < 3; ++k)
     if (p.stars[k]) p.stars[k]->sprite = k < stars ? starOn : starOff;
@@ -524,6 +537,7 @@ void LevelMap::HandlePointer() {
 void LevelMap::PlaceCharacter(int level) {
   characterLevel_ = level;
   if (!character) return;
+  DeclareLoop(character, true, kBreathSteps);
   character->SetActive(level > 0);
   if (level > 0) character->SetWorldPosition(LevelPosition(level) + characterOffset);
 }

@@ -22,7 +22,6 @@ constexpr int kMaxTexture = 4096;
 // as smooth to the eye as 4x4 at little more than half the work.
 constexpr int kSupersample = 3;
 constexpr long kLargeRaster = 400 * 400;     // pixels beyond which a sprite takes 2x2 samples
-constexpr uint64_t kTextKeepFrames = 600;    // drawn frames an unused text stays cached
 constexpr uint64_t kRasterKeepFrames = 600;  // and an unused sprite size
 constexpr uint64_t kTwinKeepFrames = 600;    // and a copy of one kept for scaled or tinted use
 constexpr int kSettleFrames = 3;             // frames running a new size is asked for to settle
@@ -30,6 +29,13 @@ constexpr uint64_t kChurnFrames = 120;       // a sprite settling at new sizes t
 constexpr double kRasterBudget = 0.004;      // seconds a frame may spend on settled sizes
 constexpr int kMaxDirtyRects = 12;
 constexpr size_t kMaxPreparedTexts = 200;  // texts a scene prepares
+// Texts not prepared by the scene beyond which a new one takes the place of the one drawn longest
+// ago; and the entries and textures of texts gone that are kept for new ones.
+constexpr size_t kLooseTexts = 48;
+constexpr size_t kSpareTexts = 32;
+constexpr size_t kSpareTextures = 48;
+constexpr size_t kSpareTextBytes = 256 * 1024;
+constexpr size_t kFitSlots = 1024, kFitTextSlots = 512;
 constexpr int kBandRows = 24;              // rows of a sprite rasterised in one step
 constexpr float kWholeFrameShare = 0.6f;   // dirty area beyond which the frame is drawn whole
 
@@ -265,7 +271,10 @@ SdlDraw::SdlDraw(SDL_Renderer* renderer) : renderer_(renderer) {
   dirty_.reserve(64);
   rasters_.reserve(512);
   texts_.reserve(512);
-  fitted_.reserve(1024);
+  fitted_.assign(kFitSlots, {});
+  fitLast_.assign(kFitTextSlots, {});
+  spareTexts_.reserve(kSpareTexts);
+  spareTextures_.reserve(kSpareTextures);
 }
 
 SdlDraw::~SdlDraw() { DropTextures(); }
@@ -274,7 +283,9 @@ bool SdlDraw::SetFont(const std::string& path, std::string* error) {
   font_.reset();
   for (auto& [k, e] : texts_) DestroyText(e);
   texts_.clear();
-  fitted_.clear();
+  DropSpareTexts();
+  std::fill(fitted_.begin(), fitted_.end(), FitSlot{});
+  std::fill(fitLast_.begin(), fitLast_.end(), FitMemo{});
   fontPath_.clear();
   haveLast_ = false;
   if (path.empty()) {
@@ -334,8 +345,9 @@ void SdlDraw::DropTextures() {
   rasters_.clear();
   for (auto& [k, e] : texts_) DestroyText(e);
   texts_.clear();
-  fitted_.clear();
-  fitLast_.clear();
+  DropSpareTexts();
+  std::fill(fitted_.begin(), fitted_.end(), FitSlot{});
+  std::fill(fitLast_.begin(), fitLast_.end(), FitMemo{});
   items_.clear();
   lastItems_.clear();
   haveLast_ = false;
@@ -343,6 +355,7 @@ void SdlDraw::DropTextures() {
   job_.active = false;
   prep_.clear();
   prepNext_ = 0;
+  std::fill(std::begin(loopsQueued_), std::end(loopsQueued_), 0);
 }
 
 // ---- Sprites -----------------------------------------------------------------------------
@@ -626,7 +639,9 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
   if (StartJob(j) && StepJob(j, 0)) tex = FinishJob(j);
   FreeJob(j);
   rasterSpent_ += SecondsSince(t0);
-  Raster* made = Store(j, tex, false);
+  // A block of the board at a size it settled at comes back at that size all through the
+  // scene (each number in turn): kept while the scene lasts, as if prepared.
+  Raster* made = Store(j, tex, settled && !atRest && !def->family.empty() && !ui);
   if (settled && best) {
     churn.count = frame_ - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
     churn.lastFrame = frame_;
@@ -648,18 +663,18 @@ SdlFont* SdlDraw::Font(int px) {
 }
 
 namespace {
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
+// Calls `f` with each line of `text` (split at '\n', a '\r' before it left out).
+template <class F>
+void ForEachLine(std::string_view text, F&& f) {
   size_t start = 0;
   while (true) {
     size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (nl == std::string::npos) break;
+    std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    f(line);
+    if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
-  return lines;
 }
 }  // namespace
 
@@ -668,27 +683,27 @@ int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, fl
   uint64_t key =
       Mix(Mix(Mix(textHash, static_cast<uint64_t>(px)), static_cast<uint64_t>(std::lround(maxW))),
           static_cast<uint64_t>(std::lround(maxH)));
-  if (auto it = fitted_.find(key); it != fitted_.end()) return it->second;
+  FitSlot& slot = fitted_[key % fitted_.size()];
+  if (slot.size > 0 && slot.key == key) return slot.size;
   // A size that is still changing (a pop) takes the last fitted size of the same text in
   // proportion, rather than measuring the text again at every size it passes.
-  auto last = fitLast_.find(textHash);
-  if (last != fitLast_.end() && last->second.px > 0 &&
+  FitMemo& last = fitLast_[textHash % fitLast_.size()];
+  if (last.text == textHash && last.px > 0 &&
       !Settled(Mix(key, 0xf17ull), false, kSettleFrames)) {
-    const FitMemo& m = last->second;
     unsettled_ = true;  // measured once it stays
     return std::max(
-        4, static_cast<int>(std::lround(static_cast<float>(m.size) * static_cast<float>(px) /
-                                        static_cast<float>(m.px))));
+        4, static_cast<int>(std::lround(static_cast<float>(last.size) * static_cast<float>(px) /
+                                        static_cast<float>(last.px))));
   }
-  if (fitted_.size() > 4096) fitted_.clear();
-  if (fitLast_.size() > 4096) fitLast_.clear();
-  std::vector<std::string> lines = SplitLines(text);
   auto fits = [&](int size, float& ratio) {
     SdlFont* f = Font(size);
     if (!f) return true;
-    int widest = 0;
-    for (auto& l : lines) widest = std::max(widest, f->Width(l));
-    float height = static_cast<float>(f->LineSkip()) * static_cast<float>(lines.size());
+    int widest = 0, lines = 0;
+    ForEachLine(text, [&](std::string_view l) {
+      widest = std::max(widest, f->Width(l));
+      ++lines;
+    });
+    float height = static_cast<float>(f->LineSkip()) * static_cast<float>(lines);
     ratio = 1;
     if (maxW > 0 && widest > maxW) ratio = std::min(ratio, maxW / static_cast<float>(widest));
     if (maxH > 0 && height > maxH) ratio = std::min(ratio, maxH / height);
@@ -698,9 +713,120 @@ int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, fl
   float ratio = 1;
   for (int tries = 0; tries < 8 && size > 4 && !fits(size, ratio); ++tries)
     size = std::max(4, std::min(size - 1, static_cast<int>(std::floor(size * ratio))));
-  fitted_[key] = size;
-  fitLast_[textHash] = {px, size};
+  slot = {key, size};
+  last = {textHash, px, size};
   return size;
+}
+
+SdlDraw::SpareTexture SdlDraw::TextTexture(int w, int h) {
+  size_t best = spareTextures_.size();
+  for (size_t i = 0; i < spareTextures_.size(); ++i) {
+    const SpareTexture& t = spareTextures_[i];
+    bool fits = software_ ? t.w >= w && t.h >= h : t.w == w && t.h == h;
+    if (fits && (best == spareTextures_.size() ||
+                 t.w * t.h < spareTextures_[best].w * spareTextures_[best].h))
+      best = i;
+  }
+  if (best < spareTextures_.size()) {
+    SpareTexture t = spareTextures_[best];
+    spareTextures_.erase(spareTextures_.begin() + static_cast<long>(best));
+    spareTextureBytes_ -= static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    return t;
+  }
+  SpareTexture t;
+  if (software_) {
+    // A little room to spare, so that the next texts of about this size fit when this one goes.
+    t.w = std::min(kMaxTexture, (w + 15) / 16 * 16);
+    t.h = std::min(kMaxTexture, (h + 7) / 8 * 8);
+    // Not a static texture: see MakeTexture.
+    t.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              t.w, t.h);
+  } else {
+    t.w = w;
+    t.h = h;
+    t.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  }
+  if (!t.tex) return {};
+  SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  PrimeCopy(t.tex);
+  return t;
+}
+
+void SdlDraw::ReleaseText(TextEntry& e) {
+  for (TextLine& l : e.lines) {
+    for (SDL_Texture*& t : l.twins) {
+      if (t) SDL_DestroyTexture(t);
+      t = nullptr;
+    }
+    if (!l.tex) continue;
+    // The spares kept longest go first: the one just given back is the likeliest to be taken.
+    size_t bytes = static_cast<size_t>(l.texW) * static_cast<size_t>(l.texH) * 4;
+    while (!spareTextures_.empty() && (spareTextures_.size() >= kSpareTextures ||
+                                       spareTextureBytes_ + bytes > kSpareTextBytes)) {
+      const SpareTexture& old = spareTextures_.front();
+      spareTextureBytes_ -= static_cast<size_t>(old.w) * static_cast<size_t>(old.h) * 4;
+      SDL_DestroyTexture(old.tex);
+      spareTextures_.erase(spareTextures_.begin());
+    }
+    if (bytes <= kSpareTextBytes) {
+      spareTextures_.push_back({l.tex, l.texW, l.texH});
+      spareTextureBytes_ += bytes;
+    } else {
+      SDL_DestroyTexture(l.tex);
+    }
+    l.tex = nullptr;
+  }
+  e.lines.clear();
+}
+
+std::unordered_map<uint64_t, SdlDraw::TextEntry>::iterator SdlDraw::RetireText(
+    std::unordered_map<uint64_t, TextEntry>::iterator it) {
+  ReleaseText(it->second);
+  auto next = std::next(it);
+  auto node = texts_.extract(it);
+  if (spareTexts_.size() < kSpareTexts) spareTexts_.push_back(std::move(node));
+  return next;
+}
+
+void SdlDraw::DropSpareTexts() {
+  for (SpareTexture& t : spareTextures_) SDL_DestroyTexture(t.tex);
+  spareTextures_.clear();
+  spareTextureBytes_ = 0;
+  spareTexts_.clear();
+}
+
+std::unordered_map<uint64_t, SdlDraw::TextEntry>::node_type SdlDraw::TextNode(int w, int h) {
+  if (!spareTexts_.empty()) {
+    auto node = std::move(spareTexts_.back());
+    spareTexts_.pop_back();
+    return node;
+  }
+  // Many texts shown a while ago (the scores of a play go by one after another): the one drawn
+  // longest ago makes room.
+  // Among those, the oldest whose texture holds the new line (w x h) when there is one.
+  size_t loose = 0;
+  auto oldest = texts_.end(), oldestFit = texts_.end();
+  for (auto it = texts_.begin(); it != texts_.end(); ++it) {
+    const TextEntry& e = it->second;
+    if (e.pinned) continue;
+    ++loose;
+    if (e.lastUsed == frame_) continue;
+    if (oldest == texts_.end() || e.lastUsed < oldest->second.lastUsed) oldest = it;
+    bool fits = !e.lines.empty() && e.lines[0].tex &&
+                (software_ ? e.lines[0].texW >= w && e.lines[0].texH >= h
+                           : e.lines[0].texW == w && e.lines[0].texH == h);
+    if (fits && (oldestFit == texts_.end() || e.lastUsed < oldestFit->second.lastUsed))
+      oldestFit = it;
+  }
+  if (oldestFit != texts_.end()) oldest = oldestFit;
+  if (loose >= kLooseTexts && oldest != texts_.end()) {
+    ReleaseText(oldest->second);
+    return texts_.extract(oldest);
+  }
+  std::unordered_map<uint64_t, TextEntry> one;
+  one.emplace(0, TextEntry{});
+  return one.extract(one.begin());
 }
 
 SdlDraw::TextEntry* SdlDraw::TextFor(const std::string& text, uint64_t textHash, int px,
@@ -714,8 +840,7 @@ SdlDraw::TextEntry* SdlDraw::TextFor(const std::string& text, uint64_t textHash,
       it->second.pinned |= prepare;
       return &it->second;
     }
-    DestroyText(it->second);
-    texts_.erase(it);
+    RetireText(it);
   }
   bool settled = Settled(key, prepare, kSettleFrames);
   if (!prepare) {
@@ -733,30 +858,51 @@ SdlDraw::TextEntry* SdlDraw::TextFor(const std::string& text, uint64_t textHash,
   SdlFont* font = Font(px);
   if (!font) return nullptr;
   Uint64 t0 = SDL_GetPerformanceCounter();
-  TextEntry e;
-  e.text = text;
+  SdlFont::Extent first;
+  ForEachLine(text, [&](std::string_view line) {
+    if (first.w == 0) first = font->Measure(line);
+  });
+  auto node = TextNode(first.w, first.h);
+  TextEntry& e = node.mapped();
+  e.text.assign(text);
   e.textHash = textHash;
   e.px = px;
   e.lineSkip = font->LineSkip();
   e.lastUsed = frame_;
   e.pinned = prepare;
   e.serial = nextSerial_++;
-  for (auto& line : SplitLines(text)) {
+  e.lines.clear();
+  ForEachLine(text, [&](std::string_view line) {
     TextLine tl;
-    if (!line.empty()) {
-      if (SDL_Surface* surf = font->Render(line)) {
-        tl.tex = MakeTexture(surf);
-        tl.w = surf->w;
-        tl.h = surf->h;
-        SDL_FreeSurface(surf);
+    SdlFont::Extent ext = font->Measure(line);
+    SpareTexture t = ext.w > 0 ? TextTexture(ext.w, ext.h) : SpareTexture{};
+    if (t.tex) {
+      // Composed straight into the software renderer's pixels; through a buffer for a GPU.
+      SDL_Rect area{0, 0, ext.w, ext.h};
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (software_ && SDL_LockTexture(t.tex, &area, &pixels, &pitch) == 0) {
+        font->RenderInto(line, ext, pixels, pitch);
+        SDL_UnlockTexture(t.tex);
+      } else {
+        size_t n = static_cast<size_t>(ext.w) * static_cast<size_t>(ext.h);
+        if (lineBuf_.size() < n) lineBuf_.resize(n);
+        font->RenderInto(line, ext, lineBuf_.data(), ext.w * 4);
+        SDL_UpdateTexture(t.tex, &area, lineBuf_.data(), ext.w * 4);
       }
+      tl.tex = t.tex;
+      tl.w = ext.w;
+      tl.h = ext.h;
+      tl.texW = t.w;
+      tl.texH = t.h;
     }
     e.lines.push_back(tl);
-  }
+  });
   rasterSpent_ += static_cast<double>(SDL_GetPerformanceCounter() - t0) /
                   static_cast<double>(SDL_GetPerformanceFrequency());
   ++rasterCount_;
-  return &texts_.emplace(key, std::move(e)).first->second;
+  node.key() = key;
+  return &texts_.insert(std::move(node)).position->second;
 }
 
 // ---- Resolving the draw list -------------------------------------------------------------
@@ -826,6 +972,7 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
     return;
   }
   bool flipX = d.dst.w < 0, flipY = d.dst.h < 0;
+  if (d.loopSizes) PrepareLoop(d, *def);
   Raster* fb = nullptr;
   Raster* r = SpriteRaster(d.sprite, w, h, flipX, flipY, uiScale, d.ui, &fb);
   float left = d.dst.cx - aw / 2, top = static_cast<float>(outH_) - (d.dst.cy + ah / 2);
@@ -859,6 +1006,33 @@ SdlDraw::Piece SdlDraw::NinePiece(const SpriteDef& def, int w, int h, bool ui, f
   if (def.border * k > limit) k *= limit / (def.border * k);
   return {std::clamp(static_cast<int>(std::ceil(def.width * k)), 1, kMaxTexture),
           std::clamp(static_cast<int>(std::ceil(def.height * k)), 1, kMaxTexture)};
+}
+
+void SdlDraw::PrepareLoop(const DrawCmd& d, const SpriteDef& def) {
+  if (def.border > 0 || d.loopSizes->empty()) return;
+  uint64_t key = Mix(static_cast<uint64_t>(d.sprite) + 1, d.ui ? 1 : 0);
+  for (const Vec2& s : *d.loopSizes)
+    key = Mix(Mix(key, static_cast<uint64_t>(std::lround(s.x * 16))),
+              static_cast<uint64_t>(std::lround(s.y * 16)));
+  for (uint64_t k : loopsQueued_)
+    if (k == key) return;
+  loopsQueued_[nextLoop_++ % std::size(loopsQueued_)] = key;
+  for (const Vec2& s : *d.loopSizes) {
+    float aw = std::fabs(s.x), ah = std::fabs(s.y);
+    if (aw < 0.01f || ah < 0.01f) continue;
+    PrepItem p;
+    p.id = d.sprite;
+    p.w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);
+    p.h = std::clamp(static_cast<int>(std::lround(ah)), 1, kMaxTexture);
+    p.flipX = s.x < 0;
+    p.flipY = s.y < 0;
+    p.ui = d.ui;
+    if (Raster* r = FindRaster(RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui), p.id, &def, p.w,
+                               p.h))
+      r->pinned = true;
+    else
+      prep_.push_back(std::move(p));
+  }
 }
 
 void SdlDraw::ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiScale, float fill,
@@ -1276,6 +1450,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
   for (auto& [k, r] : rasters_) r.pinned = false;
   for (auto& [k, e] : texts_) e.pinned = false;
   restSize_.clear();
+  std::fill(std::begin(loopsQueued_), std::end(loopsQueued_), 0);
   std::unordered_map<uint64_t, bool> seen;
   size_t texts = 0;
   for (const DrawCmd& d : list) {
@@ -1283,6 +1458,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
       const SpriteDef* def = Sprites::Get(d.sprite);
       float aw = std::fabs(d.dst.w), ah = std::fabs(d.dst.h);
       if (!def || def->width <= 0 || def->height <= 0 || aw < 0.01f || ah < 0.01f) continue;
+      if (d.loopSizes) PrepareLoop(d, *def);
       PrepItem p;
       p.id = d.sprite;
       p.w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);
@@ -1413,12 +1589,12 @@ size_t SdlDraw::TextureBytes() const {
   }
   for (auto& [k, e] : texts_)
     for (auto& l : e.lines) {
-      size_t one = static_cast<size_t>(l.w) * l.h * 4;
+      size_t one = static_cast<size_t>(l.texW) * l.texH * 4;
       if (l.tex) bytes += one;
       for (SDL_Texture* t : l.twins)
         if (t) bytes += one;
     }
-  return bytes;
+  return bytes + spareTextureBytes_;
 }
 
 void SdlDraw::DropTwins(SDL_Texture* (&twins)[3], uint64_t twinUsed, uint64_t keep) {
@@ -1442,14 +1618,8 @@ void SdlDraw::Evict() {
       ++it;
     }
   }
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (!it->second.pinned && frame_ - it->second.lastUsed > kTextKeepFrames) {
-      DestroyText(it->second);
-      it = texts_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  // Texts stay: there are at most kLooseTexts besides the scene's own, and a new one takes the
+  // place of the one drawn longest ago.
 }
 
 void SdlDraw::Trim() {
@@ -1462,16 +1632,16 @@ void SdlDraw::Trim() {
       ++it;
     }
   }
+  // Texts go, but a few spare entries and textures stay (kSpareTexts, kSpareTextBytes): the
+  // next move's new scores are drawn in them.
   for (auto it = texts_.begin(); it != texts_.end();) {
-    if (!it->second.pinned && it->second.lastUsed != frame_) {
-      DestroyText(it->second);
-      it = texts_.erase(it);
-    } else {
+    if (!it->second.pinned && it->second.lastUsed != frame_)
+      it = RetireText(it);
+    else
       ++it;
-    }
   }
-  fitted_.clear();
-  fitLast_.clear();
+  std::fill(fitted_.begin(), fitted_.end(), FitSlot{});
+  std::fill(fitLast_.begin(), fitLast_.end(), FitMemo{});
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif

@@ -103,9 +103,15 @@ class SdlDraw {
     bool pinned = false;
   };
   struct TextLine {
-    SDL_Texture* tex = nullptr;
+    SDL_Texture* tex = nullptr;  // the line in its top-left w x h pixels
     SDL_Texture* twins[3] = {};
     uint64_t twinUsed = 0;
+    int w = 0, h = 0;
+    int texW = 0, texH = 0;  // the texture's own size
+  };
+  // A text texture kept for the next new line it can hold.
+  struct SpareTexture {
+    SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
   };
   struct TextEntry {
@@ -152,6 +158,9 @@ class SdlDraw {
   void ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiScale, float fill, int w,
                         int h);
   void ResolveText(const DrawCmd& d);
+  // Queues (pinned, as a scene's preparation) the sizes a sprite's loop steps through, once
+  // each loop.
+  void PrepareLoop(const DrawCmd& d, const SpriteDef& def);
   void ResolveLine(const DrawCmd& d);
   void AddCopy(SDL_Texture* tex, SDL_Texture* (&twins)[3], uint64_t& twinUsed, uint32_t serial,
                SDL_Rect src, SDL_FRect dst, SDL_Color c);
@@ -216,6 +225,20 @@ class SdlDraw {
   bool InBudget() const;
 
   SdlFont* Font(int px);
+  // A texture of at least w x h pixels for a line of text (exactly w x h for a GPU renderer,
+  // which filters past the line's edge): a spare one, else a new one; null when none can be
+  // made.
+  SpareTexture TextTexture(int w, int h);
+  // The entry a new text is stored in (its first line w x h pixels): a spare one, else, when
+  // there are many, the least recently used text not drawn in this frame (one whose texture
+  // holds the line if any does), else a new one. Its textures are given back.
+  std::unordered_map<uint64_t, TextEntry>::node_type TextNode(int w, int h);
+  // Gives a text's textures back to the spares (destroyed past the spares' bound).
+  void ReleaseText(TextEntry& e);
+  // Drops a text from the cache, keeping its entry and textures for the next new text.
+  std::unordered_map<uint64_t, TextEntry>::iterator RetireText(
+      std::unordered_map<uint64_t, TextEntry>::iterator it);
+  void DropSpareTexts();
   TextEntry* TextFor(const std::string& text, uint64_t textHash, int px, bool prepare,
                      TextEntry** fallback);
   int FitPixelSize(const std::string& text, uint64_t textHash, int px, float maxW, float maxH);
@@ -235,11 +258,24 @@ class SdlDraw {
   std::unique_ptr<SdlFont> font_;  // one face, set to the size in use
   std::unordered_map<uint64_t, Raster> rasters_;
   std::unordered_map<uint64_t, TextEntry> texts_;
-  std::unordered_map<uint64_t, int> fitted_;
+  // Entries and textures of texts no longer cached, kept for new ones (bounded: see
+  // kSpareTexts and kSpareTextBytes), and the pixels a new line is composed in.
+  std::vector<std::unordered_map<uint64_t, TextEntry>::node_type> spareTexts_;
+  std::vector<SpareTexture> spareTextures_;
+  size_t spareTextureBytes_ = 0;
+  std::vector<uint32_t> lineBuf_;
+  // Fitted sizes by text, size and box; and per text the last size it was fitted at. Kept in
+  // slots chosen by the key (a newer key takes an older one's slot): a memo only.
+  struct FitSlot {
+    uint64_t key = 0;
+    int size = 0;  // 0: empty
+  };
+  std::vector<FitSlot> fitted_;
   struct FitMemo {
+    uint64_t text = 0;
     int px = 0, size = 0;
   };
-  std::unordered_map<uint64_t, FitMemo> fitLast_;  // per text: the last size it was fitted at
+  std::vector<FitMemo> fitLast_;
   Pending pending_[64];
   struct Churn {
     uint64_t lastFrame = 0;
@@ -250,6 +286,8 @@ class SdlDraw {
   // Per sprite (and mirroring, and canvas or world): the largest size it was prepared at.
   std::unordered_map<uint64_t, std::pair<int, int>> restSize_;
   std::vector<PrepItem> prep_;
+  uint64_t loopsQueued_[16] = {};  // the loops queued since the scene's preparation
+  size_t nextLoop_ = 0;
   size_t prepNext_ = 0;
   RasterJob job_;
 

@@ -54,21 +54,16 @@ bool Invisible(char32_t c) {
          (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-// Adds the coverage of the glyph rendered from `slot` to the alpha of `surface` (ARGB8888) with
-// its top-left pixel at (x, y); what falls outside is left out. Where glyphs overlap their
-// coverage is combined bit by bit, as the text has always been drawn.
-void Blit(FT_GlyphSlot slot, SDL_Surface* surface, int x, int y) {
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
-  const FT_Bitmap& bm = slot->bitmap;
-  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return;
-  int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
-  int c0 = std::max(0, -x), c1 = std::min(w, surface->w - x);
-  int r0 = std::max(0, -y), r1 = std::min(h, surface->h - y);
+// Adds coverage rows (`bw` bytes each) to the alpha of ARGB8888 pixels (`w` x `h`, rows of
+// `pitch` bytes) with the top-left at (x, y); what falls outside is left out. Where glyphs
+// overlap their coverage is combined bit by bit, as the text has always been drawn.
+void Blit(const unsigned char* bits, int bw, int bh, unsigned char* pixels, int pitch, int w,
+          int h, int x, int y) {
+  int c0 = std::max(0, -x), c1 = std::min(bw, w - x);
+  int r0 = std::max(0, -y), r1 = std::min(bh, h - y);
   for (int r = r0; r < r1; ++r) {
-    const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
-    auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
-                                          static_cast<ptrdiff_t>(y + r) * surface->pitch) +
-                x;
+    const unsigned char* src = bits + static_cast<ptrdiff_t>(r) * bw;
+    auto* dst = reinterpret_cast<Uint32*>(pixels + static_cast<ptrdiff_t>(y + r) * pitch) + x;
     for (int c = c0; c < c1; ++c) dst[c] |= static_cast<Uint32>(src[c]) << 24;
   }
 }
@@ -160,17 +155,125 @@ SdlFont::~SdlFont() {
 
 bool SdlFont::SetPixelSize(int px) {
   if (px == px_) return true;
-  if (px < 1 || px > kMaxSurfaceSide || FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px)))
+  if (px < 1 || px > kMaxSurfaceSide) return false;
+  for (const SizeMetrics& m : metrics_)
+    if (m.px == px) {
+      px_ = px;
+      ascent_ = m.ascent;
+      height_ = m.height;
+      lineSkip_ = m.lineSkip;
+      return true;
+    }
+  if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px))) {
+    facePx_ = 0;  // whatever FreeType left it at
     return false;
-  px_ = px;
+  }
+  px_ = facePx_ = px;
   FT_Fixed scale = face_->size->metrics.y_scale;
   ascent_ = CeilPixels(FT_MulFix(face_->ascender, scale));
   height_ = CeilPixels(FT_MulFix(face_->ascender - face_->descender, scale));
   lineSkip_ = CeilPixels(FT_MulFix(face_->height, scale));
+  metrics_[nextMetrics_++ % std::size(metrics_)] = {px, ascent_, height_, lineSkip_};
   return true;
 }
 
-SdlFont::Box SdlFont::Lay(std::string_view line, SDL_Surface* surface, int left, int baseline) {
+bool SdlFont::FaceAtSize() {
+  if (facePx_ == px_) return true;
+  if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px_))) {
+    facePx_ = 0;
+    return false;
+  }
+  facePx_ = px_;
+  return true;
+}
+
+void SdlFont::SetGlyphCache(bool on) {
+  cacheOn_ = on;
+  if (!on) {
+    glyphs_.clear();
+    glyphBytes_ = 0;
+  }
+}
+
+bool SdlFont::LoadGlyph(char32_t c, Glyph& g, bool render) {
+  if (!FaceAtSize()) return false;
+  g.index = FT_Get_Char_Index(face_, c);
+  g.loaded = g.coverage = false;
+  g.left = g.top = g.w = g.h = g.bw = g.bh = 0;
+  g.advance = 0;
+  g.bits.clear();
+  if (FT_Load_Glyph(face_, g.index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return true;
+  g.loaded = true;
+  FT_GlyphSlot slot = face_->glyph;
+  // Loading gives the place and size of the glyph's bitmap; rendering fills it.
+  g.left = slot->bitmap_left;
+  g.top = -slot->bitmap_top;
+  g.w = static_cast<int>(slot->bitmap.width);
+  g.h = static_cast<int>(slot->bitmap.rows);
+  g.advance = slot->advance.x;
+  if (!render || g.w <= 0 || g.h <= 0 || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    return true;
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
+  g.bw = static_cast<int>(bm.width);
+  g.bh = static_cast<int>(bm.rows);
+  g.bits.resize(static_cast<size_t>(g.bw) * static_cast<size_t>(g.bh));
+  for (int r = 0; r < g.bh; ++r)
+    std::memcpy(g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.bw),
+                bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch, static_cast<size_t>(g.bw));
+  g.coverage = true;
+  return true;
+}
+
+const SdlFont::Glyph* SdlFont::GlyphFor(char32_t c, bool draw) {
+  uint64_t key = (static_cast<uint64_t>(px_) << 32) | static_cast<uint64_t>(c);
+  if (cacheOn_)
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+      it->second.used = tick_;
+      return &it->second;
+    }
+  // Measuring needs no coverage: loaded, not kept (a text fitted to its box tries sizes that are
+  // never drawn), which allocates nothing.
+  if (!cacheOn_ || !draw) return LoadGlyph(c, scratch_, draw) ? &scratch_ : nullptr;
+  Glyph g;
+  if (!LoadGlyph(c, g, true)) return nullptr;
+  g.used = tick_;
+  glyphBytes_ += g.bits.size();
+  Glyph* stored = &glyphs_.emplace(key, std::move(g)).first->second;
+  if (glyphBytes_ > kGlyphCacheBytes) TrimGlyphs();
+  return stored;
+}
+
+void SdlFont::TrimGlyphs() {
+  // The glyphs used longest ago, down to three quarters of the budget; never those of the line
+  // being laid out.
+  std::vector<std::pair<uint64_t, size_t>> ages;
+  ages.reserve(glyphs_.size());
+  for (const auto& [k, g] : glyphs_) ages.emplace_back(g.used, g.bits.size());
+  std::sort(ages.begin(), ages.end());
+  size_t bytes = glyphBytes_;
+  uint64_t cut = 0;
+  bool any = false;
+  for (const auto& [used, size] : ages) {
+    if (bytes <= kGlyphCacheBytes / 4 * 3 || used >= tick_) break;
+    bytes -= size;
+    cut = used;
+    any = true;
+  }
+  if (!any) return;
+  for (auto it = glyphs_.begin(); it != glyphs_.end();) {
+    if (it->second.used <= cut) {
+      glyphBytes_ -= it->second.bits.size();
+      it = glyphs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+SdlFont::Box SdlFont::Lay(std::string_view line, unsigned char* pixels, int pitch, int w, int h,
+                          int left, int baseline) {
+  ++tick_;
   Box box{0, 0, -ascent_, height_ - ascent_};
   const bool kern = kerning_ && FT_HAS_KERNING(face_);
   FT_Pos pen = 0;  // 26.6 pixels
@@ -178,28 +281,27 @@ SdlFont::Box SdlFont::Lay(std::string_view line, SDL_Surface* surface, int left,
   for (size_t i = 0; i < line.size();) {
     char32_t c = NextCodePoint(line, &i);
     if (Invisible(c)) continue;
-    FT_UInt glyph = FT_Get_Char_Index(face_, c);
-    if (FT_Load_Glyph(face_, glyph, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) {
+    const Glyph* g = GlyphFor(c, pixels != nullptr);
+    if (!g || !g->loaded) {
       prev = 0;
       continue;
     }
-    if (kern && prev && glyph) {
+    FT_UInt glyph = g->index;
+    if (kern && prev && glyph && FaceAtSize()) {
       FT_Vector k{0, 0};
       if (FT_Get_Kerning(face_, prev, glyph, FT_KERNING_UNFITTED, &k) == 0) pen += k.x;
     }
     prev = glyph;
-    FT_GlyphSlot slot = face_->glyph;
-    // Loading gives the place and size of the glyph's bitmap; rendering fills it.
-    int gx = FloorPixels(pen) + slot->bitmap_left, gy = -slot->bitmap_top;
-    int gw = static_cast<int>(slot->bitmap.width), gh = static_cast<int>(slot->bitmap.rows);
-    if (gw > 0 && gh > 0) {
+    int gx = FloorPixels(pen) + g->left, gy = g->top;
+    if (g->w > 0 && g->h > 0) {
       box.x0 = std::min(box.x0, gx);
-      box.x1 = std::max(box.x1, gx + gw);
+      box.x1 = std::max(box.x1, gx + g->w);
       box.y0 = std::min(box.y0, gy);
-      box.y1 = std::max(box.y1, gy + gh);
-      if (surface) Blit(slot, surface, left + gx, baseline + gy);
+      box.y1 = std::max(box.y1, gy + g->h);
+      if (pixels && g->coverage)
+        Blit(g->bits.data(), g->bw, g->bh, pixels, pitch, w, h, left + gx, baseline + gy);
     }
-    pen += slot->advance.x;
+    pen += g->advance;
   }
   box.x1 = std::max(box.x1, FloorPixels(pen));
   return box;
@@ -207,18 +309,34 @@ SdlFont::Box SdlFont::Lay(std::string_view line, SDL_Surface* surface, int left,
 
 int SdlFont::Width(std::string_view line) {
   if (line.empty()) return 0;
-  Box b = Lay(line, nullptr, 0, 0);
+  Box b = Lay(line, nullptr, 0, 0, 0, 0, 0);
   return b.x1 - b.x0;
 }
 
-SDL_Surface* SdlFont::Render(std::string_view line) {
-  if (line.empty()) return nullptr;
-  Box b = Lay(line, nullptr, 0, 0);
+SdlFont::Extent SdlFont::Measure(std::string_view line) {
+  if (line.empty()) return {};
+  Box b = Lay(line, nullptr, 0, 0, 0, 0, 0);
   int w = b.x1 - b.x0, h = b.y1 - b.y0;
-  if (w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) return {};
+  return {w, h};
+}
+
+void SdlFont::RenderInto(std::string_view line, Extent size, void* pixels, int pitch) {
+  auto* px = static_cast<unsigned char*>(pixels);
+  for (int y = 0; y < size.h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(px + static_cast<ptrdiff_t>(y) * pitch);
+    std::fill(row, row + size.w, 0x00FFFFFFu);
+  }
+  if (line.empty()) return;
+  Box b = Lay(line, nullptr, 0, 0, 0, 0, 0);
+  Lay(line, px, pitch, size.w, size.h, -b.x0, -b.y0);
+}
+
+SDL_Surface* SdlFont::Render(std::string_view line) {
+  Extent e = Measure(line);
+  if (e.w <= 0 || e.h <= 0) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, e.w, e.h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
-  SDL_FillRect(s, nullptr, 0x00FFFFFFu);
-  Lay(line, s, -b.x0, -b.y0);
+  RenderInto(line, e, s->pixels, s->pitch);
   return s;
 }

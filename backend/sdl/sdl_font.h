@@ -9,9 +9,12 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -47,20 +50,73 @@ class SdlFont {
   // or when the surface cannot be made.
   SDL_Surface* Render(std::string_view line);
 
+  // The size of the picture of `line` that Render makes (0 x 0 for an empty line, or one too
+  // large for a surface).
+  struct Extent {
+    int w = 0, h = 0;
+  };
+  Extent Measure(std::string_view line);
+  // Draws `line` as Render does into `pixels`: ARGB8888 rows of `pitch` bytes, `size` (its
+  // Measure) wide and high, every pixel of which is set.
+  void RenderInto(std::string_view line, Extent size, void* pixels, int pitch);
+
+  // The glyphs drawn are kept, at each size, as their coverage and place: a line of glyphs met
+  // before is laid out and drawn without FreeType, allocating nothing. At most
+  // kGlyphCacheBytes of coverage are kept; the glyphs used longest ago go first. Measuring
+  // alone keeps nothing. Off: every
+  // glyph is loaded and rendered by FreeType each time it is drawn (the same pixels).
+  void SetGlyphCache(bool on);
+  static constexpr size_t kGlyphCacheBytes = 192 * 1024;
+  size_t GlyphCacheBytes() const { return glyphBytes_; }
+  size_t CachedGlyphCount() const { return glyphs_.size(); }
+
  private:
   SdlFont() = default;
   struct Box {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // pixels, from the pen's start on the baseline, y down
   };
-  // Walks the glyphs of `line`: their box when `surface` is null, else draws them into it with
+  // A glyph at one size: where its bitmap goes from the pen (as loading places it), how far it
+  // advances, and its coverage as rendered.
+  struct Glyph {
+    unsigned index = 0;
+    bool loaded = false;     // FreeType loaded it (else it takes no room)
+    bool coverage = false;   // and rendered it as grey levels
+    int left = 0, top = 0;   // the bitmap's top-left from the pen, y down
+    int w = 0, h = 0;        // its size as loading gives it
+    int bw = 0, bh = 0;      // the rendered coverage's size (rows of bw bytes)
+    long advance = 0;        // 26.6 pixels
+    uint64_t used = 0;
+    std::vector<unsigned char> bits;
+  };
+  struct SizeMetrics {
+    int px = 0, ascent = 0, height = 0, lineSkip = 0;
+  };
+  // The glyph of `c` at the current size: from the cache, else through FreeType (into the
+  // cache when it is to be drawn, else into `scratch_`).
+  const Glyph* GlyphFor(char32_t c, bool draw);
+  // Loads (and with `render`, renders) the glyph; false when the face can't take the size.
+  bool LoadGlyph(char32_t c, Glyph& g, bool render);
+  // The face at the current size for FreeType's own calls.
+  bool FaceAtSize();
+  void TrimGlyphs();
+  // Walks the glyphs of `line`: their box when `pixels` is null, else draws them into it with
   // the baseline at row `baseline` and the pen starting at column `left`.
-  Box Lay(std::string_view line, SDL_Surface* surface, int left, int baseline);
+  Box Lay(std::string_view line, unsigned char* pixels, int pitch, int w, int h, int left,
+          int baseline);
 
   FT_LibraryRec_* library_ = nullptr;
   FT_FaceRec_* face_ = nullptr;
   int px_ = 0;
+  int facePx_ = 0;  // the size FreeType's face is set to
   bool kerning_ = false;
   int ascent_ = 0, height_ = 0, lineSkip_ = 0;
+  bool cacheOn_ = true;
+  std::unordered_map<uint64_t, Glyph> glyphs_;  // by size and code point
+  size_t glyphBytes_ = 0;
+  uint64_t tick_ = 0;
+  Glyph scratch_;
+  SizeMetrics metrics_[16];  // the sizes used lately
+  size_t nextMetrics_ = 0;
 };
 
 // The code point of `s` at byte `*pos` (which must be inside `s`), advancing past it. A byte

@@ -151,6 +151,41 @@ TEST_F(FontTest, MeasuredWidthIsTheRenderedWidth) {
   }
 }
 
+// Lines drawn from kept glyphs come out exactly as FreeType renders them glyph by glyph: at
+// sizes met before and new ones, going back and forth between sizes, with overlapping glyphs
+// (a combining accent, a tight pair), glyphs reaching left of the pen, a missing glyph's box,
+// kerning on, and after so many sizes that the oldest glyphs had to go.
+TEST_F(FontTest, KeptGlyphsDrawTheSamePixelsAsFreeType) {
+  std::string path = FindFontFile("");
+  std::unique_ptr<SdlFont> direct = SdlFont::Open(path);
+  ASSERT_TRUE(direct);
+  direct->SetGlyphCache(false);
+  static const char* const lines[] = {
+      "1270", "+36", "Chain x3", "Wo\xcc\x81w", "jjj", "AV", "\xe4\xb8\xad", "a\xffz", "  9 ",
+  };
+  auto same = [&](int px, bool kern) {
+    ASSERT_TRUE(font_->SetPixelSize(px));
+    ASSERT_TRUE(direct->SetPixelSize(px));
+    font_->SetKerning(kern);
+    direct->SetKerning(kern);
+    EXPECT_EQ(font_->Ascent(), direct->Ascent()) << px;
+    EXPECT_EQ(font_->LineSkip(), direct->LineSkip()) << px;
+    for (const char* line : lines) {
+      SCOPED_TRACE(std::string(line) + " at " + std::to_string(px) + " px");
+      Surface a = Render(line), b = Surface(direct->Render(line));
+      ASSERT_TRUE(a && b);
+      EXPECT_TRUE(SamePixels(a.get(), b.get()));
+    }
+  };
+  for (int round = 0; round < 2; ++round)  // cold, then every glyph kept
+    for (int px : {5, 13, 24, 61, 24, 13})
+      for (bool kern : {false, true}) same(px, kern);
+  // Large sizes, past what is kept: the oldest glyphs go, the pictures stay.
+  for (int px = 100; px < 190; px += 9) same(px, false);
+  EXPECT_LE(font_->GlyphCacheBytes(), SdlFont::kGlyphCacheBytes + 190 * 190 * 8);
+  for (int px : {13, 24, 177}) same(px, true);
+}
+
 // A line with nothing to show has no surface and no width; spaces alone do have width.
 TEST_F(FontTest, EmptyAndInvisibleLinesHaveNoSurface) {
   ASSERT_TRUE(font_->SetPixelSize(24));

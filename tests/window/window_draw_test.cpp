@@ -27,17 +27,20 @@
 #include "platform/audio.h"
 #include "platform/file_prefs.h"
 #include "platform/graphics.h"
+#include "platform/levelmap.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/system.h"
 #include "scenes/scenes.h"
 #include "ui/gui_ingame.h"
+#include "ui/loading_win.h"
 
 // ---- Counting allocations: our code through operator new, SDL through its own hooks -----------
 
 namespace {
 std::atomic<long> gAllocations{0};
-// This thread's allocations made outside the built-in player's thinking: the game's own.
+// This thread's allocations made outside the built-in player's thinking (through operator new
+// and SDL's allocator): the game's own.
 thread_local long tGameAllocations = 0;
 
 void Note() {
@@ -51,15 +54,15 @@ void* Counted(std::size_t size) {
   throw std::bad_alloc();
 }
 void* SdlMalloc(size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   return std::malloc(n);
 }
 void* SdlCalloc(size_t n, size_t s) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   return std::calloc(n, s);
 }
 void* SdlRealloc(void* p, size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Note();
   return std::realloc(p, n);
 }
 void SdlFree(void* p) { std::free(p); }
@@ -277,7 +280,7 @@ TEST_F(WindowDraw, PreparationCoversWhatTheSceneMayShow) {
         << "game, block " << n;
 }
 
-// Warm frames standing still: the menu, and the game with a block waiting. Counted in the
+// Warm frames standing still: the menu, the game with a block waiting, and the map. Counted in the
 // headless backend (the draw list only) and through the window's drawing.
 TEST_F(WindowDraw, WarmFramesStandingStillAllocateNothing) {
   ASSERT_TRUE(gHooked);
@@ -318,6 +321,25 @@ TEST_F(WindowDraw, WarmFramesStandingStillAllocateNothing) {
     ASSERT_EQ(game->GameState(), GameManager::State::Playing);
     ASSERT_NE(game->SpawnedBlock(), nullptr);
     EXPECT_EQ(count(), 0) << "game, block waiting";
+
+    // The map: its frontier glow and its character breathe through loops of sizes, every one
+    // made before the map shows (no size of them is rasterised once the loading window is gone).
+    Load("Levels", frames);
+    auto shown = [] {
+      LoadingWin* win = LoadingWin::Instance();
+      return LevelMap::Instance() && LevelMap::Instance()->LaidOut() &&
+             !(win && win->node()->ActiveSelf());
+    };
+    for (int i = 0; i < 3000 && !(shown() && !(window && frame->draw().Preparing())); ++i)
+      Frame(frames);
+    ASSERT_TRUE(shown());
+    uint64_t rasters = window ? frame->draw().RasterCount() : 0;
+    for (int i = 0; i < 240; ++i) Frame(frames);  // both loops, twice
+    if (window) {
+      EXPECT_EQ(frame->draw().RasterCount(), rasters) << "map, sizes made once shown";
+    }
+    settle();
+    EXPECT_EQ(count(), 0) << "map";
   }
 }
 
@@ -442,9 +464,11 @@ class CountingAudio : public AudioOut {
   }
 };
 
-TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
+// The whole warm plays, headless (the draw list only) or drawn through the window's path.
+void WholeWarmPlays(Headless& h, const std::vector<OffscreenFrame*>& outs) {
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("hexfuse-play-alloc-" + std::to_string(getpid()));
+  for (OffscreenFrame* f : outs) f->Attach(h.engine());
   for (int level : {3, 60}) {
     SCOPED_TRACE("level " + std::to_string(level));
     std::error_code ec;
@@ -458,6 +482,7 @@ TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
     Log::RemoveSink(&h.log);  // the fixture keeps every line in memory
     prefs.SetInt(DataUtils::CurrentLevel, level);
     h.engine().LoadSceneNow("Game");
+    for (OffscreenFrame* f : outs) f->Prepare(h.engine());
     auto* player = Node::Create("Autoplayer")->AddComponent<Autoplayer>();
     std::ostringstream out;
     player->out = &out;
@@ -467,8 +492,13 @@ TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
       audio.tops = 0;
       for (; frames < 60 * 60 * 20 && !player->finished; ++frames) {
         long before = tGameAllocations;
+        uint64_t loads = h.engine().SceneLoads();
         h.Frame();
-        h.engine().BuildDrawList();
+        if (outs.empty()) h.engine().BuildDrawList();
+        for (OffscreenFrame* f : outs) {
+          if (h.engine().SceneLoads() != loads) f->Prepare(h.engine());
+          f->Draw(h.engine());
+        }
         long n = tGameAllocations - before;
         if (counted && n > 0 && allocating.size() < 200)
           allocating += " " + std::to_string(frames) + "(+" + std::to_string(n) + ")";
@@ -495,6 +525,17 @@ TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) { WholeWarmPlays(h, {}); }
+
+// The same plays drawn through the window's path: every new score, floating score, callout and
+// star-bar text is one the window has not drawn before.
+TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingInTheWindow) {
+  ASSERT_TRUE(gHooked);
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  WholeWarmPlays(h, {&frame});
 }
 
 }  // namespace
