@@ -240,6 +240,18 @@ const SdlFont::Glyph* SdlFont::GlyphFor(char32_t c, bool draw) {
   g.used = tick_;
   glyphBytes_ += g.bits.size();
   Glyph* stored = &glyphs_.emplace(key, std::move(g)).first->second;
+  // Scores change every move: the first digit drawn at a size brings the other nine, so a
+  // number never shown before is composed from glyphs already kept.
+  if (c >= U'0' && c <= U'9')
+    for (char32_t d = U'0'; d <= U'9'; ++d) {
+      uint64_t dk = (static_cast<uint64_t>(px_) << 32) | static_cast<uint64_t>(d);
+      if (glyphs_.count(dk)) continue;
+      Glyph dg;
+      if (!LoadGlyph(d, dg, true)) break;
+      dg.used = tick_;
+      glyphBytes_ += dg.bits.size();
+      glyphs_.emplace(dk, std::move(dg));
+    }
   if (glyphBytes_ > kGlyphCacheBytes) TrimGlyphs();
   return stored;
 }
