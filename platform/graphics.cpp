@@ -68,6 +68,12 @@ const SpriteDef* Sprites::Get(SpriteId id) {
     built.vertices.shrink_to_fit();
     built.indices.shrink_to_fit();
     SpriteTable().Add(std::move(built));  // replaces the placeholder in place
+    // One of a family stands in for the others on the same object (a block becomes any
+    // number in play): the family is built together, not one member in the middle of play.
+    if (!def->family.empty())
+      for (size_t j = 0; j < pending.size(); ++j)
+        if (pending[j] && Family(static_cast<SpriteId>(j)) == def->family)
+          Get(static_cast<SpriteId>(j));
   }
   return def;
 }

@@ -25,6 +25,7 @@ constexpr float kHexRadius = 0.5f;  // the board layout's hex size
 SpriteRenderer* AddSprite(Node* n, const char* sprite, int order) {
   auto* sr = n->AddComponent<SpriteRenderer>();
   sr->sprite = Sprites::Find(sprite);
+  Sprites::Get(sr->sprite);  // its art made with the object, not when it first shows in play
   sr->sortingOrder = order;
   return sr;
 }

@@ -98,7 +98,9 @@ TEST_F(ContentTest, SpritesAreBuiltWhenFirstAskedFor) {
   EXPECT_EQ(d->family, "block");
   EXPECT_FALSE(d->vertices.empty());
   EXPECT_EQ(Sprites::Get(block), d);  // built once, same storage
-  EXPECT_FALSE(Sprites::Built(Sprites::Find("block_8")));
+  // Its family came with it (a block becomes any number in play); other sprites did not.
+  EXPECT_TRUE(Sprites::Built(Sprites::Find("block_12")));
+  EXPECT_FALSE(Sprites::Built(Sprites::Find("coin")));
 
   // The editor's locked cell is made of the cell and the lock: both come into being with it.
   SpriteId locked = Sprites::Find("cell_locked"), cell = Sprites::Find("cell");
@@ -109,10 +111,10 @@ TEST_F(ContentTest, SpritesAreBuiltWhenFirstAskedFor) {
 
   // A sprite added outright over a lazy one is not replaced by the pending builder.
   SpriteDef plain;
-  plain.name = "block_8";
+  plain.name = "coin";
   Sprites::Add(plain);
-  EXPECT_TRUE(Sprites::Built(Sprites::Find("block_8")));
-  EXPECT_TRUE(Sprites::Get(Sprites::Find("block_8"))->vertices.empty());
+  EXPECT_TRUE(Sprites::Built(Sprites::Find("coin")));
+  EXPECT_TRUE(Sprites::Get(Sprites::Find("coin"))->vertices.empty());
 }
 
 TEST_F(ContentTest, SpritesAreWellFormedAndFitTheirBox) {
