@@ -639,10 +639,10 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
   if (StartJob(j) && StepJob(j, 0)) tex = FinishJob(j);
   FreeJob(j);
   rasterSpent_ += SecondsSince(t0);
-  // A block of the board at a size it settled at comes back at that size all through the
-  // scene (each number in turn), and so does a panel's look at the size its card settles at
-  // (each time the panel opens): kept while the scene lasts, as if prepared.
-  Raster* made = Store(j, tex, settled && !atRest && (!def->family.empty() || ui));
+  // A sprite at a size it settled at comes back at that size all through the scene: a block
+  // of the board (each number in turn), a lock or a token each play, a panel's look at the
+  // size its card settles at each time it opens. Kept while the scene lasts, as if prepared.
+  Raster* made = Store(j, tex, settled && !atRest);
   if (settled && best) {
     churn.count = frame_ - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
     churn.lastFrame = frame_;
