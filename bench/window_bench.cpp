@@ -36,6 +36,7 @@
 #include "game/game_manager.h"
 #include "levelmap/map_levels_helper.h"
 #include "platform/levelmap.h"
+#include "platform/log.h"
 #include "platform/resources.h"
 #include "scenes/game_scene.h"
 #include "scenes/scenes.h"
@@ -470,6 +471,7 @@ void ReportPlayAllocations() {
       }
     }
     Run r(true);
+    Log::RemoveSink(&r.h.log);  // the fixture keeps every line in memory; the program does not
     r.h.prefs().SetInt(DataUtils::CurrentLevel, level);
     r.h.random.Seed(static_cast<uint64_t>(level) * 7919u);
     r.Load("Game");
