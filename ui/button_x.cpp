@@ -13,9 +13,9 @@ void ButtonX::OnClicked() {
   if (auto* effect = GetComponent<ButtonEffect>()) {
     popping_ = true;
     pressed = true;  // drawn darker while it pops
-    // The pop's tween ends with the button's node, so the button outlives every call of
-    // this (and the callback, one pointer, is held in place).
-    effect->OnClicked([this] { FinishClick(); });
+    // One pointer, held in place (no allocation); the pop is cancelled if the button goes
+    // before it ends (OnDestroy), and ends with the node in any case.
+    pop_ = effect->OnClicked([this] { FinishClick(); });
   }
   EndClick();
 }
@@ -52,8 +52,10 @@ void ButtonX::Update() {
   if (popping_) pressed = true;
 }
 
-void ButtonEffect::OnClicked(std::function<void()> action) {
-  Tween::Scale(node(), {1.2f, 1.2f, 1.2f}, time).SetLoops(2).OnComplete(std::move(action));
+Tween ButtonEffect::OnClicked(std::function<void()> action) {
+  Tween pop = Tween::Scale(node(), {1.2f, 1.2f, 1.2f}, time);
+  pop.SetLoops(2).OnComplete(std::move(action));
+  return pop;
 }
 
 ClickAudioListenerRef::ClickAudioListenerRef(AudioInterface::ButtonClickAudioListener* l)

@@ -8,6 +8,7 @@
 
 #include "effects/audio_interface.h"
 #include "platform/routine.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 
 class ButtonX : public Button {
@@ -37,6 +38,8 @@ class ButtonX : public Button {
  protected:
   void OnEnable() override;
   void Update() override;
+  // The pop's callback points at this button: it ends with it.
+  void OnDestroy() override { pop_.Cancel(); }
   // Busy only while it pops (a tween, which runs frames anyway).
   double UpdateDueIn() const override { return popping_ ? 0 : kNotDue; }
 
@@ -44,6 +47,7 @@ class ButtonX : public Button {
   void FinishClick();
   Routine _Unlock(float seconds);
   bool popping_ = false;
+  Tween pop_ = Tween::Null();
   uint64_t listenerSets_ = 0;  // SetListener calls so far
 };
 
@@ -51,7 +55,7 @@ class ButtonX : public Button {
 class ButtonEffect : public Component {
  public:
   float time = 0.1f;  // each half of the pop
-  void OnClicked(std::function<void()> action);
+  Tween OnClicked(std::function<void()> action);
 };
 
 // A reference to the click-sound listener that reads empty once the object behind it

@@ -78,6 +78,20 @@ TEST_F(ButtonTest, WithoutListenerTheClickStillCompletes) {
   EXPECT_FALSE(b->clicked);
 }
 
+// A button removed while it pops (its node stays): the pop ends without calling into it.
+TEST_F(ButtonTest, AButtonRemovedMidPopIsNotCalledWhenThePopEnds) {
+  ButtonX* b = MakeBare();
+  Node* n = b->node();
+  int calls = 0;
+  b->SetListener([&](ButtonX*) { ++calls; });
+  b->OnClicked();
+  h.Frames(2);
+  Destroy(b);
+  h.RunSeconds(0.5);
+  EXPECT_EQ(calls, 0);
+  EXPECT_NE(n->GetComponent<ButtonEffect>(), nullptr);  // the node and its pop lived on
+}
+
 TEST_F(ButtonTest, OneTimeModeLocksUntilResetOrReEnabled) {
   ButtonX* b = MakeBare();
   b->EnableOneTimeClick(true);
