@@ -1,6 +1,7 @@
 #include "ui/gui_main.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "effects/audio_manager.h"
@@ -55,9 +56,7 @@ void GUIMain::Start() {
   SetupSoundsOf(rewardPanel);
   SetupSoundsOf(preplayPanel);
   SetupSoundsOf(gameOverPanel);
-  GUIPanel* all[] = {mainPanel,    optionsPanel, rewardPanel,
-                     preplayPanel, loadingPanel, gameOverPanel};
-  for (GUIPanel* panel : all)
+  for (GUIPanel* panel : AllPanels())
     if (panel) panel->node()->SetActive(false);
   ApplyScenePanels();
   // A panel that a scene opened goes with it: the next scene starts with none of them open
@@ -75,10 +74,12 @@ void GUIMain::ScenePanels(std::initializer_list<GUIPanel*> panels) {
   ApplyScenePanels();
 }
 
+std::array<GUIPanel*, 6> GUIMain::AllPanels() const {
+  return {mainPanel, optionsPanel, rewardPanel, preplayPanel, loadingPanel, gameOverPanel};
+}
+
 void GUIMain::ApplyScenePanels() {
-  GUIPanel* all[] = {mainPanel,    optionsPanel, rewardPanel,
-                     preplayPanel, loadingPanel, gameOverPanel};
-  for (GUIPanel* panel : all)
+  for (GUIPanel* panel : AllPanels())
     if (panel)
       panel->node()->prepareHidden =
           std::find(scenePanels_.begin(), scenePanels_.end(), panel) != scenePanels_.end();

@@ -2,6 +2,7 @@
 // by the first menu scene and kept for the whole run; and Main, the menu scene's starter
 // that wires the play button and opens the main panel.
 #pragma once
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -36,6 +37,7 @@ class GUIMain : public Component, public SingleInstance<GUIMain> {
   void SetupOptionsPanel();
   void SetupSoundsOf(GUIPanel* panel);
   void ApplyScenePanels();
+  std::array<GUIPanel*, 6> AllPanels() const;
 
   std::vector<GUIPanel*> scenePanels_;
 };

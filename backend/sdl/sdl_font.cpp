@@ -226,34 +226,35 @@ bool SdlFont::LoadGlyph(char32_t c, Glyph& g, bool render) {
 }
 
 const SdlFont::Glyph* SdlFont::GlyphFor(char32_t c, bool draw) {
-  uint64_t key = (static_cast<uint64_t>(px_) << 32) | static_cast<uint64_t>(c);
   if (cacheOn_)
-    if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+    if (auto it = glyphs_.find(GlyphKey(c)); it != glyphs_.end()) {
       it->second.used = tick_;
       return &it->second;
     }
   // Measuring needs no coverage: loaded, not kept (a text fitted to its box tries sizes that are
   // never drawn), which allocates nothing.
   if (!cacheOn_ || !draw) return LoadGlyph(c, scratch_, draw) ? &scratch_ : nullptr;
+  Glyph* stored = KeepGlyph(c);
+  if (!stored) return nullptr;
+  // Scores change every move: the first digit drawn at a size brings the other nine, so a
+  // number never shown before is composed from glyphs already kept.
+  if (c >= U'0' && c <= U'9')
+    for (char32_t d = U'0'; d <= U'9'; ++d)
+      if (!glyphs_.count(GlyphKey(d)) && !KeepGlyph(d)) break;
+  if (glyphBytes_ > kGlyphCacheBytes) TrimGlyphs();
+  return stored;
+}
+
+uint64_t SdlFont::GlyphKey(char32_t c) const {
+  return (static_cast<uint64_t>(px_) << 32) | static_cast<uint64_t>(c);
+}
+
+SdlFont::Glyph* SdlFont::KeepGlyph(char32_t c) {
   Glyph g;
   if (!LoadGlyph(c, g, true)) return nullptr;
   g.used = tick_;
   glyphBytes_ += g.bits.size();
-  Glyph* stored = &glyphs_.emplace(key, std::move(g)).first->second;
-  // Scores change every move: the first digit drawn at a size brings the other nine, so a
-  // number never shown before is composed from glyphs already kept.
-  if (c >= U'0' && c <= U'9')
-    for (char32_t d = U'0'; d <= U'9'; ++d) {
-      uint64_t dk = (static_cast<uint64_t>(px_) << 32) | static_cast<uint64_t>(d);
-      if (glyphs_.count(dk)) continue;
-      Glyph dg;
-      if (!LoadGlyph(d, dg, true)) break;
-      dg.used = tick_;
-      glyphBytes_ += dg.bits.size();
-      glyphs_.emplace(dk, std::move(dg));
-    }
-  if (glyphBytes_ > kGlyphCacheBytes) TrimGlyphs();
-  return stored;
+  return &glyphs_.emplace(GlyphKey(c), std::move(g)).first->second;
 }
 
 void SdlFont::TrimGlyphs() {

@@ -94,6 +94,9 @@ class SdlFont {
   // The glyph of `c` at the current size: from the cache, else through FreeType (into the
   // cache when it is to be drawn, else into `scratch_`).
   const Glyph* GlyphFor(char32_t c, bool draw);
+  // The cache key of `c` at the current size, and `c` loaded, rendered and kept under it.
+  uint64_t GlyphKey(char32_t c) const;
+  Glyph* KeepGlyph(char32_t c);
   // Loads (and with `render`, renders) the glyph; false when the face can't take the size.
   bool LoadGlyph(char32_t c, Glyph& g, bool render);
   // The face at the current size for FreeType's own calls.
