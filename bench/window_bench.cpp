@@ -185,18 +185,20 @@ struct Run {
   double Frame() {
     double t0 = CpuSeconds();
     uint64_t rasters = window ? frame->draw().RasterCount() : 0;
-    uint64_t before = h.engine().SceneLoads();
+    uint64_t before = h.engine().PrepareSerial();
     h.Frame();
+    double stepped = CpuSeconds() - t0;
     if (window) {
-      if (h.engine().SceneLoads() != before) frame->Prepare(h.engine());
-      frame->Draw(h.engine());
+      if (h.engine().PrepareSerial() != before) frame->Prepare(h.engine());
+      frame->Draw(h.engine(), CpuSeconds() - t0);
     } else {
       benchmark::DoNotOptimize(h.engine().BuildDrawList().size());
     }
     double t = CpuSeconds() - t0;
     times.push_back(t);
     if (window && gFrameLog && t > 0.004)
-      std::printf("    frame %zu: %.2f ms, %llu rasters%s\n", times.size(), t * 1e3,
+      std::printf("    frame %zu: %.2f ms (step %.2f), %s, %llu rasters%s\n", times.size(),
+                  t * 1e3, stepped * 1e3, h.engine().ActiveScene().c_str(),
                   static_cast<unsigned long long>(frame->draw().RasterCount() - rasters),
                   frame->draw().Preparing() ? ", preparing" : "");
     return t;

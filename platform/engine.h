@@ -80,8 +80,16 @@ class Engine {
   // Loads now (for program start and tests): destroys the current scene first.
   void LoadSceneNow(const std::string& name);
   const std::string& ActiveScene() const { return activeScene_; }
-  // Scenes loaded so far: a renderer prepares the new scene when this changes.
+  // Scenes loaded so far.
   uint64_t SceneLoads() const { return sceneLoads_; }
+  // A scene that built what it shows behind a cover (the map lays its pages out under the
+  // loading window) asks for that to be prepared again before the cover goes.
+  void RequestPrepare() { ++prepareRequests_; }
+  // A renderer prepares what the scene may show when this changes (a scene load or a request).
+  uint64_t PrepareSerial() const { return sceneLoads_ + prepareRequests_; }
+  // Set by a renderer after each frame it draws: some of what the scene shows, covered or not,
+  // is not rasterised yet. A cover waits for it to clear before it fades. Never set headless.
+  bool renderPending = false;
   // `fn` runs each time a scene is left, just before its objects are destroyed and the
   // next one is built; it is dropped when `owner` is destroyed.
   void AddSceneUnloadListener(Object* owner, std::function<void()> fn);
@@ -147,6 +155,7 @@ class Engine {
   std::vector<DrawCmd> draw_;
   std::vector<DrawCmd> prepare_;
   uint64_t sceneLoads_ = 0;
+  uint64_t prepareRequests_ = 0;
   uint64_t drawHash_ = 0;
   Handle<Component> pressedControl_;
 };

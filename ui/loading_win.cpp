@@ -38,11 +38,16 @@ void LoadingWin::Show(bool show) {
   }
   // A hidden window has nothing to fade.
   if (!IsActiveAndEnabled()) return;
+  // What the window covered is built: a renderer makes it ready before it shows through.
+  Engine::Get().RequestPrepare();
   StartRoutine(_Fade());
 }
 
 Routine LoadingWin::_Fade() {
   co_await NextFrame();
+  // The window stays whole while the renderer rasterises what it covers (a second at most).
+  for (int waited = 0; Engine::Get().renderPending && waited < kPrepareWaitFrames; ++waited)
+    co_await NextFrame();
   float a = 1;
   while (a > 0) {
     a -= Time::deltaTime();

@@ -13,13 +13,16 @@ class LoadingWin : public Component, public SingleInstance<LoadingWin> {
   bool enableText = true;
   Text* txtPercent = nullptr;
 
-  // Shows the window at once, or fades it out over about a second and then hides it.
+  // Shows the window at once, or fades it out over about a second and then hides it. In a
+  // window the fade waits, up to kPrepareWaitFrames frames, until what the window covered is
+  // drawn ready (Engine::renderPending).
   void Show(bool show);
   // Sets the bar and the text for `percent` (clamped to 0..100).
   void UpdateLoadingStatus(float percent);
 
   // The group opacity of the window's root.
   float Alpha() const;
+  static constexpr int kPrepareWaitFrames = 60;
 
  protected:
   void Awake() override;

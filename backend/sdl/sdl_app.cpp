@@ -629,7 +629,7 @@ void SdlRun::HandleEvent(const SDL_Event& e) {
 
 int SdlRun::RunWindow(const std::function<bool()>& done) {
   uint64_t lastHash = 0;
-  uint64_t preparedLoads = 0;
+  uint64_t preparedSerial = 0;
   int preparedW = 0, preparedH = 0;
   SDL_RendererInfo info;
   const bool software =
@@ -678,16 +678,20 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
     ++framesRun;
     if (engine_->quitRequested) break;
 
-    // A new scene (or a new screen size): what it may show is rasterised over the next frames.
-    if (engine_->SceneLoads() != preparedLoads || outW_ != preparedW || outH_ != preparedH) {
-      preparedLoads = engine_->SceneLoads();
-      preparedW = outW_;
-      preparedH = outH_;
-      draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_);
-    }
     const std::vector<DrawCmd>& list = engine_->BuildDrawList();
     uint64_t hash = engine_->DrawListHash();
-    if (dirty_ || hash != lastHash || draw_->Unsettled()) {
+    // A new scene (or a new screen size): what it may show is rasterised over the next frames,
+    // what it shows first before anything of it is drawn.
+    if (engine_->PrepareSerial() != preparedSerial || outW_ != preparedW || outH_ != preparedH) {
+      preparedSerial = engine_->PrepareSerial();
+      preparedW = outW_;
+      preparedH = outH_;
+      draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_, &list);
+    }
+    if (draw_->HoldFrame(
+            SdlDraw::HoldSeconds(Seconds(SDL_GetPerformanceCounter()) - frameStart))) {
+      // The last picture stays up while the new scene's first one is rasterised.
+    } else if (dirty_ || hash != lastHash || draw_->Unsettled()) {
       if (dirty_) draw_->Invalidate();
       // The software renderer draws into the window's surface (made anew when the size changes).
       if (software) draw_->SetTarget(SDL_GetWindowSurface(window_));
@@ -711,6 +715,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
         trimmed = true;
       }
     }
+    engine_->renderPending = !draw_->ShownReady();
     if (config_.frames > 0 && framesRun >= config_.frames) break;
     if (done && done()) break;
 

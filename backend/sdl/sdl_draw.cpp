@@ -26,7 +26,9 @@ constexpr uint64_t kRasterKeepFrames = 600;  // and an unused sprite size
 constexpr uint64_t kTwinKeepFrames = 600;    // and a copy of one kept for scaled or tinted use
 constexpr int kSettleFrames = 3;             // frames running a new size is asked for to settle
 constexpr uint64_t kChurnFrames = 120;       // a sprite settling at new sizes this often pulses
-constexpr double kRasterBudget = 0.004;      // seconds a frame may spend on settled sizes
+constexpr double kRasterBudget = 0.004;      // seconds a frame may spend on settled texts
+constexpr double kRenderSeconds = 0.006;     // a frame's drawing and preparation together
+constexpr double kMinPrepareSlice = 0.0005;  // less is not worth starting
 constexpr int kMaxDirtyRects = 12;
 constexpr size_t kMaxPreparedTexts = 200;  // texts a scene prepares
 // Texts not prepared by the scene beyond which a new one takes the place of the one drawn longest
@@ -36,7 +38,8 @@ constexpr size_t kSpareTexts = 32;
 constexpr size_t kSpareTextures = 48;
 constexpr size_t kSpareTextBytes = 256 * 1024;
 constexpr size_t kFitSlots = 1024, kFitTextSlots = 512;
-constexpr int kBandRows = 24;              // rows of a sprite rasterised in one step
+constexpr int kBandRows = 12;              // rows of a sprite rasterised in one step
+constexpr double kBandSlack = 0.0015;      // how far past its deadline a band may be let end
 constexpr float kWholeFrameShare = 0.6f;   // dirty area beyond which the frame is drawn whole
 
 uint64_t HashBytes(const void* p, size_t n, uint64_t h = 1469598103934665603ull) {
@@ -95,13 +98,23 @@ void Bleed(SDL_Surface* small) {
   size_t opaque = 0;
   for (size_t i = 0; i < out.size(); ++i) opaque += known[i] = (out[i] >> 24) != 0;
   if (opaque == out.size()) return;  // nothing transparent to spread into
+  // Per pass: a pixel known, or beside a known one, in its row; then the pixels with a known
+  // one among their eight neighbours take the neighbours' mean, all at once at the pass's end.
+  std::vector<uint8_t> across(out.size());
+  std::vector<std::pair<size_t, uint32_t>> spread;
   for (int pass = 0; pass < 2; ++pass) {
-    std::vector<uint32_t> next = out;
-    std::vector<uint8_t> nextKnown = known;
+    for (int y = 0; y < h; ++y) {
+      const size_t row = static_cast<size_t>(y) * w;
+      for (int x = 0; x < w; ++x)
+        across[row + x] = known[row + x] | (x > 0 ? known[row + x - 1] : 0) |
+                          (x + 1 < w ? known[row + x + 1] : 0);
+    }
+    spread.clear();
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         size_t at = static_cast<size_t>(y) * w + x;
         if (known[at]) continue;
+        if (!across[at] && !(y > 0 && across[at - w]) && !(y + 1 < h && across[at + w])) continue;
         unsigned r = 0, g = 0, b = 0, n = 0;
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
@@ -115,13 +128,12 @@ void Bleed(SDL_Surface* small) {
             b += p & 255;
             ++n;
           }
-        if (n) {
-          next[at] = ((r / n) << 16) | ((g / n) << 8) | (b / n);
-          nextKnown[at] = 1;
-        }
+        spread.emplace_back(at, ((r / n) << 16) | ((g / n) << 8) | (b / n));
       }
-    out.swap(next);
-    known.swap(nextKnown);
+    for (const auto& [at, p] : spread) {
+      out[at] = p;
+      known[at] = 1;
+    }
   }
   for (int y = 0; y < h; ++y)
     std::memcpy(static_cast<Uint8*>(small->pixels) + static_cast<size_t>(y) * small->pitch,
@@ -449,7 +461,14 @@ bool SdlDraw::StartJob(RasterJob& j) {
 }
 
 bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   while (j.nextRow < j.ph) {
+    Uint64 t0 = SDL_GetPerformanceCounter();
+    if (deadline && t0 + static_cast<Uint64>((j.bandSeconds - kBandSlack) * freq) > deadline) {
+      // Waits; a band once slowed down (the process was preempted) is not expected for ever.
+      j.bandSeconds /= 2;
+      break;
+    }
     int rows = std::min(kBandRows, j.ph - j.nextRow);
     SDL_FillRect(j.band, nullptr, 0);
     float dy = static_cast<float>(j.nextRow * j.ss);
@@ -465,7 +484,9 @@ bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
     }
     DownsampleRows(j.band, j.small, j.ss, j.nextRow, rows);
     j.nextRow += rows;
-    if (deadline && SDL_GetPerformanceCounter() >= deadline) break;
+    Uint64 t1 = SDL_GetPerformanceCounter();
+    j.bandSeconds = static_cast<double>(t1 - t0) / freq;
+    if (deadline && t1 >= deadline) break;
   }
   return j.nextRow >= j.ph;
 }
@@ -539,6 +560,30 @@ bool SdlDraw::Settled(uint64_t key, bool prepare, int frames) {
 
 bool SdlDraw::InBudget() const { return rasterSpent_ < kRasterBudget; }
 
+bool SdlDraw::QueueSettled(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
+  uint64_t key = RasterKey(id, w, h, flipX, flipY, ui);
+  if (job_.active && job_.key == key) return false;
+  for (size_t i = prepNext_; i < prep_.size(); ++i) {
+    const PrepItem& p = prep_[i];
+    if (!p.text && p.id == id && p.w == w && p.h == h && p.flipX == flipX && p.flipY == flipY &&
+        p.ui == ui)
+      return false;
+  }
+  PrepItem p;
+  p.id = id;
+  p.w = w;
+  p.h = h;
+  p.flipX = flipX;
+  p.flipY = flipY;
+  p.ui = ui;
+  // Next in line (after a job under way); ahead of what the scene shows only later.
+  size_t at = std::min(prepNext_ + (job_.active ? 1 : 0), prep_.size());
+  prep_.insert(prep_.begin() + static_cast<long>(at), std::move(p));
+  if (at < visibleEnd_) ++visibleEnd_;
+  if (at < shownEnd_) ++shownEnd_;
+  return true;
+}
+
 uint64_t SdlDraw::RasterKey(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
   return Mix(
       Mix(Mix(static_cast<uint64_t>(id) + 1, static_cast<uint64_t>(w)), static_cast<uint64_t>(h)),
@@ -607,7 +652,14 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
   }
   // Something much smaller than asked for would show as a blur.
   bool usable = best && best->w * 10 >= w * 6 && best->h * 10 >= h * 6;
-  if (usable && !(settled && InBudget())) {
+  if (usable) {
+    // A size that has settled is made between frames, a band at a time, like the scene's
+    // preparation (a large sprite made at once would cost a frame tens of milliseconds); the
+    // nearest raster stands in meanwhile.
+    if (settled && QueueSettled(id, w, h, flipX, flipY, ui)) {
+      churn.count = frame_ - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
+      churn.lastFrame = frame_;
+    }
     best->lastUsed = frame_;
     *fallback = best;
     return nullptr;
@@ -634,15 +686,25 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
     }
   }
   Uint64 t0 = SDL_GetPerformanceCounter();
-  RasterJob j = MakeJob(id, def, rw, rh, flipX, flipY, ui);
+  RasterJob j;
   SDL_Texture* tex = nullptr;
-  if (StartJob(j) && StepJob(j, 0)) tex = FinishJob(j);
+  // The size the scene's preparation is part way through: finished, not begun again.
+  bool preparing = job_.active && job_.def == def && job_.key == RasterKey(id, rw, rh, flipX, flipY, ui);
+  if (preparing) {
+    std::swap(j, job_);
+    job_ = RasterJob{};
+    ++prepNext_;
+    if (StepJob(j, 0)) tex = FinishJob(j);
+  } else {
+    j = MakeJob(id, def, rw, rh, flipX, flipY, ui);
+    if (StartJob(j) && StepJob(j, 0)) tex = FinishJob(j);
+  }
   FreeJob(j);
   rasterSpent_ += SecondsSince(t0);
   // A sprite at a size it settled at comes back at that size all through the scene: a block
   // of the board (each number in turn), a lock or a token each play, a panel's look at the
   // size its card settles at each time it opens. Kept while the scene lasts, as if prepared.
-  Raster* made = Store(j, tex, settled && !atRest);
+  Raster* made = Store(j, tex, (settled && !atRest) || preparing);
   if (settled && best) {
     churn.count = frame_ - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
     churn.lastFrame = frame_;
@@ -1164,6 +1226,22 @@ void SdlDraw::ResolveLine(const DrawCmd& d) {
   items_.push_back(it);
 }
 
+size_t SdlDraw::FirstUncovered(const std::vector<DrawCmd>& list) const {
+  // An opaque rectangle over the whole output (a loading window's backdrop) hides everything
+  // drawn before it.
+  for (size_t i = list.size(); i-- > 0;) {
+    const DrawCmd& d = list[i];
+    if (d.kind != DrawCmd::Sprite || d.sprite != kNoSprite || d.fill < 1 ||
+        ToSdlColor(d.color).a != 255)
+      continue;
+    float left = d.dst.cx - d.dst.w / 2, bottom = d.dst.cy - d.dst.h / 2;
+    if (left <= 0 && bottom <= 0 && left + d.dst.w >= static_cast<float>(outW_) &&
+        bottom + d.dst.h >= static_cast<float>(outH_))
+      return i;
+  }
+  return 0;
+}
+
 void SdlDraw::Resolve(const DrawCmd& d, float uiScale) {
   if (d.kind == DrawCmd::Line)
     ResolveLine(d);
@@ -1396,12 +1474,13 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   outH_ = outHeight;
   worldPpu_ = camera.PixelsPerUnit();
   ++frame_;
+  const Uint64 start = SDL_GetPerformanceCounter();
   rasterSpent_ = 0;
   unsettled_ = false;
   float uiScale = Canvas::ScaleFactor();
   items_.clear();
   lineVerts_.clear();
-  for (const DrawCmd& d : list) Resolve(d, uiScale);
+  for (size_t i = FirstUncovered(list); i < list.size(); ++i) Resolve(list[i], uiScale);
 
   SDL_Color bg = ToSdlColor(camera.background);
   bool whole = !partial_ || !haveLast_ || outW_ != lastW_ || outH_ != lastH_ || bg.r != lastBg_.r ||
@@ -1435,12 +1514,50 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   lastW_ = outW_;
   lastH_ = outH_;
   lastBg_ = bg;
-  if (Preparing() && rasterSpent_ < kPrepareSeconds) PrepareStep(kPrepareSeconds - rasterSpent_);
+  // Preparation takes what is left of the frame's budget, up to its own share.
+  double slice = std::min(kPrepareSeconds - rasterSpent_, kRenderSeconds - SecondsSince(start));
+  if (Preparing() && slice > kMinPrepareSlice) PrepareStep(slice);
   if (frame_ % 60 == 0) Evict();
 }
 
+bool SdlDraw::PrepItemFor(const DrawCmd& d, PrepItem& p, uint64_t& key) const {
+  if (d.kind == DrawCmd::Sprite && d.sprite != kNoSprite) {
+    const SpriteDef* def = Sprites::Get(d.sprite);
+    float aw = std::fabs(d.dst.w), ah = std::fabs(d.dst.h);
+    if (!def || def->width <= 0 || def->height <= 0 || aw < 0.01f || ah < 0.01f) return false;
+    p.id = d.sprite;
+    p.w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);
+    p.h = std::clamp(static_cast<int>(std::lround(ah)), 1, kMaxTexture);
+    bool nine = def->border > 0;
+    p.flipX = !nine && d.dst.w < 0;
+    p.flipY = !nine && d.dst.h < 0;
+    p.ui = d.ui;
+    if (nine) {
+      Piece piece = NinePiece(*def, p.w, p.h, d.ui, Canvas::ScaleFactor());
+      p.w = piece.w;
+      p.h = piece.h;
+    }
+    key = RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
+    return true;
+  }
+  if (d.kind == DrawCmd::Text && HasFont() && d.text && !d.text->empty()) {
+    p.text = true;
+    p.str = *d.text;
+    p.px = std::clamp(static_cast<int>(std::lround(d.fontPx)), 1, 1024);
+    if (p.px < 4) return false;
+    p.fit = d.fit;
+    p.maxW = d.dst.w;
+    p.maxH = d.dst.h;
+    key = Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
+                  static_cast<uint64_t>(std::lround(p.maxW))),
+              static_cast<uint64_t>(std::lround(p.maxH)));
+    return true;
+  }
+  return false;
+}
+
 void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
-                      int outHeight) {
+                      int outHeight, const std::vector<DrawCmd>* shown) {
   outW_ = outWidth;
   outH_ = outHeight;
   worldPpu_ = camera.PixelsPerUnit();
@@ -1448,77 +1565,106 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
   job_.active = false;
   prep_.clear();
   prepNext_ = 0;
+  visibleEnd_ = 0;
+  shownEnd_ = 0;
+  holdLeft_ = 0;
   for (auto& [k, r] : rasters_) r.pinned = false;
   for (auto& [k, e] : texts_) e.pinned = false;
   restSize_.clear();
   std::fill(std::begin(loopsQueued_), std::end(loopsQueued_), 0);
   std::unordered_map<uint64_t, bool> seen;
+  std::vector<uint64_t> keys;  // of prep_'s items, in order
   size_t texts = 0;
   for (const DrawCmd& d : list) {
-    if (d.kind == DrawCmd::Sprite && d.sprite != kNoSprite) {
-      const SpriteDef* def = Sprites::Get(d.sprite);
-      float aw = std::fabs(d.dst.w), ah = std::fabs(d.dst.h);
-      if (!def || def->width <= 0 || def->height <= 0 || aw < 0.01f || ah < 0.01f) continue;
-      if (d.loopSizes) PrepareLoop(d, *def);
-      PrepItem p;
-      p.id = d.sprite;
-      p.w = std::clamp(static_cast<int>(std::lround(aw)), 1, kMaxTexture);
-      p.h = std::clamp(static_cast<int>(std::lround(ah)), 1, kMaxTexture);
-      bool nine = def->border > 0;
-      p.flipX = !nine && d.dst.w < 0;
-      p.flipY = !nine && d.dst.h < 0;
-      p.ui = d.ui;
-      if (nine) {
-        Piece piece = NinePiece(*def, p.w, p.h, d.ui, Canvas::ScaleFactor());
-        p.w = piece.w;
-        p.h = piece.h;
-      }
-      uint64_t key = RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
-      auto& rest = restSize_[RasterKey(p.id, 0, 0, p.flipX, p.flipY, p.ui)];
-      if (p.w * p.h > rest.first * rest.second) rest = {p.w, p.h};
+    PrepItem p;
+    uint64_t key = 0;
+    // Texts by the hundred are the labels of a long list (a map's level numbers), most far
+    // off screen: those are rendered as they come.
+    if (d.kind == DrawCmd::Text && HasFont() && d.text && !d.text->empty() &&
+        ++texts > kMaxPreparedTexts)
+      continue;
+    if (!PrepItemFor(d, p, key)) continue;
+    if (p.text) {
       if (!seen.emplace(key, true).second) continue;
-      if (!def->family.empty() && !d.ui && !d.fixedSprite) {
-        // The rest of its family at the same size (in the world, where one object shows any of
-        // them: the board's blocks).
-        for (size_t i = 0; i < Sprites::Count(); ++i) {
-          if (Sprites::Family(static_cast<SpriteId>(i)) != def->family) continue;
-          const SpriteDef* other = Sprites::Get(static_cast<SpriteId>(i));
-          if (!other || other == def) continue;
-          PrepItem q = p;
-          q.id = static_cast<SpriteId>(i);
-          uint64_t k = RasterKey(q.id, q.w, q.h, q.flipX, q.flipY, q.ui);
-          if (!seen.emplace(k, true).second) continue;
-          if (Raster* r = FindRaster(k, q.id, other, q.w, q.h))
-            r->pinned = true;
-          else
-            prep_.push_back(std::move(q));
+      prep_.push_back(std::move(p));
+      keys.push_back(key);
+      continue;
+    }
+    const SpriteDef* def = Sprites::Get(p.id);
+    if (d.loopSizes) PrepareLoop(d, *def);
+    auto& rest = restSize_[RasterKey(p.id, 0, 0, p.flipX, p.flipY, p.ui)];
+    if (p.w * p.h > rest.first * rest.second) rest = {p.w, p.h};
+    if (!seen.emplace(key, true).second) continue;
+    if (!def->family.empty() && !d.ui && !d.fixedSprite) {
+      // The rest of its family at the same size (in the world, where one object shows any of
+      // them: the board's blocks).
+      for (size_t i = 0; i < Sprites::Count(); ++i) {
+        if (Sprites::Family(static_cast<SpriteId>(i)) != def->family) continue;
+        const SpriteDef* other = Sprites::Get(static_cast<SpriteId>(i));
+        if (!other || other == def) continue;
+        PrepItem q = p;
+        q.id = static_cast<SpriteId>(i);
+        uint64_t k = RasterKey(q.id, q.w, q.h, q.flipX, q.flipY, q.ui);
+        if (!seen.emplace(k, true).second) continue;
+        if (Raster* r = FindRaster(k, q.id, other, q.w, q.h)) {
+          r->pinned = true;
+        } else {
+          prep_.push_back(std::move(q));
+          keys.push_back(k);
         }
       }
-      if (Raster* r = FindRaster(key, p.id, def, p.w, p.h)) {
-        r->pinned = true;
-        continue;
-      }
-      prep_.push_back(std::move(p));
-    } else if (d.kind == DrawCmd::Text && HasFont() && d.text && !d.text->empty()) {
-      // Texts by the hundred are the labels of a long list (a map's level numbers), most far
-      // off screen: those are rendered as they come.
-      if (++texts > kMaxPreparedTexts) continue;
-      PrepItem p;
-      p.text = true;
-      p.str = *d.text;
-      p.px = std::clamp(static_cast<int>(std::lround(d.fontPx)), 1, 1024);
-      if (p.px < 4) continue;
-      p.fit = d.fit;
-      p.maxW = d.dst.w;
-      p.maxH = d.dst.h;
-      uint64_t key =
-          Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
-                  static_cast<uint64_t>(std::lround(p.maxW))),
-              static_cast<uint64_t>(std::lround(p.maxH)));
-      if (!seen.emplace(key, true).second) continue;
-      prep_.push_back(std::move(p));
+    }
+    if (Raster* r = FindRaster(key, p.id, def, p.w, p.h)) {
+      r->pinned = true;
+      continue;
+    }
+    prep_.push_back(std::move(p));
+    keys.push_back(key);
+  }
+  if (!shown) return;
+  // What the first frame draws comes first, and that frame waits for it (HoldFrame); then what
+  // it draws under a cover, which the cover waits for before it goes (ShownReady).
+  std::unordered_map<uint64_t, int> onScreen;  // 2: in sight, 1: covered
+  size_t uncovered = FirstUncovered(*shown);
+  for (size_t i = 0; i < shown->size(); ++i) {
+    PrepItem p;
+    uint64_t key = 0;
+    if (PrepItemFor((*shown)[i], p, key)) {
+      int& rank = onScreen[key];
+      rank = std::max(rank, i >= uncovered ? 2 : 1);
     }
   }
+  std::vector<std::pair<int, size_t>> order;  // (rank, index), sorted by rank first
+  order.reserve(prep_.size());
+  for (size_t i = 0; i < prep_.size(); ++i) {
+    auto it = onScreen.find(keys[i]);
+    int rank = it == onScreen.end() ? 0 : it->second;
+    order.emplace_back(rank, i);
+    if (rank == 2) ++visibleEnd_;
+    if (rank > 0) ++shownEnd_;
+  }
+  if (shownEnd_ == 0) return;
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<PrepItem> sorted;
+  sorted.reserve(prep_.size());
+  for (const auto& [rank, i] : order) sorted.push_back(std::move(prep_[i]));
+  prep_ = std::move(sorted);
+  holdLeft_ = visibleEnd_ > 0 ? kMaxHoldFrames : 0;
+}
+
+bool SdlDraw::HoldFrame(double seconds) {
+  if (holdLeft_ == 0) return false;
+  if (prepNext_ >= visibleEnd_ || !Preparing()) {
+    holdLeft_ = 0;
+    return false;
+  }
+  --holdLeft_;
+  Uint64 deadline =
+      SDL_GetPerformanceCounter() +
+      static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency()));
+  RunPrepare(deadline);
+  return true;
 }
 
 void SdlDraw::RunPrepare(Uint64 deadline) {
@@ -1564,6 +1710,8 @@ void SdlDraw::RunPrepare(Uint64 deadline) {
     prep_.clear();
     prep_.shrink_to_fit();
     prepNext_ = 0;
+    visibleEnd_ = 0;
+    shownEnd_ = 0;
   }
 }
 

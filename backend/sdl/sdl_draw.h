@@ -63,8 +63,22 @@ class SdlDraw {
   // Queues the sprites and texts of `list` (Engine::BuildPrepareList) to be rasterised at the
   // sizes they are drawn at and kept until the next Prepare, so that their first frames on
   // screen cost no more than any other. The work is done a slice at a time, at the end of
-  // each Render and in PrepareStep.
-  void Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth, int outHeight);
+  // each Render and in PrepareStep. `shown`, when given, is what the scene draws first
+  // (Engine::BuildDrawList): that is prepared before the rest, and HoldFrame says to wait for it.
+  void Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth, int outHeight,
+               const std::vector<DrawCmd>* shown = nullptr);
+  // After a Prepare given what is shown: while some of that is not rasterised yet, does up to
+  // `seconds` of it and returns true, and the caller draws nothing this frame (the last picture,
+  // the scene before or its loading cover, stays up). At most kMaxHoldFrames frames, so that a
+  // scene with much to show first is not held back long; then false until the next Prepare.
+  bool HoldFrame(double seconds);
+  // Everything drawn in the frame given to Prepare as shown, in sight or under a cover, is
+  // rasterised (a cover fading away then reveals no new work).
+  bool ShownReady() const { return prepNext_ >= shownEnd_ || !Preparing(); }
+  static constexpr int kMaxHoldFrames = 10;
+  // The preparation a held frame takes on when `spent` seconds of it have gone already: the
+  // rest of 4.5 ms, at least 1.5 ms (a band of a large sprite can run past its deadline).
+  static double HoldSeconds(double spent) { return spent < 0.003 ? 0.0045 - spent : 0.0015; }
   // Does up to `seconds` of the queued preparation (for frames that draw nothing); true while
   // some is left.
   bool PrepareStep(double seconds);
@@ -149,6 +163,8 @@ class SdlDraw {
   };
 
   void Resolve(const DrawCmd& d, float uiScale);
+  // The first command of `list` not hidden under an opaque one covering the whole output.
+  size_t FirstUncovered(const std::vector<DrawCmd>& list) const;
   void ResolveSprite(const DrawCmd& d, float uiScale);
   struct Piece {
     int w, h;
@@ -186,6 +202,7 @@ class SdlDraw {
     int w = 0, h = 0, pw = 0, ph = 0, ss = 1;
     bool flipX = false, flipY = false, ui = false;
     int nextRow = 0;
+    double bandSeconds = 0;  // what the last band took: a band that would end past a deadline waits
     SDL_Surface* small = nullptr;
     SDL_Surface* band = nullptr;
     std::vector<SDL_Vertex> verts;
@@ -202,10 +219,14 @@ class SdlDraw {
     float maxW = 0, maxH = 0;
   };
   static uint64_t RasterKey(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
+  // The item that prepares what `d` draws, and its key; false when it draws nothing to prepare.
+  bool PrepItemFor(const DrawCmd& d, PrepItem& p, uint64_t& key) const;
   RasterJob MakeJob(SpriteId id, const SpriteDef* def, int w, int h, bool flipX, bool flipY,
                     bool ui);
   bool StartJob(RasterJob& j);
-  // Rasterises bands until done (true) or the performance counter passes `deadline` (0: none).
+  // Rasterises bands until done (true) or the performance counter passes `deadline` (0: none);
+  // a band that would end well past the deadline (kBandSlack), as long as the last one took,
+  // waits for the next call.
   bool StepJob(RasterJob& j, Uint64 deadline);
   SDL_Texture* FinishJob(RasterJob& j);
   void FreeJob(RasterJob& j);
@@ -222,6 +243,9 @@ class SdlDraw {
   void DropTwins(SDL_Texture* (&twins)[3], uint64_t twinUsed, uint64_t keep);
   // True once `key` was asked for `frames` drawn frames running (always when preparing).
   bool Settled(uint64_t key, bool prepare, int frames);
+  // Queues sprite `id` at w x h to be rasterised next by the preparation; false when it is
+  // already queued or under way.
+  bool QueueSettled(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
   bool InBudget() const;
 
   SdlFont* Font(int px);
@@ -289,6 +313,9 @@ class SdlDraw {
   uint64_t loopsQueued_[16] = {};  // the loops queued since the scene's preparation
   size_t nextLoop_ = 0;
   size_t prepNext_ = 0;
+  size_t visibleEnd_ = 0;  // prep_ before this index is in sight in the shown frame,
+  size_t shownEnd_ = 0;    // and before this one drawn in it, in sight or covered
+  int holdLeft_ = 0;     // frames HoldFrame may still keep the last picture up
   RasterJob job_;
 
   std::vector<Item> items_, lastItems_;

@@ -28,28 +28,35 @@ void OffscreenFrame::Attach(Engine& engine) const {
   engine.camera.pixelHeight = static_cast<float>(height_);
 }
 
-bool OffscreenFrame::Draw(Engine& engine) {
+bool OffscreenFrame::Draw(Engine& engine, double spent) {
   const std::vector<DrawCmd>& list = engine.BuildDrawList();
   uint64_t hash = engine.DrawListHash();
-  if (drawn_ && hash == lastHash_ && !draw_->Unsettled()) {
+  bool drew = false;
+  if (draw_->HoldFrame(SdlDraw::HoldSeconds(spent))) {
+  } else if (drawn_ && hash == lastHash_ && !draw_->Unsettled()) {
     draw_->PrepareStep(SdlDraw::kPrepareSeconds);
-    return false;
+  } else {
+    draw_->Render(list, engine.camera, width_, height_);
+    SDL_RenderFlush(renderer_);
+    lastHash_ = hash;
+    drawn_ = drew = true;
   }
-  draw_->Render(list, engine.camera, width_, height_);
-  SDL_RenderFlush(renderer_);
-  lastHash_ = hash;
-  drawn_ = true;
-  return true;
+  engine.renderPending = !draw_->ShownReady();
+  return drew;
 }
 
 void OffscreenFrame::Redraw(Engine& engine) {
   draw_->Invalidate();
-  drawn_ = false;
-  Draw(engine);
+  const std::vector<DrawCmd>& list = engine.BuildDrawList();
+  draw_->Render(list, engine.camera, width_, height_);
+  SDL_RenderFlush(renderer_);
+  lastHash_ = engine.DrawListHash();
+  drawn_ = true;
 }
 
 void OffscreenFrame::Prepare(Engine& engine) {
-  draw_->Prepare(engine.BuildPrepareList(), engine.camera, width_, height_);
+  const std::vector<DrawCmd>& shown = engine.BuildDrawList();
+  draw_->Prepare(engine.BuildPrepareList(), engine.camera, width_, height_, &shown);
 }
 
 uint32_t OffscreenFrame::Pixel(int x, int y) const {

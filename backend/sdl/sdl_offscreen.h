@@ -22,12 +22,13 @@ class OffscreenFrame {
   bool ok() const { return draw_ != nullptr; }
   // Sets the engine's camera to this frame's size.
   void Attach(Engine& engine) const;
-  // Draws the engine's current picture when it differs from the last one drawn (as the window
-  // does); true when something was drawn.
-  bool Draw(Engine& engine);
-  // Draws the whole picture again, whatever changed.
+  // Draws the engine's current picture when it differs from the last one drawn, as the window
+  // does (which waits, after Prepare, until what the scene shows first is rasterised); true when
+  // something was drawn. `spent`: seconds this frame has taken so far.
+  bool Draw(Engine& engine, double spent = 0);
+  // Draws the whole picture again, whatever changed (and without waiting).
   void Redraw(Engine& engine);
-  // Rasterises what the current scene may show (see SdlDraw::Prepare).
+  // Rasterises what the current scene may show, what it shows now first (see SdlDraw::Prepare).
   void Prepare(Engine& engine);
 
   SdlDraw& draw() { return *draw_; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "backend/headless/headless.h"
 #include "content/content.h"
 #include "scenes/levels_scene.h"
@@ -62,6 +64,30 @@ TEST_F(LoadingWinTest, FadeTakesAboutASecondAtAnyFrameRate) {
     EXPECT_GT(win->Alpha(), 0.4f);
     ASSERT_TRUE(h.RunUntil([&] { return !Shown(); }, 1000));
     EXPECT_NEAR(Engine::Get().time - start, 1.0, 3.5 / fps);
+  }
+}
+
+// In a window the fade asks for what the window covered to be drawn ready, and stays whole while
+// the renderer says some of it is not: until it is, or for a second at most.
+TEST_F(LoadingWinTest, FadeWaitsWhileTheRendererMakesWhatItCovered) {
+  for (int pendingFrames : {30, 1000}) {
+    SCOPED_TRACE(pendingFrames);
+    win->Show(true);
+    h.Frame();
+    uint64_t serial = h.engine().PrepareSerial();
+    h.engine().renderPending = true;
+    win->Show(false);
+    EXPECT_EQ(h.engine().PrepareSerial(), serial + 1);
+    int frames = 0;
+    while (frames < 2000 && win->Alpha() == 1.0f) {
+      if (frames == pendingFrames) h.engine().renderPending = false;
+      h.Frame();
+      ++frames;
+    }
+    EXPECT_GE(frames, std::min(pendingFrames, LoadingWin::kPrepareWaitFrames));
+    EXPECT_LE(frames, std::min(pendingFrames, LoadingWin::kPrepareWaitFrames) + 2);
+    h.engine().renderPending = false;
+    ASSERT_TRUE(h.RunUntil([&] { return !Shown(); }, 200));
   }
 }
 

@@ -112,10 +112,10 @@ class WindowDraw : public ::testing::Test {
   }
   // One frame, drawn into every frame given as the window draws it.
   void Frame(const std::vector<OffscreenFrame*>& frames) {
-    uint64_t loads = h.engine().SceneLoads();
+    uint64_t loads = h.engine().PrepareSerial();
     h.Frame();
     for (OffscreenFrame* f : frames) {
-      if (h.engine().SceneLoads() != loads) f->Prepare(h.engine());
+      if (h.engine().PrepareSerial() != loads) f->Prepare(h.engine());
       f->Draw(h.engine());
     }
   }
@@ -252,6 +252,69 @@ TEST_F(WindowDraw, TintedCopiesLookAsSdlDrawsThem) {
       SDL_FreeSurface(surf[i]);
     }
   }
+}
+
+// A new picture is put up only once what it shows is rasterised: the frames before keep the last
+// picture while that is made, and the first frame of it makes nothing. What an opaque cover over
+// the whole frame hides is not waited for, nor drawn, but is made before the cover may go.
+TEST_F(WindowDraw, ANewSceneShowsOnceWhatItShowsIsMade) {
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  SdlDraw& draw = frame.draw();
+  std::vector<SpriteId> sprites;
+  for (size_t i = 0; i < Sprites::Count() && sprites.size() < 5; ++i) {
+    const SpriteDef* def = Sprites::Get(static_cast<SpriteId>(i));
+    if (def && def->border == 0 && def->width > 0 && def->height > 0 && def->family.empty())
+      sprites.push_back(static_cast<SpriteId>(i));
+  }
+  ASSERT_EQ(sprites.size(), 5u);
+  auto sprite = [](SpriteId id, float x, float y, float size) {
+    DrawCmd d;
+    d.sprite = id;
+    d.dst = {x, y, size, size};
+    d.ui = true;
+    return d;
+  };
+  Camera camera;
+  camera.pixelWidth = kW;
+  camera.pixelHeight = kH;
+  const std::vector<DrawCmd> before{sprite(sprites[0], 100, 100, 80)};
+  draw.Render(before, camera, kW, kH);
+
+  std::vector<DrawCmd> scene;
+  for (size_t i = 1; i < sprites.size(); ++i)
+    scene.push_back(sprite(sprites[i], 120.0f * static_cast<float>(i), 500, 100));
+  draw.Prepare(scene, camera, kW, kH, &scene);
+  int held = 0;
+  while (draw.HoldFrame(1.0)) ++held;
+  EXPECT_EQ(held, 1);
+  EXPECT_TRUE(draw.ShownReady());
+  uint64_t made = draw.RasterCount();
+  draw.Render(scene, camera, kW, kH);
+  EXPECT_EQ(draw.RasterCount(), made);
+  EXPECT_FALSE(draw.Unsettled());
+
+  // The same under a cover: nothing to wait for, but all of it to make before the cover goes.
+  std::vector<DrawCmd> covered;
+  for (size_t i = 0; i < 3; ++i)
+    covered.push_back(sprite(sprites[i], 150.0f * static_cast<float>(i + 1), 300, 140));
+  DrawCmd cover;
+  cover.dst = {kW / 2.0f, kH / 2.0f, kW + 40.0f, kH + 40.0f};
+  cover.color = Color::Hex(0x1d2433);
+  covered.push_back(cover);
+  draw.Prepare(covered, camera, kW, kH, &covered);
+  EXPECT_FALSE(draw.HoldFrame(1.0));
+  EXPECT_FALSE(draw.ShownReady());
+  draw.Invalidate();
+  draw.Render(covered, camera, kW, kH);
+  for (int y = 0; y < kH; y += 7)
+    for (int x = 0; x < kW; x += 7) ASSERT_EQ(frame.Pixel(x, y), 0x1d2433u) << x << "," << y;
+  for (int i = 0; i < 1000 && !draw.ShownReady(); ++i) draw.PrepareStep(0.003);
+  EXPECT_TRUE(draw.ShownReady());
+  covered.pop_back();
+  made = draw.RasterCount();
+  draw.Render(covered, camera, kW, kH);
+  EXPECT_EQ(draw.RasterCount(), made);
 }
 
 // A scene prepares what it may show: the board's blocks at every number (a block becomes any
@@ -492,11 +555,11 @@ void WholeWarmPlays(Headless& h, const std::vector<OffscreenFrame*>& outs) {
       audio.tops = 0;
       for (; frames < 60 * 60 * 20 && !player->finished; ++frames) {
         long before = tGameAllocations;
-        uint64_t loads = h.engine().SceneLoads();
+        uint64_t loads = h.engine().PrepareSerial();
         h.Frame();
         if (outs.empty()) h.engine().BuildDrawList();
         for (OffscreenFrame* f : outs) {
-          if (h.engine().SceneLoads() != loads) f->Prepare(h.engine());
+          if (h.engine().PrepareSerial() != loads) f->Prepare(h.engine());
           f->Draw(h.engine());
         }
         long n = tGameAllocations - before;
