@@ -38,7 +38,7 @@ constexpr size_t kSpareTexts = 32;
 constexpr size_t kSpareTextures = 48;
 constexpr size_t kSpareTextBytes = 256 * 1024;
 constexpr size_t kFitSlots = 1024, kFitTextSlots = 512;
-constexpr int kBandRows = 12;              // rows of a sprite rasterised in one step
+constexpr int kBandRows = 24;              // rows of a sprite rasterised in one step
 constexpr double kBandSlack = 0.0015;      // how far past its deadline a band may be let end
 constexpr float kWholeFrameShare = 0.6f;   // dirty area beyond which the frame is drawn whole
 
