@@ -645,6 +645,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
   MainThread::SetWakeUp(WakeFrameLoop);
   Uint64 last = SDL_GetPerformanceCounter();
   double nextAt = Seconds(last);
+  draw_->SetDeferRasters(true);
   bool idleWait = false;  // sleeping until the scene's next change: any event ends it
   while (!quit_ && !QuitSignalled()) {
     // Sleep until the frame is due, taking events as they come; never spin.
@@ -786,6 +787,7 @@ bool SdlRun::Finish(bool withScreenshot) {
 
 bool SdlRun::WriteScreenshot() {
   const std::vector<DrawCmd>& list = engine_->BuildDrawList();
+  draw_->SetDeferRasters(false);  // everything in the picture, made now if need be
   draw_->Render(list, engine_->camera, outW_, outH_);
   SDL_Surface* shot = surface_;
   SDL_Surface* owned = nullptr;

@@ -40,6 +40,8 @@ constexpr size_t kSpareTextBytes = 256 * 1024;
 constexpr size_t kFitSlots = 1024, kFitTextSlots = 512;
 constexpr int kBandRows = 24;              // rows of a sprite rasterised in one step
 constexpr double kBandSlack = 0.0015;      // how far past its deadline a band may be let end
+constexpr double kFinishSecondsPerPixel = 5e-9;  // a finished sprite's edges and texture
+constexpr double kMinFinishSlice = 0.002;         // a slice a large finish may take on its own
 constexpr float kWholeFrameShare = 0.6f;   // dirty area beyond which the frame is drawn whole
 
 uint64_t HashBytes(const void* p, size_t n, uint64_t h = 1469598103934665603ull) {
@@ -462,6 +464,9 @@ bool SdlDraw::StartJob(RasterJob& j) {
 
 bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  // What FinishJob takes (spreading edge colours, making the texture), by the pixel.
+  const double finish = kFinishSecondsPerPixel * static_cast<double>(j.pw) * j.ph;
+  bool banded = false;
   while (j.nextRow < j.ph) {
     Uint64 t0 = SDL_GetPerformanceCounter();
     if (deadline && t0 + static_cast<Uint64>((j.bandSeconds - kBandSlack) * freq) > deadline) {
@@ -470,6 +475,7 @@ bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
       break;
     }
     int rows = std::min(kBandRows, j.ph - j.nextRow);
+    banded = true;
     SDL_FillRect(j.band, nullptr, 0);
     float dy = static_cast<float>(j.nextRow * j.ss);
     float bandH = static_cast<float>(rows * j.ss);
@@ -488,7 +494,13 @@ bool SdlDraw::StepJob(RasterJob& j, Uint64 deadline) {
     j.bandSeconds = static_cast<double>(t1 - t0) / freq;
     if (deadline && t1 >= deadline) break;
   }
-  return j.nextRow >= j.ph;
+  if (j.nextRow < j.ph) return false;
+  if (!deadline) return true;
+  // The finish of a large sprite waits for a slice with room for it, or at least a whole slice
+  // of its own (the largest take longer than any slice).
+  Uint64 now = SDL_GetPerformanceCounter();
+  if (now + static_cast<Uint64>((finish - kBandSlack) * freq) <= deadline) return true;
+  return !banded && now + static_cast<Uint64>(kMinFinishSlice * freq) <= deadline;
 }
 
 SDL_Texture* SdlDraw::FinishJob(RasterJob& j) {
@@ -684,6 +696,13 @@ SdlDraw::Raster* SdlDraw::SpriteRaster(SpriteId id, int w, int h, bool flipX, bo
       rw = w;
       rh = h;
     }
+  }
+  if (defer_) {
+    // Made between frames, a band at a time, like the scene's preparation: a large sprite made
+    // at once would cost this frame tens of milliseconds. It is drawn from the frame after.
+    QueueSettled(id, rw, rh, flipX, flipY, ui);
+    unsettled_ = true;
+    return nullptr;
   }
   Uint64 t0 = SDL_GetPerformanceCounter();
   RasterJob j;

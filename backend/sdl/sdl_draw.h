@@ -47,6 +47,10 @@ class SdlDraw {
                   ? surface
                   : nullptr;
   }
+  // A sprite size with no raster to stand in for it is queued to be made between frames and
+  // left out until it is (a frame or more), rather than made at once (the window's frames). Off
+  // (the default, for screenshots): made at once.
+  void SetDeferRasters(bool on) { defer_ = on; }
   // Draw only the rectangles that differ from the last frame drawn (for a target that keeps
   // its pixels between frames: the software renderer). Off: every frame is drawn whole.
   void SetPartialRedraw(bool on) { partial_ = on; }
@@ -322,6 +326,7 @@ class SdlDraw {
   std::vector<SDL_Vertex> lineVerts_;
   std::vector<SDL_Rect> dirty_;
   bool partial_ = false;
+  bool defer_ = false;
   SDL_Surface* target_ = nullptr;
   std::vector<int> columns_;  // source columns of a scaled copy's output pixels
   bool haveLast_ = false;

@@ -36,6 +36,7 @@ bool OffscreenFrame::Draw(Engine& engine, double spent) {
   } else if (drawn_ && hash == lastHash_ && !draw_->Unsettled()) {
     draw_->PrepareStep(SdlDraw::kPrepareSeconds);
   } else {
+    draw_->SetDeferRasters(true);
     draw_->Render(list, engine.camera, width_, height_);
     SDL_RenderFlush(renderer_);
     lastHash_ = hash;
@@ -48,6 +49,7 @@ bool OffscreenFrame::Draw(Engine& engine, double spent) {
 void OffscreenFrame::Redraw(Engine& engine) {
   draw_->Invalidate();
   const std::vector<DrawCmd>& list = engine.BuildDrawList();
+  draw_->SetDeferRasters(false);
   draw_->Render(list, engine.camera, width_, height_);
   SDL_RenderFlush(renderer_);
   lastHash_ = engine.DrawListHash();

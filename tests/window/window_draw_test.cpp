@@ -262,12 +262,12 @@ TEST_F(WindowDraw, ANewSceneShowsOnceWhatItShowsIsMade) {
   ASSERT_TRUE(frame.ok());
   SdlDraw& draw = frame.draw();
   std::vector<SpriteId> sprites;
-  for (size_t i = 0; i < Sprites::Count() && sprites.size() < 5; ++i) {
+  for (size_t i = 0; i < Sprites::Count() && sprites.size() < 7; ++i) {
     const SpriteDef* def = Sprites::Get(static_cast<SpriteId>(i));
     if (def && def->border == 0 && def->width > 0 && def->height > 0 && def->family.empty())
       sprites.push_back(static_cast<SpriteId>(i));
   }
-  ASSERT_EQ(sprites.size(), 5u);
+  ASSERT_EQ(sprites.size(), 7u);
   auto sprite = [](SpriteId id, float x, float y, float size) {
     DrawCmd d;
     d.sprite = id;
@@ -282,7 +282,7 @@ TEST_F(WindowDraw, ANewSceneShowsOnceWhatItShowsIsMade) {
   draw.Render(before, camera, kW, kH);
 
   std::vector<DrawCmd> scene;
-  for (size_t i = 1; i < sprites.size(); ++i)
+  for (size_t i = 1; i < 5; ++i)
     scene.push_back(sprite(sprites[i], 120.0f * static_cast<float>(i), 500, 100));
   draw.Prepare(scene, camera, kW, kH, &scene);
   int held = 0;
@@ -315,6 +315,36 @@ TEST_F(WindowDraw, ANewSceneShowsOnceWhatItShowsIsMade) {
   made = draw.RasterCount();
   draw.Render(covered, camera, kW, kH);
   EXPECT_EQ(draw.RasterCount(), made);
+
+  // Something new in a running scene with no raster to stand in: in the window's frames it is
+  // made after the frame and drawn from the next one; for a screenshot it is made at once.
+  std::vector<uint32_t> bare;
+  auto changed = [&] {  // pixels of the box the new sprite is drawn in that differ from `bare`
+    long n = 0;
+    for (int y = 115; y < 205; ++y)
+      for (int x = 225; x < 315; ++x)
+        n += frame.Pixel(x, y) != bare[static_cast<size_t>(y - 115) * 90 + (x - 225)];
+    return n;
+  };
+  for (int y = 115; y < 205; ++y)
+    for (int x = 225; x < 315; ++x) bare.push_back(frame.Pixel(x, y));
+  for (bool defer : {true, false}) {
+    SCOPED_TRACE(defer ? "window frame" : "screenshot");
+    std::vector<DrawCmd> later = covered;
+    later.push_back(sprite(sprites[defer ? 5 : 6], 270, kH - 160, 90));
+    draw.SetDeferRasters(defer);
+    int frames = 0;
+    while (frames < 20 && changed() < 1000) {
+      draw.Render(later, camera, kW, kH);
+      ++frames;
+    }
+    EXPECT_EQ(frames > 1, defer) << frames;
+    EXPECT_LT(frames, 20);
+    draw.Render(later, camera, kW, kH);
+    EXPECT_FALSE(draw.Unsettled());
+    later.pop_back();
+    draw.Render(later, camera, kW, kH);
+  }
 }
 
 // A scene prepares what it may show: the board's blocks at every number (a block becomes any
