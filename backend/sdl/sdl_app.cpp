@@ -42,8 +42,8 @@ const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_
 // How long the picture must stay the same before caches are trimmed.
 constexpr double kSettleSeconds = 0.5;
 // The longest the window sleeps while the scene stands still: a frame's duration is clamped
-// (Engine::kMaxDelta), so a longer sleep would hold the game's clock back; and a quit signal
-// is seen when the sleep ends, so this is also how late a SIGTERM can be answered.
+// (Engine::kMaxDelta), so a longer sleep would hold the game's clock back. A quit signal wakes
+// the window at once (SetQuitWake).
 constexpr double kMaxIdleWait = 0.25;
 static_assert(kMaxIdleWait < Engine::kMaxDelta);
 // A sleeping window wakes this much after the scene's next change is due, so that the frame's
@@ -643,6 +643,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
   if (g_wakeEvent == static_cast<Uint32>(-1)) g_wakeEvent = SDL_RegisterEvents(1);
   g_wakeQueued.store(false);
   MainThread::SetWakeUp(WakeFrameLoop);
+  SetQuitWake(WakeFrameLoop);  // a quit signal ends a sleep at once
   Uint64 last = SDL_GetPerformanceCounter();
   double nextAt = Seconds(last);
   draw_->SetDeferRasters(true);
@@ -736,6 +737,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
     }
   }
   MainThread::SetWakeUp(nullptr);
+  SetQuitWake(nullptr);
   return Finish(!config_.screenshot.empty()) ? 0 : 1;
 }
 
