@@ -168,6 +168,9 @@ struct Run {
   // Loads a scene as the program does and gives the processor time of the load (the scene's
   // build and, on the window path, the preparation of what it shows).
   double Load(const char* scene) {
+    // A scene follows another on screen (here an empty one): the window keeps that picture up
+    // while the new one's first frame is made.
+    if (window) frame->Draw(h.engine());
     double t0 = CpuSeconds();
     h.engine().LoadSceneNow(scene);
     if (window) frame->Prepare(h.engine());

@@ -711,7 +711,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
         Log::Info("First frame presented after " + std::to_string(ms) + " ms");
       }
     } else {
-      draw_->PrepareStep(SdlDraw::kPrepareSeconds);
+      draw_->PrepareStep(SdlDraw::kStillPrepareSeconds);
       if (!trimmed && frameStart - stillSince >= kSettleSeconds) {
         draw_->Trim();  // a still screen keeps what it shows
         trimmed = true;

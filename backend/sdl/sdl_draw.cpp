@@ -27,7 +27,7 @@ constexpr uint64_t kTwinKeepFrames = 600;    // and a copy of one kept for scale
 constexpr int kSettleFrames = 3;             // frames running a new size is asked for to settle
 constexpr uint64_t kChurnFrames = 120;       // a sprite settling at new sizes this often pulses
 constexpr double kRasterBudget = 0.004;      // seconds a frame may spend on settled texts
-constexpr double kRenderSeconds = 0.006;     // a frame's drawing and preparation together
+constexpr double kRenderSeconds = 0.005;     // a frame's drawing and preparation together
 constexpr double kMinPrepareSlice = 0.0005;  // less is not worth starting
 constexpr int kMaxDirtyRects = 12;
 constexpr size_t kMaxPreparedTexts = 200;  // texts a scene prepares
@@ -931,7 +931,8 @@ SdlDraw::TextEntry* SdlDraw::TextFor(const std::string& text, uint64_t textHash,
       if (e.textHash != textHash || e.text != text) continue;
       if (!best || std::abs(e.px - px) < std::abs(best->px - px)) best = &e;
     }
-    if (best && !(settled && InBudget())) {
+    // (A picture not drawn frame by frame, a screenshot, has every text at its own size.)
+    if (best && defer_ && !(settled && InBudget())) {
       best->lastUsed = frame_;
       *fallback = best;
       return nullptr;
@@ -1529,12 +1530,12 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   if (target_) SDL_RenderFlush(renderer_);
   drewWhole_ = whole;
   std::swap(items_, lastItems_);
-  haveLast_ = true;
+  haveLast_ = drewAny_ = true;
   lastW_ = outW_;
   lastH_ = outH_;
   lastBg_ = bg;
   // Preparation takes what is left of the frame's budget, up to its own share.
-  double slice = std::min(kPrepareSeconds - rasterSpent_, kRenderSeconds - SecondsSince(start));
+  double slice = std::min(kStillPrepareSeconds, kRenderSeconds - SecondsSince(start));
   if (Preparing() && slice > kMinPrepareSlice) PrepareStep(slice);
   if (frame_ % 60 == 0) Evict();
 }
@@ -1577,6 +1578,27 @@ bool SdlDraw::PrepItemFor(const DrawCmd& d, PrepItem& p, uint64_t& key) const {
 
 void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
                       int outHeight, const std::vector<DrawCmd>* shown) {
+  // A raster under way carries on when the new list still has it (a map's page half made when
+  // the map asks again before its loading window goes): first in line.
+  RasterJob kept;
+  std::swap(kept, job_);
+  Queue(list, camera, outWidth, outHeight, shown);
+  if (!kept.active) return;
+  for (size_t i = prepNext_; i < prep_.size(); ++i) {
+    const PrepItem& p = prep_[i];
+    if (p.text || RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui) != kept.key) continue;
+    std::rotate(prep_.begin(), prep_.begin() + static_cast<long>(i),
+                prep_.begin() + static_cast<long>(i) + 1);
+    if (visibleEnd_ > 0 && i >= visibleEnd_) ++visibleEnd_;
+    if (shownEnd_ > 0 && i >= shownEnd_) ++shownEnd_;
+    std::swap(job_, kept);
+    return;
+  }
+  FreeJob(kept);
+}
+
+void SdlDraw::Queue(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
+                    int outHeight, const std::vector<DrawCmd>* shown) {
   outW_ = outWidth;
   outH_ = outHeight;
   worldPpu_ = camera.PixelsPerUnit();
@@ -1673,7 +1695,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
 }
 
 bool SdlDraw::HoldFrame(double seconds) {
-  if (holdLeft_ == 0) return false;
+  if (holdLeft_ == 0 || !drewAny_) return false;
   if (prepNext_ >= visibleEnd_ || !Preparing()) {
     holdLeft_ = 0;
     return false;

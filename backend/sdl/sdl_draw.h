@@ -49,7 +49,8 @@ class SdlDraw {
   }
   // A sprite size with no raster to stand in for it is queued to be made between frames and
   // left out until it is (a frame or more), rather than made at once (the window's frames). Off
-  // (the default, for screenshots): made at once.
+  // (the default, for screenshots): made at once, and every text is made at its own size too
+  // rather than drawn scaled from another size of it for a few frames.
   void SetDeferRasters(bool on) { defer_ = on; }
   // Draw only the rectangles that differ from the last frame drawn (for a target that keeps
   // its pixels between frames: the software renderer). Off: every frame is drawn whole.
@@ -75,6 +76,7 @@ class SdlDraw {
   // `seconds` of it and returns true, and the caller draws nothing this frame (the last picture,
   // the scene before or its loading cover, stays up). At most kMaxHoldFrames frames, so that a
   // scene with much to show first is not held back long; then false until the next Prepare.
+  // The program's first picture is not held: there is none before it to keep up.
   bool HoldFrame(double seconds);
   // Everything drawn in the frame given to Prepare as shown, in sight or under a cover, is
   // rasterised (a cover fading away then reveals no new work).
@@ -86,8 +88,9 @@ class SdlDraw {
   // Does up to `seconds` of the queued preparation (for frames that draw nothing); true while
   // some is left.
   bool PrepareStep(double seconds);
-  // The preparation a frame takes on, in seconds.
-  static constexpr double kPrepareSeconds = 0.003;
+  // The preparation a frame that draws nothing takes on, in seconds; a frame that draws takes
+  // what its drawing leaves of 5 ms, up to as much.
+  static constexpr double kStillPrepareSeconds = 0.005;
   bool Preparing() const { return prepNext_ < prep_.size(); }
   // Textures became invalid (device reset) or the screen size changed: rebuild as needed.
   void DropTextures();
@@ -237,6 +240,9 @@ class SdlDraw {
   Raster* Store(RasterJob& j, SDL_Texture* tex, bool pinned);
   Raster* FindRaster(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h);
   void RunPrepare(Uint64 deadline);
+  // Prepare's list, made anew.
+  void Queue(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth, int outHeight,
+             const std::vector<DrawCmd>* shown);
   SDL_Texture* MakeTexture(SDL_Surface* s);
   void PrimeCopy(SDL_Texture* tex);
   // The texture to copy `tex` with: itself for a plain one-to-one copy, else a twin with the
@@ -330,6 +336,7 @@ class SdlDraw {
   SDL_Surface* target_ = nullptr;
   std::vector<int> columns_;  // source columns of a scaled copy's output pixels
   bool haveLast_ = false;
+  bool drewAny_ = false;  // a picture has been drawn since the target was set up
   bool drewWhole_ = false;
   bool unsettled_ = false;
   int lastW_ = 0, lastH_ = 0;

@@ -34,7 +34,7 @@ bool OffscreenFrame::Draw(Engine& engine, double spent) {
   bool drew = false;
   if (draw_->HoldFrame(SdlDraw::HoldSeconds(spent))) {
   } else if (drawn_ && hash == lastHash_ && !draw_->Unsettled()) {
-    draw_->PrepareStep(SdlDraw::kPrepareSeconds);
+    draw_->PrepareStep(SdlDraw::kStillPrepareSeconds);
   } else {
     draw_->SetDeferRasters(true);
     draw_->Render(list, engine.camera, width_, height_);
