@@ -1568,12 +1568,17 @@ bool SdlDraw::PrepItemFor(const DrawCmd& d, PrepItem& p, uint64_t& key) const {
     p.fit = d.fit;
     p.maxW = d.dst.w;
     p.maxH = d.dst.h;
-    key = Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
-                  static_cast<uint64_t>(std::lround(p.maxW))),
-              static_cast<uint64_t>(std::lround(p.maxH)));
+    key = PrepKey(p);
     return true;
   }
   return false;
+}
+
+uint64_t SdlDraw::PrepKey(const PrepItem& p) {
+  if (!p.text) return RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
+  return Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
+                 static_cast<uint64_t>(std::lround(p.maxW))),
+             static_cast<uint64_t>(std::lround(p.maxH)));
 }
 
 void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
@@ -1614,7 +1619,6 @@ void SdlDraw::Queue(const std::vector<DrawCmd>& list, const Camera& camera, int 
   restSize_.clear();
   std::fill(std::begin(loopsQueued_), std::end(loopsQueued_), 0);
   std::unordered_map<uint64_t, bool> seen;
-  std::vector<uint64_t> keys;  // of prep_'s items, in order
   size_t texts = 0;
   for (const DrawCmd& d : list) {
     PrepItem p;
@@ -1628,7 +1632,6 @@ void SdlDraw::Queue(const std::vector<DrawCmd>& list, const Camera& camera, int 
     if (p.text) {
       if (!seen.emplace(key, true).second) continue;
       prep_.push_back(std::move(p));
-      keys.push_back(key);
       continue;
     }
     const SpriteDef* def = Sprites::Get(p.id);
@@ -1651,7 +1654,6 @@ void SdlDraw::Queue(const std::vector<DrawCmd>& list, const Camera& camera, int 
           r->pinned = true;
         } else {
           prep_.push_back(std::move(q));
-          keys.push_back(k);
         }
       }
     }
@@ -1660,7 +1662,6 @@ void SdlDraw::Queue(const std::vector<DrawCmd>& list, const Camera& camera, int 
       continue;
     }
     prep_.push_back(std::move(p));
-    keys.push_back(key);
   }
   if (!shown) return;
   // What the first frame draws comes first, and that frame waits for it (HoldFrame); then what
@@ -1678,7 +1679,7 @@ void SdlDraw::Queue(const std::vector<DrawCmd>& list, const Camera& camera, int 
   std::vector<std::pair<int, size_t>> order;  // (rank, index), sorted by rank first
   order.reserve(prep_.size());
   for (size_t i = 0; i < prep_.size(); ++i) {
-    auto it = onScreen.find(keys[i]);
+    auto it = onScreen.find(PrepKey(prep_[i]));
     int rank = it == onScreen.end() ? 0 : it->second;
     order.emplace_back(rank, i);
     if (rank == 2) ++visibleEnd_;

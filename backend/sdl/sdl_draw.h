@@ -228,6 +228,7 @@ class SdlDraw {
   static uint64_t RasterKey(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
   // The item that prepares what `d` draws, and its key; false when it draws nothing to prepare.
   bool PrepItemFor(const DrawCmd& d, PrepItem& p, uint64_t& key) const;
+  static uint64_t PrepKey(const PrepItem& p);
   RasterJob MakeJob(SpriteId id, const SpriteDef* def, int w, int h, bool flipX, bool flipY,
                     bool ui);
   bool StartJob(RasterJob& j);
