@@ -832,6 +832,21 @@ SdlDraw::SpareTexture SdlDraw::TextTexture(int w, int h) {
   SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   PrimeCopy(t.tex);
+  // None was at hand for a line this size: the next one like it (a callout beside a few
+  // floating scores) finds one kept for it rather than making another in the middle of play.
+  size_t bytes = static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+  if (software_ && spareTextures_.size() < kSpareTextures &&
+      spareTextureBytes_ + bytes <= kSpareTextBytes) {
+    SDL_Texture* twin = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, t.w, t.h);
+    if (twin) {
+      SDL_SetTextureBlendMode(twin, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(twin, SDL_ScaleModeNearest);
+      PrimeCopy(twin);
+      spareTextures_.push_back({twin, t.w, t.h});
+      spareTextureBytes_ += bytes;
+    }
+  }
   return t;
 }
 
@@ -884,11 +899,14 @@ std::unordered_map<uint64_t, SdlDraw::TextEntry>::node_type SdlDraw::TextNode(in
     spareTexts_.pop_back();
     return node;
   }
-  // Many texts shown a while ago (the scores of a play go by one after another): the one drawn
-  // longest ago makes room.
-  // Among those, the oldest whose texture holds the new line (w x h) when there is one.
+  // Many texts shown a while ago (the scores of a play go by one after another): one not drawn
+  // in this frame makes room, the one drawn longest ago when no texture holds the new line (w x
+  // h), else the one whose texture holds it with the least room over (the oldest of those): a
+  // short line kept in a wide texture would leave none for the next wide one (a callout drawn
+  // beside a few floating scores), which would then be made anew.
   size_t loose = 0;
-  auto oldest = texts_.end(), oldestFit = texts_.end();
+  auto oldest = texts_.end(), tightest = texts_.end();
+  long tightestArea = 0;
   for (auto it = texts_.begin(); it != texts_.end(); ++it) {
     const TextEntry& e = it->second;
     if (e.pinned) continue;
@@ -898,10 +916,15 @@ std::unordered_map<uint64_t, SdlDraw::TextEntry>::node_type SdlDraw::TextNode(in
     bool fits = !e.lines.empty() && e.lines[0].tex &&
                 (software_ ? e.lines[0].texW >= w && e.lines[0].texH >= h
                            : e.lines[0].texW == w && e.lines[0].texH == h);
-    if (fits && (oldestFit == texts_.end() || e.lastUsed < oldestFit->second.lastUsed))
-      oldestFit = it;
+    if (!fits) continue;
+    long area = static_cast<long>(e.lines[0].texW) * e.lines[0].texH;
+    if (tightest == texts_.end() || area < tightestArea ||
+        (area == tightestArea && e.lastUsed < tightest->second.lastUsed)) {
+      tightest = it;
+      tightestArea = area;
+    }
   }
-  if (oldestFit != texts_.end()) oldest = oldestFit;
+  if (tightest != texts_.end()) oldest = tightest;
   if (loose >= kLooseTexts && oldest != texts_.end()) {
     ReleaseText(oldest->second);
     return texts_.extract(oldest);

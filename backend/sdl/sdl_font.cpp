@@ -2,6 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cerrno>
@@ -191,6 +193,8 @@ void SdlFont::SetGlyphCache(bool on) {
   cacheOn_ = on;
   if (!on) {
     glyphs_.clear();
+    spareGlyphs_.clear();
+    coverage_ = {};
     glyphBytes_ = 0;
   }
 }
@@ -201,7 +205,6 @@ bool SdlFont::LoadGlyph(char32_t c, Glyph& g, bool render) {
   g.loaded = g.coverage = false;
   g.left = g.top = g.w = g.h = g.bw = g.bh = 0;
   g.advance = 0;
-  g.bits.clear();
   if (FT_Load_Glyph(face_, g.index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return true;
   g.loaded = true;
   FT_GlyphSlot slot = face_->glyph;
@@ -211,18 +214,64 @@ bool SdlFont::LoadGlyph(char32_t c, Glyph& g, bool render) {
   g.w = static_cast<int>(slot->bitmap.width);
   g.h = static_cast<int>(slot->bitmap.rows);
   g.advance = slot->advance.x;
-  if (!render || g.w <= 0 || g.h <= 0 || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+  outlinePending_ = false;
+  if (!render || g.w <= 0 || g.h <= 0) return true;
+  // An outline is rendered by CopyCoverage straight into where its coverage goes: FreeType's
+  // own rendering makes a new bitmap every time. One with overlapping contours FreeType renders
+  // its own way (supersampled), so it goes through FT_Render_Glyph as before.
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE && !(slot->outline.flags & FT_OUTLINE_OVERLAP)) {
+    g.bw = g.w;
+    g.bh = g.h;
+    g.coverage = outlinePending_ = true;
     return true;
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return true;
   const FT_Bitmap& bm = slot->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return true;
   g.bw = static_cast<int>(bm.width);
   g.bh = static_cast<int>(bm.rows);
-  g.bits.resize(static_cast<size_t>(g.bw) * static_cast<size_t>(g.bh));
-  for (int r = 0; r < g.bh; ++r)
-    std::memcpy(g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.bw),
-                bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch, static_cast<size_t>(g.bw));
   g.coverage = true;
   return true;
+}
+
+void SdlFont::CopyCoverage(const Glyph& g, unsigned char* to) {
+  FT_GlyphSlot slot = face_->glyph;
+  if (outlinePending_) {
+    // As FT_Render_Glyph renders it: the outline moved so that the bitmap's bottom-left is at
+    // the origin, rasterised with anti-aliasing into cleared rows.
+    std::memset(to, 0, g.Bytes());
+    FT_Bitmap target;
+    FT_Bitmap_Init(&target);
+    target.rows = static_cast<unsigned>(g.bh);
+    target.width = static_cast<unsigned>(g.bw);
+    target.pitch = g.bw;
+    target.buffer = to;
+    target.pixel_mode = FT_PIXEL_MODE_GRAY;
+    target.num_grays = 256;
+    FT_Pos dx = -64 * static_cast<FT_Pos>(slot->bitmap_left);
+    FT_Pos dy = 64 * (static_cast<FT_Pos>(g.bh) - slot->bitmap_top);
+    FT_Outline_Translate(&slot->outline, dx, dy);
+    FT_Raster_Params params{};
+    params.target = &target;
+    params.source = &slot->outline;
+    params.flags = FT_RASTER_FLAG_AA;
+    FT_Outline_Render(library_, &slot->outline, &params);
+    FT_Outline_Translate(&slot->outline, -dx, -dy);
+    return;
+  }
+  const FT_Bitmap& bm = slot->bitmap;
+  for (int r = 0; r < g.bh; ++r)
+    std::memcpy(to + static_cast<size_t>(r) * static_cast<size_t>(g.bw),
+                bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch, static_cast<size_t>(g.bw));
+}
+
+SdlFont::Glyph* SdlFont::Scratch(const Glyph& g) {
+  if (&g != &scratch_) scratch_ = g;
+  if (scratch_.coverage) {
+    if (scratchBits_.size() < scratch_.Bytes()) scratchBits_.resize(scratch_.Bytes());
+    CopyCoverage(scratch_, scratchBits_.data());
+  }
+  return &scratch_;
 }
 
 const SdlFont::Glyph* SdlFont::GlyphFor(char32_t c, bool draw) {
@@ -233,15 +282,20 @@ const SdlFont::Glyph* SdlFont::GlyphFor(char32_t c, bool draw) {
     }
   // Measuring needs no coverage: loaded, not kept (a text fitted to its box tries sizes that are
   // never drawn), which allocates nothing.
-  if (!cacheOn_ || !draw) return LoadGlyph(c, scratch_, draw) ? &scratch_ : nullptr;
+  if (!cacheOn_ || !draw) {
+    if (!LoadGlyph(c, scratch_, draw)) return nullptr;
+    return draw ? Scratch(scratch_) : &scratch_;
+  }
   Glyph* stored = KeepGlyph(c);
-  if (!stored) return nullptr;
   // Scores change every move: the first digit drawn at a size brings the other nine, so a
-  // number never shown before is composed from glyphs already kept.
-  if (c >= U'0' && c <= U'9')
+  // number never shown before is composed from glyphs already kept (not when this one could
+  // not be kept: the others would take the scratch glyph it is in).
+  if (stored && stored != &scratch_ && c >= U'0' && c <= U'9')
     for (char32_t d = U'0'; d <= U'9'; ++d)
-      if (!glyphs_.count(GlyphKey(d)) && !KeepGlyph(d)) break;
-  if (glyphBytes_ > kGlyphCacheBytes) TrimGlyphs();
+      if (!glyphs_.count(GlyphKey(d))) {
+        Glyph* kept = KeepGlyph(d);
+        if (!kept || kept == &scratch_) break;
+      }
   return stored;
 }
 
@@ -252,36 +306,68 @@ uint64_t SdlFont::GlyphKey(char32_t c) const {
 SdlFont::Glyph* SdlFont::KeepGlyph(char32_t c) {
   Glyph g;
   if (!LoadGlyph(c, g, true)) return nullptr;
+  size_t bytes = g.Bytes();
+  if (bytes > 0) {
+    if (coverage_.empty()) {
+      coverage_.resize(kGlyphCacheBytes);
+      spareGlyphs_.reserve(kSpareGlyphs);
+    }
+    if (glyphBytes_ + bytes > kGlyphCacheBytes) TrimGlyphs(bytes);
+    // No room beside the glyphs of this line (or larger than the whole cache): drawn, not kept.
+    if (glyphBytes_ + bytes > kGlyphCacheBytes) return Scratch(g);
+    g.at = glyphBytes_;
+    CopyCoverage(g, coverage_.data() + g.at);
+    glyphBytes_ += bytes;
+  }
   g.used = tick_;
-  glyphBytes_ += g.bits.size();
-  return &glyphs_.emplace(GlyphKey(c), std::move(g)).first->second;
+  if (spareGlyphs_.empty()) return &glyphs_.emplace(GlyphKey(c), g).first->second;
+  GlyphMap::node_type node = std::move(spareGlyphs_.back());
+  spareGlyphs_.pop_back();
+  node.key() = GlyphKey(c);
+  node.mapped() = g;
+  return &glyphs_.insert(std::move(node)).position->second;
 }
 
-void SdlFont::TrimGlyphs() {
-  // The glyphs used longest ago, down to three quarters of the budget; never those of the line
-  // being laid out.
-  std::vector<std::pair<uint64_t, size_t>> ages;
-  ages.reserve(glyphs_.size());
-  for (const auto& [k, g] : glyphs_) ages.emplace_back(g.used, g.bits.size());
-  std::sort(ages.begin(), ages.end());
+void SdlFont::TrimGlyphs(size_t room) {
+  ages_.clear();
+  for (const auto& [k, g] : glyphs_) ages_.emplace_back(g.used, g.Bytes());
+  std::sort(ages_.begin(), ages_.end());
+  size_t target = std::min(kGlyphCacheBytes / 4 * 3, kGlyphCacheBytes - room);
   size_t bytes = glyphBytes_;
   uint64_t cut = 0;
   bool any = false;
-  for (const auto& [used, size] : ages) {
-    if (bytes <= kGlyphCacheBytes / 4 * 3 || used >= tick_) break;
+  for (const auto& [used, size] : ages_) {
+    if (bytes <= target || used >= tick_) break;
     bytes -= size;
     cut = used;
     any = true;
   }
   if (!any) return;
+  // Their entries stay for the next new glyphs (as many as there is room for: reserved).
+  packing_.clear();
   for (auto it = glyphs_.begin(); it != glyphs_.end();) {
-    if (it->second.used <= cut) {
-      glyphBytes_ -= it->second.bits.size();
-      it = glyphs_.erase(it);
-    } else {
+    if (it->second.used > cut) {
+      if (it->second.Bytes() > 0) packing_.push_back(&it->second);
       ++it;
+      continue;
     }
+    auto next = std::next(it);
+    if (spareGlyphs_.size() < kSpareGlyphs)
+      spareGlyphs_.push_back(glyphs_.extract(it));
+    else
+      glyphs_.erase(it);
+    it = next;
   }
+  // The coverage of the glyphs that stay, packed at the start in the order it was in.
+  std::sort(packing_.begin(), packing_.end(),
+            [](const Glyph* a, const Glyph* b) { return a->at < b->at; });
+  size_t end = 0;
+  for (Glyph* g : packing_) {
+    if (g->at != end) std::memmove(coverage_.data() + end, coverage_.data() + g->at, g->Bytes());
+    g->at = end;
+    end += g->Bytes();
+  }
+  glyphBytes_ = end;
 }
 
 SdlFont::Box SdlFont::Lay(std::string_view line, unsigned char* pixels, int pitch, int w, int h,
@@ -312,7 +398,7 @@ SdlFont::Box SdlFont::Lay(std::string_view line, unsigned char* pixels, int pitc
       box.y0 = std::min(box.y0, gy);
       box.y1 = std::max(box.y1, gy + g->h);
       if (pixels && g->coverage)
-        Blit(g->bits.data(), g->bw, g->bh, pixels, pitch, w, h, left + gx, baseline + gy);
+        Blit(CoverageOf(*g), g->bw, g->bh, pixels, pitch, w, h, left + gx, baseline + gy);
     }
     pen += g->advance;
   }

@@ -62,11 +62,14 @@ class SdlFont {
 
   // The glyphs drawn are kept, at each size, as their coverage and place: a line of glyphs met
   // before is laid out and drawn without FreeType, allocating nothing. At most
-  // kGlyphCacheBytes of coverage are kept; the glyphs used longest ago go first. Measuring
-  // alone keeps nothing. Off: every
-  // glyph is loaded and rendered by FreeType each time it is drawn (the same pixels).
+  // kGlyphCacheBytes of coverage are kept, in one block made with the first glyph kept; the
+  // glyphs used longest ago go first, making room, and their entries are kept for new glyphs,
+  // so that once the cache has been full, keeping a glyph again (one that went, or one at a
+  // size never drawn before) allocates nothing either. Measuring alone keeps nothing. Off:
+  // every glyph is loaded and rendered by FreeType each time it is drawn (the same pixels).
   void SetGlyphCache(bool on);
   static constexpr size_t kGlyphCacheBytes = 192 * 1024;
+  static constexpr size_t kSpareGlyphs = 256;  // entries of glyphs that went, kept for new ones
   size_t GlyphCacheBytes() const { return glyphBytes_; }
   size_t CachedGlyphCount() const { return glyphs_.size(); }
 
@@ -86,7 +89,8 @@ class SdlFont {
     int bw = 0, bh = 0;      // the rendered coverage's size (rows of bw bytes)
     long advance = 0;        // 26.6 pixels
     uint64_t used = 0;
-    std::vector<unsigned char> bits;
+    size_t at = 0;  // where its coverage starts in coverage_ (kept glyphs)
+    size_t Bytes() const { return coverage ? static_cast<size_t>(bw) * static_cast<size_t>(bh) : 0; }
   };
   struct SizeMetrics {
     int px = 0, ascent = 0, height = 0, lineSkip = 0;
@@ -94,14 +98,25 @@ class SdlFont {
   // The glyph of `c` at the current size: from the cache, else through FreeType (into the
   // cache when it is to be drawn, else into `scratch_`).
   const Glyph* GlyphFor(char32_t c, bool draw);
-  // The cache key of `c` at the current size, and `c` loaded, rendered and kept under it.
+  // The cache key of `c` at the current size, and `c` loaded, rendered and kept under it; the
+  // scratch glyph when there is no room for it beside the glyphs of the line being laid out.
   uint64_t GlyphKey(char32_t c) const;
   Glyph* KeepGlyph(char32_t c);
-  // Loads (and with `render`, renders) the glyph; false when the face can't take the size.
+  // Loads (and with `render`, renders) the glyph, its coverage left in FreeType's slot for
+  // CopyCoverage; false when the face can't take the size.
   bool LoadGlyph(char32_t c, Glyph& g, bool render);
+  void CopyCoverage(const Glyph& g, unsigned char* to);
+  // The coverage of a glyph from GlyphFor.
+  const unsigned char* CoverageOf(const Glyph& g) const {
+    return &g == &scratch_ ? scratchBits_.data() : coverage_.data() + g.at;
+  }
+  // `g` loaded and rendered into the scratch glyph.
+  Glyph* Scratch(const Glyph& g);
   // The face at the current size for FreeType's own calls.
   bool FaceAtSize();
-  void TrimGlyphs();
+  // Drops the glyphs used longest ago (never those of the line being laid out) down to three
+  // quarters of the budget, and to no more than leaves `room` bytes free, and packs the rest.
+  void TrimGlyphs(size_t room);
   // Walks the glyphs of `line`: their box when `pixels` is null, else draws them into it with
   // the baseline at row `baseline` and the pen starting at column `left`.
   Box Lay(std::string_view line, unsigned char* pixels, int pitch, int w, int h, int left,
@@ -114,10 +129,17 @@ class SdlFont {
   bool kerning_ = false;
   int ascent_ = 0, height_ = 0, lineSkip_ = 0;
   bool cacheOn_ = true;
-  std::unordered_map<uint64_t, Glyph> glyphs_;  // by size and code point
-  size_t glyphBytes_ = 0;
+  bool outlinePending_ = false;  // the glyph loaded last is to be rendered from its outline
+  using GlyphMap = std::unordered_map<uint64_t, Glyph>;
+  GlyphMap glyphs_;  // by size and code point
+  std::vector<unsigned char> coverage_;  // the kept glyphs' coverage, packed from the start
+  size_t glyphBytes_ = 0;                // of it in use
+  std::vector<GlyphMap::node_type> spareGlyphs_;
+  std::vector<std::pair<uint64_t, size_t>> ages_;  // TrimGlyphs' lists, kept for the next trim
+  std::vector<Glyph*> packing_;
   uint64_t tick_ = 0;
   Glyph scratch_;
+  std::vector<unsigned char> scratchBits_;
   SizeMetrics metrics_[16];  // the sizes used lately
   size_t nextMetrics_ = 0;
 };

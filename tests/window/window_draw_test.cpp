@@ -624,10 +624,7 @@ TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingHeadless) { WholeWarmPlays(h, {}
 
 // The same plays drawn through the window's path: every new score, floating score, callout and
 // star-bar text is one the window has not drawn before.
-// Off until it passes: in a third play a callout or score still meets a letter or sign at a
-// text size it has not been drawn at before in the program, and its glyph is rendered and kept
-// (3 to 5 frames a play allocate); the window bench prints its whole plays' count too.
-TEST_F(WindowDraw, DISABLED_WholeWarmPlaysAllocateNothingInTheWindow) {
+TEST_F(WindowDraw, WholeWarmPlaysAllocateNothingInTheWindow) {
   ASSERT_TRUE(gHooked);
   OffscreenFrame frame(kW, kH);
   ASSERT_TRUE(frame.ok());
