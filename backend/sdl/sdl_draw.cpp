@@ -28,6 +28,7 @@ constexpr int kSettleFrames = 3;             // frames running a new size is ask
 constexpr uint64_t kChurnFrames = 120;       // a sprite settling at new sizes this often pulses
 constexpr double kRasterBudget = 0.004;      // seconds a frame may spend on settled texts
 constexpr double kRenderSeconds = 0.005;     // a frame's drawing and preparation together
+constexpr double kDrawnPrepareSeconds = 0.0035;  // and the most of it preparation takes
 constexpr double kMinPrepareSlice = 0.0005;  // less is not worth starting
 constexpr int kMaxDirtyRects = 12;
 constexpr size_t kMaxPreparedTexts = 200;  // texts a scene prepares
@@ -39,7 +40,7 @@ constexpr size_t kSpareTextures = 48;
 constexpr size_t kSpareTextBytes = 256 * 1024;
 constexpr size_t kFitSlots = 1024, kFitTextSlots = 512;
 constexpr int kBandRows = 24;              // rows of a sprite rasterised in one step
-constexpr double kBandSlack = 0.0015;      // how far past its deadline a band may be let end
+constexpr double kBandSlack = 0.001;       // how far past its deadline a band may be let end
 constexpr double kFinishSecondsPerPixel = 5e-9;  // a finished sprite's edges and texture
 constexpr double kMinFinishSlice = 0.002;         // a slice a large finish may take on its own
 constexpr float kWholeFrameShare = 0.6f;   // dirty area beyond which the frame is drawn whole
@@ -1558,7 +1559,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   lastH_ = outH_;
   lastBg_ = bg;
   // Preparation takes what is left of the frame's budget, up to its own share.
-  double slice = std::min(kStillPrepareSeconds, kRenderSeconds - SecondsSince(start));
+  double slice = std::min(kDrawnPrepareSeconds, kRenderSeconds - SecondsSince(start));
   if (Preparing() && slice > kMinPrepareSlice) PrepareStep(slice);
   if (frame_ % 60 == 0) Evict();
 }

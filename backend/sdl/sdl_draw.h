@@ -89,8 +89,8 @@ class SdlDraw {
   // some is left.
   bool PrepareStep(double seconds);
   // The preparation a frame that draws nothing takes on, in seconds; a frame that draws takes
-  // what its drawing leaves of 5 ms, up to as much.
-  static constexpr double kStillPrepareSeconds = 0.005;
+  // what its drawing leaves of 5 ms, up to 3.5 ms.
+  static constexpr double kStillPrepareSeconds = 0.0045;
   bool Preparing() const { return prepNext_ < prep_.size(); }
   // Textures became invalid (device reset) or the screen size changed: rebuild as needed.
   void DropTextures();
