@@ -336,6 +336,9 @@ void Engine::DoLoadScene(const std::string& name) {
   pressedControl_.reset();
   activeScene_ = name;
   ++sceneLoads_;
+  // Each scene starts on the default backdrop; one that wants its own sets it (the map's
+  // grass would otherwise stay behind the board of the game played from it).
+  camera.background = Camera{}.background;
   scenes_[name]();
 }
 

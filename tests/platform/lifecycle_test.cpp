@@ -188,6 +188,19 @@ TEST(SceneTest, UnknownSceneLogsAndChangesNothing) {
   EXPECT_EQ(h.log.entries.back().level, LogLevel::Error);
 }
 
+TEST(SceneTest, EachSceneStartsOnTheDefaultBackdrop) {
+  Headless h;
+  const Color initial = h.engine().camera.background;
+  h.engine().RegisterScene("Grass", [&] { h.engine().camera.background = Color::Hex(0x5fb65a); });
+  h.engine().RegisterScene("Plain", [] { Node::Create("board"); });
+  h.engine().LoadSceneNow("Grass");
+  EXPECT_EQ(h.engine().camera.background.g, Color::Hex(0x5fb65a).g);
+  h.engine().LoadSceneNow("Plain");
+  EXPECT_EQ(h.engine().camera.background.r, initial.r);
+  EXPECT_EQ(h.engine().camera.background.g, initial.g);
+  EXPECT_EQ(h.engine().camera.background.b, initial.b);
+}
+
 TEST(SceneTest, InstanceEmptyAfterItsObjectIsDestroyed) {
   Headless h;
   Node* n = Node::Create("k");
