@@ -576,12 +576,8 @@ bool SdlDraw::InBudget() const { return rasterSpent_ < kRasterBudget; }
 bool SdlDraw::QueueSettled(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
   uint64_t key = RasterKey(id, w, h, flipX, flipY, ui);
   if (job_.active && job_.key == key) return false;
-  for (size_t i = prepNext_; i < prep_.size(); ++i) {
-    const PrepItem& p = prep_[i];
-    if (!p.text && p.id == id && p.w == w && p.h == h && p.flipX == flipX && p.flipY == flipY &&
-        p.ui == ui)
-      return false;
-  }
+  for (size_t i = prepNext_; i < prep_.size(); ++i)
+    if (!prep_[i].text && PrepKey(prep_[i]) == key) return false;
   PrepItem p;
   p.id = id;
   p.w = w;
@@ -1615,7 +1611,7 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
   if (!kept.active) return;
   for (size_t i = prepNext_; i < prep_.size(); ++i) {
     const PrepItem& p = prep_[i];
-    if (p.text || RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui) != kept.key) continue;
+    if (p.text || PrepKey(p) != kept.key) continue;
     std::rotate(prep_.begin(), prep_.begin() + static_cast<long>(i),
                 prep_.begin() + static_cast<long>(i) + 1);
     if (visibleEnd_ > 0 && i >= visibleEnd_) ++visibleEnd_;
