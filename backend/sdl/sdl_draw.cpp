@@ -817,34 +817,35 @@ SdlDraw::SpareTexture SdlDraw::TextTexture(int w, int h) {
     // A little room to spare, so that the next texts of about this size fit when this one goes.
     t.w = std::min(kMaxTexture, (w + 15) / 16 * 16);
     t.h = std::min(kMaxTexture, (h + 7) / 8 * 8);
-    // Not a static texture: see MakeTexture.
-    t.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              t.w, t.h);
   } else {
     t.w = w;
     t.h = h;
-    t.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   }
+  t.tex = NewTextTexture(t.w, t.h);
   if (!t.tex) return {};
-  SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t.tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-  PrimeCopy(t.tex);
   // None was at hand for a line this size: the next one like it (a callout beside a few
   // floating scores) finds one kept for it rather than making another in the middle of play.
   size_t bytes = static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
   if (software_ && spareTextures_.size() < kSpareTextures &&
       spareTextureBytes_ + bytes <= kSpareTextBytes) {
-    SDL_Texture* twin = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, t.w, t.h);
-    if (twin) {
-      SDL_SetTextureBlendMode(twin, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(twin, SDL_ScaleModeNearest);
-      PrimeCopy(twin);
+    if (SDL_Texture* twin = NewTextTexture(t.w, t.h)) {
       spareTextures_.push_back({twin, t.w, t.h});
       spareTextureBytes_ += bytes;
     }
   }
   return t;
+}
+
+SDL_Texture* SdlDraw::NewTextTexture(int w, int h) {
+  // Software: not a static texture (see MakeTexture).
+  SDL_Texture* tex = SDL_CreateTexture(
+      renderer_, SDL_PIXELFORMAT_ARGB8888,
+      software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!tex) return nullptr;
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  PrimeCopy(tex);
+  return tex;
 }
 
 void SdlDraw::ReleaseText(TextEntry& e) {
@@ -1722,10 +1723,7 @@ bool SdlDraw::HoldFrame(double seconds) {
     return false;
   }
   --holdLeft_;
-  Uint64 deadline =
-      SDL_GetPerformanceCounter() +
-      static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency()));
-  RunPrepare(deadline);
+  PrepareStep(seconds);
   return true;
 }
 

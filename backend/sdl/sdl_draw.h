@@ -264,6 +264,8 @@ class SdlDraw {
   // which filters past the line's edge): a spare one, else a new one; null when none can be
   // made.
   SpareTexture TextTexture(int w, int h);
+  // A texture of w x h pixels for lines of text, set up to be copied; null when none can be made.
+  SDL_Texture* NewTextTexture(int w, int h);
   // The entry a new text is stored in (its first line w x h pixels): a spare one, else, when
   // there are many, the least recently used text not drawn in this frame (one whose texture
   // holds the line if any does), else a new one. Its textures are given back.

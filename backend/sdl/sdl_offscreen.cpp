@@ -13,6 +13,7 @@ OffscreenFrame::OffscreenFrame(int width, int height, const std::string& font, b
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   draw_ = std::make_unique<SdlDraw>(renderer_);
   draw_->SetPartialRedraw(partial);
+  draw_->SetDeferRasters(true);  // as the window's frames
   draw_->SetTarget(surface_);
   draw_->SetFont(FindFontFile(font));
 }
@@ -36,7 +37,6 @@ bool OffscreenFrame::Draw(Engine& engine, double spent) {
   } else if (drawn_ && hash == lastHash_ && !draw_->Unsettled()) {
     draw_->PrepareStep(SdlDraw::kStillPrepareSeconds);
   } else {
-    draw_->SetDeferRasters(true);
     draw_->Render(list, engine.camera, width_, height_);
     SDL_RenderFlush(renderer_);
     lastHash_ = hash;
@@ -49,8 +49,9 @@ bool OffscreenFrame::Draw(Engine& engine, double spent) {
 void OffscreenFrame::Redraw(Engine& engine) {
   draw_->Invalidate();
   const std::vector<DrawCmd>& list = engine.BuildDrawList();
-  draw_->SetDeferRasters(false);
+  draw_->SetDeferRasters(false);  // everything in the picture, made now if need be
   draw_->Render(list, engine.camera, width_, height_);
+  draw_->SetDeferRasters(true);
   SDL_RenderFlush(renderer_);
   lastHash_ = engine.DrawListHash();
   drawn_ = true;
