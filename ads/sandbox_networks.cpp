@@ -223,15 +223,30 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
     bool closable = Closable(*full);
     Rect button = CloseRect();
     Vec2 p = Input::PointerPosition();
-    bool close = false;
+    bool tapped = false, backKey = false;
     if (Input::GetPointerDown()) full->pressInside = button.Contains(p);
     if (Input::GetPointerUp()) {
-      if (full->pressInside && button.Contains(p) && closable) close = true;
+      if (full->pressInside && button.Contains(p) && closable) tapped = true;
       full->pressInside = false;
     }
-    if (closable && Input::GetKeyDown(Key::Escape)) close = true;
-    if (settings.autoClose && full->endReached && closable) close = true;
-    if (close) Close();
+    if (closable && Input::GetKeyDown(Key::Escape)) backKey = true;
+    bool autoClosed = settings.autoClose && full->endReached && closable;
+    if (!tapped && !backKey && !autoClosed) return;
+    Close();
+    if (tapped || backKey) TakeClosingInput(tapped, backKey);
+  }
+
+  // The tap or the back key that closed an ad was the ad's: the game, which runs again from
+  // this frame on, never sees it (a back key would otherwise pause the game, or close the
+  // panel that was open when the ad came).
+  static void TakeClosingInput(bool tap, bool backKey) {
+    InputState in = Input::Save();
+    if (tap) in.down = in.up = false;
+    if (backKey) {
+      std::erase(in.keys, Key::Escape);
+      std::erase(in.controlKeys, Key::Escape);
+    }
+    Input::Restore(in);
   }
 
   bool Modal() const override { return full.has_value(); }
