@@ -358,7 +358,8 @@ class SandboxBanner : public AdmobBannerView, public std::enable_shared_from_thi
   std::string unitId_;
   AdPosition position_;
   uint64_t gen_ = 0;
-  bool loaded_ = false, visible_ = false, destroyed_ = false;
+  // As the network's own banner view: a new one shows as soon as it has an ad, unless hidden.
+  bool loaded_ = false, visible_ = true, destroyed_ = false;
   Creative creative_;
 };
 
@@ -502,6 +503,7 @@ class SandboxAdmob : public AdmobService {
       list.erase(std::remove_if(list.begin(), list.end(), [](auto& w) { return w.expired(); }),
                  list.end());
       list.push_back(banner);
+      core->lastShownBanner = banner;  // a new banner view is shown until hidden
     }
     return banner;
   }

@@ -4,6 +4,7 @@
 // drawn by us in front of the game from procedural creatives, each marked "Test Ad" with
 // the unit it was loaded for:
 //   - a banner: a strip at the top or bottom of the canvas (kBannerHeight canvas units),
+//     on screen as soon as it has an ad unless it was hidden, as the network's banner is,
 //   - an interstitial: a full-screen card whose close button appears after a few seconds,
 //   - a rewarded video: a full-screen card with a countdown and a close button at once;
 //     closing before the end is a skip.

@@ -28,6 +28,8 @@ struct HoldCase {
   Close close;
 };
 
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
 class AdHoldsTheGame : public GameScene, public ::testing::WithParamInterface<HoldCase> {
  protected:
   void SetUp() override {
