@@ -79,8 +79,8 @@ class FakeRewardedVideo : public AdmobRewardedVideo {
   void Show() override {
     ++shows;
     loaded = false;
-    OnAdOpening.Raise();
-    OnAdStarted.Raise();
+    if (raisesOpening) OnAdOpening.Raise();
+    if (raisesStarted) OnAdStarted.Raise();
   }
   void Answer(bool filled) {
     loaded = filled;
@@ -98,6 +98,8 @@ class FakeRewardedVideo : public AdmobRewardedVideo {
   std::string lastUnitId;
   int loads = 0, shows = 0;
   bool loaded = false;
+  // Not every network raises these; the reward, the close and a failed load always come.
+  bool raisesOpening = true, raisesStarted = true;
 };
 
 class FakeAdmob : public AdmobService {
