@@ -7,6 +7,7 @@
 #include "levelmap/level_map_manager.h"
 #include "levelmap/map_levels_helper.h"
 #include "levelmap/map_path_manager.h"
+#include "levelmap/map_sides.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
 #include "platform/levelmap.h"
@@ -240,6 +241,11 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   builder->PixelPerUnit = 100;
   builder->addedNumBackground = 1;  // a page of scenery above the last level
   builder->winLoading = loading;
+
+  // Beside the pages on a wide screen, their ground runs on to the edges.
+  auto* sides = MakeCanvas("MapSides", 0)->AddComponent<MapSides>();
+  sides->groundAt = [](int page, float t) { return MapArt::GroundAt(page, t); };
+  sides->beyond = cam.background;
   return map;
 }
 

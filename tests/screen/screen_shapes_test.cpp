@@ -23,6 +23,7 @@
 #include "content/content.h"
 #include "game/data_utils.h"
 #include "game/game_manager.h"
+#include "levelmap/map_sides.h"
 #include "platform/graphics.h"
 #include "platform/levelmap.h"
 #include "platform/resources.h"
@@ -204,7 +205,6 @@ TEST_P(ScreenShapes, GameKeepsTheBannerOnTheEdgeAndEveryControlInside) {
 
 TEST_P(ScreenShapes, PanelsKeepInside) {
   StartLevel(5);
-  Shot("prepause");
   GUIMain* gui = GUIMain::Instance();
   gui->optionsPanel->Show(true);
   h.RunSeconds(1);
@@ -226,6 +226,21 @@ TEST_P(ScreenShapes, MapMenuAndEditorKeepInside) {
   // The map shows a phone's worth of height at least: ten levels or so, never two or three.
   const Camera& cam = Camera::Main();
   EXPECT_GE(cam.orthographicSize * 2, 13.3f * 0.99f) << "map view height";
+  // Beside the pages of a wide screen their ground runs on to the screen's edges.
+  MapSides* sides = nullptr;
+  for (size_t i = 0; i < h.engine().Root()->ChildCount() && !sides; ++i)
+    sides = h.engine().Root()->Child(i)->GetComponent<MapSides>();
+  ASSERT_NE(sides, nullptr);
+  bool wide = cam.pixelWidth / cam.pixelHeight > 1080.f / 1920.f + 0.01f;
+  EXPECT_EQ(sides->Showing(), wide);
+  if (wide) {
+    Rect left = UiScreenRect(sides->Bands().front()->node());
+    Rect right = UiScreenRect(sides->Bands().back()->node());
+    EXPECT_NEAR(left.Left(), 0, kSlack);
+    EXPECT_NEAR(right.Right(), cam.pixelWidth, kSlack);
+    EXPECT_NEAR(left.Bottom(), 0, kSlack);
+    EXPECT_NEAR(right.Top(), cam.pixelHeight, kSlack);
+  }
   Shot("map");
   h.engine().LoadSceneNow("Menu");
   h.RunSeconds(2);
