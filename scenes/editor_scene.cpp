@@ -213,7 +213,7 @@ LevelEditor* BuildEditorScene() {
            false);
   MakeText("LevelCaption", top, "LEVEL", 40, {110, -48}, {180, 50}, kCaption, TextAlign::Left,
            kTopLeft);
-  Text* txtLevel = MakeText("Level", top, "1", 80, {290, -44}, {200, 90}, Color::White(),
+  Text* txtLevel = MakeText("Level", top, "1", 80, {290, -46}, {200, 90}, Color::White(),
                             TextAlign::Left, kTopLeft);
   Node* unsaved = MakeNode("Unsaved", top, kTopRight, {-220, -46}, {360, 60});
   MakeImage("Dot", unsaved, "", {-150, 0}, {22, 22}, kUnsaved);

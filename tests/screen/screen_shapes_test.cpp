@@ -90,6 +90,14 @@ void CollectButtons(Node* n, std::vector<Selectable*>& out) {
   if (auto* s = n->GetComponent<Selectable>(); s && s->enabled()) out.push_back(s);
   for (size_t i = 0; i < n->ChildCount(); ++i) CollectButtons(n->Child(i), out);
 }
+void CollectTexts(Node* n, float alpha, std::vector<Text*>& out) {
+  if (!n->ActiveSelf()) return;
+  if (auto* g = n->GetComponent<CanvasGroup>(); g && g->enabled()) alpha *= g->alpha;
+  if (auto* t = n->GetComponent<Text>(); t && t->enabled() && !t->text.empty() && alpha > 0 &&
+                                          t->color.a > 0)
+    out.push_back(t);
+  for (size_t i = 0; i < n->ChildCount(); ++i) CollectTexts(n->Child(i), alpha, out);
+}
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
  protected:
@@ -127,6 +135,15 @@ class ScreenShapes : public ::testing::TestWithParam<Shape> {
                                      << " outside the safe area " << Str(Safe());
     }
     EXPECT_GT(checked, 0) << where << ": no button found";
+    std::vector<Text*> texts;
+    for (size_t i = 0; i < h.engine().Root()->ChildCount(); ++i)
+      CollectTexts(h.engine().Root()->Child(i), 1, texts);
+    for (Text* t : texts) {
+      Rect r = UiScreenRect(t->node());
+      if (r.w <= 0) continue;  // not on a canvas
+      EXPECT_TRUE(Inside(r, Safe())) << where << ": text '" << t->text << "' " << Str(r)
+                                     << " outside the safe area " << Str(Safe());
+    }
   }
 
   void Shot(const std::string& what) {
