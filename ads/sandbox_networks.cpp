@@ -645,8 +645,16 @@ void SandboxAdNetworks::Core::DrawBanner(std::vector<DrawCmd>& out, const Sandbo
   Rect strip = BannerStrip(banner.position());
   float s = ::Canvas::ScaleFactor();
   Rect canvas = ::Canvas::ScreenRect();
-  float left = canvas.cx - canvas.w / 2;
-  Sprite(out, nullptr, strip, c.back);
+  // The ad's content is laid out across the reference width, centred on the screen's safe
+  // area; its backdrop spans the screen and fills the inset between the strip and the edge.
+  float left = canvas.cx - ::Canvas::kReferenceWidth / 2 * s;
+  Rect back = strip;
+  float screenH = Camera::Main().pixelHeight;
+  if (banner.position() == AdPosition::Top && strip.Top() < screenH - 0.5f)
+    back = Rect::FromEdges(strip.Left(), strip.Bottom(), strip.Right(), screenH);
+  else if (banner.position() != AdPosition::Top && strip.Bottom() > 0.5f)
+    back = Rect::FromEdges(strip.Left(), 0, strip.Right(), strip.Top());
+  Sprite(out, nullptr, back, c.back);
   Sprite(out, nullptr, {strip.cx, strip.cy + strip.h / 2 - 2 * s, strip.w, 4 * s},
          Color(1, 1, 1, 0.25f));
   auto at = [&](float x, float dy, float w, float h) {

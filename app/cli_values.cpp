@@ -87,3 +87,34 @@ bool ParseWindowSize(const std::string& text, int lo, int hi, int& width, int& h
   height = static_cast<int>(h);
   return true;
 }
+
+bool ParseSafeArea(const std::string& text, int values[4], std::string& error) {
+  int parsed[4] = {0, 0, 0, 0};
+  size_t at = 0;
+  for (int k = 0; k < 4; ++k) {
+    size_t comma = k < 3 ? text.find(',', at) : text.size();
+    int64_t v = 0;
+    std::string unused;
+    if (comma == std::string::npos ||
+        !ParseWholeNumber(text.substr(at, comma - at), 0, 4096, v, unused) || text[at] == '-') {
+      error = "expected TOP,RIGHT,BOTTOM,LEFT in pixels (0 to 4096 each) such as 120,0,60,0, got " +
+              Quoted(text);
+      return false;
+    }
+    parsed[k] = static_cast<int>(v);
+    at = comma + 1;
+  }
+  for (int k = 0; k < 4; ++k) values[k] = parsed[k];
+  return true;
+}
+
+bool SafeAreaFits(const int values[4], int width, int height, std::string& error) {
+  if (values[0] + values[2] > height / 2 || values[1] + values[3] > width / 2) {
+    error = std::to_string(values[0]) + "," + std::to_string(values[1]) + "," +
+            std::to_string(values[2]) + "," + std::to_string(values[3]) +
+            " leaves less than half of a " + std::to_string(width) + "x" +
+            std::to_string(height) + " screen";
+    return false;
+  }
+  return true;
+}

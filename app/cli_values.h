@@ -14,3 +14,8 @@ bool ParseUnsigned64(const std::string& text, uint64_t& value, std::string& erro
 // WIDTHxHEIGHT (or WIDTHXHEIGHT), each from lo to hi, nothing before or after.
 bool ParseWindowSize(const std::string& text, int lo, int hi, int& width, int& height,
                      std::string& error);
+// TOP,RIGHT,BOTTOM,LEFT: four whole numbers of pixels from 0 to 4096, nothing else (the order
+// of CSS's margins).
+bool ParseSafeArea(const std::string& text, int values[4], std::string& error);
+// Whether insets leave a usable screen: at least half of each side free.
+bool SafeAreaFits(const int values[4], int width, int height, std::string& error);

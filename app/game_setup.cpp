@@ -78,6 +78,7 @@ void GameSession::Boot() {
     record_.adsAutoClose = options_.autoplay;
     record_.width = static_cast<int>(Camera::Main().pixelWidth);
     record_.height = static_cast<int>(Camera::Main().pixelHeight);
+    record_.safeArea = Camera::Main().safeArea;
     record_.date = heldDate_.date;
     record_.startPrefs = SnapshotPrefs();
     recorder_ = std::make_unique<InputRecorder>();

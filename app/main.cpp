@@ -59,6 +59,11 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
   app.add_option("--assets", assets, "Folder of the game's assets (levels)");
   app.add_option("--window", window, "Window size WIDTHxHEIGHT (default 540x960)");
+  std::string safeAreaText;
+  app.add_option("--safe-area", safeAreaText,
+                 "Screen edges a notch or rounded corners take, as a phone has them: pixels in "
+                 "from the top, right, bottom and left (default 0,0,0,0)")
+      ->type_name("TOP,RIGHT,BOTTOM,LEFT");
   app.add_option("--font", sdl.font, "Font file for all text (default: DejaVu Sans Bold)");
   app.add_flag("--headless", sdl.headless,
                "No window and no sound: fixed 1/60 s frames, for tests and screenshots");
@@ -180,12 +185,21 @@ int main(int argc, char** argv) {
     game.replayInMemory = dataDir.empty();
     sdl.width = game.replay->width;
     sdl.height = game.replay->height;
+    sdl.safeArea = game.replay->safeArea;
     window.clear();
+    safeAreaText.clear();
   }
   if (!recordFile.empty() || !replayFile.empty()) sdl.fixedStep = true;
 
   if (!window.empty() && !ParseWindowSize(window, 100, 8192, sdl.width, sdl.height, why))
     return bad("--window", why);
+  if (!safeAreaText.empty()) {
+    int in[4];
+    if (!ParseSafeArea(safeAreaText, in, why) || !SafeAreaFits(in, sdl.width, sdl.height, why))
+      return bad("--safe-area", why);
+    sdl.safeArea = {static_cast<float>(in[0]), static_cast<float>(in[1]),
+                    static_cast<float>(in[2]), static_cast<float>(in[3])};
+  }
   // A window screenshot waits a second, unless a built-in player decides when the run ends.
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0 && !game.autoplay)
     sdl.frames = 60;

@@ -121,6 +121,10 @@ std::string Recording::Write() const {
   out << "scene " << Escape(scene) << "\n";
   out << "ads " << Escape(ads) << " " << (adsAutoClose ? 1 : 0) << "\n";
   out << "screen " << width << " " << height << "\n";
+  // Only a screen with insets has the line, so records of other screens read as before.
+  if (!(safeArea == Insets{}))
+    out << "safe-area " << safeArea.top << " " << safeArea.right << " " << safeArea.bottom << " "
+        << safeArea.left << "\n";
   out << "date " << date.year << " " << date.month << " " << date.day << "\n";
   WritePrefs(out, "start", startPrefs);
   for (const auto& [frame, s] : frames) {
@@ -195,6 +199,12 @@ std::optional<Recording> Recording::Parse(const std::string& text, std::string& 
       if (!(in >> rec.width >> rec.height) || rec.width < 16 || rec.height < 16 ||
           rec.width > 16384 || rec.height > 16384)
         return bad("screen");
+    } else if (tag == "safe-area") {
+      Insets& a = rec.safeArea;
+      auto inRange = [](float v) { return v >= 0 && v <= 4096; };
+      if (!(in >> a.top >> a.right >> a.bottom >> a.left) || !inRange(a.top) ||
+          !inRange(a.right) || !inRange(a.bottom) || !inRange(a.left))
+        return bad("safe-area");
     } else if (tag == "date") {
       if (!(in >> rec.date.year >> rec.date.month >> rec.date.day)) return bad("date");
     } else if (tag == "start" || tag == "final") {

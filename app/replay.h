@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/math.h"
 #include "platform/system.h"
 
 class GameManager;
@@ -27,6 +28,7 @@ struct Recording {
   std::string ads = "sandbox";  // the ad networks' mode, and whether their ads closed alone
   bool adsAutoClose = false;
   int width = 0, height = 0;  // screen pixels
+  Insets safeArea;            // the screen's safe-area insets, pixels
   LocalDate date;
   std::vector<Pref> startPrefs;
   std::vector<std::pair<uint64_t, InputState>> frames;  // frame number, its input

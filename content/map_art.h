@@ -14,4 +14,8 @@ inline constexpr int kPageThemes = 4;
 // Where the k-th level of a page sits, from the page's centre (world units), k = 0..9.
 Vec2 LevelSpot(int k);
 
+// The plain ground of a page of theme `theme` at `t` of its height from its bottom (0..1),
+// with the blends into the pages below and above it.
+Color GroundAt(int theme, float t);
+
 }  // namespace MapArt

@@ -369,6 +369,21 @@ SpriteDef MakerMark() {
 
 namespace MapArt {
 
+Color GroundAt(int theme, float t) {
+  theme = ((theme % kPageThemes) + kPageThemes) % kPageThemes;
+  const Theme& th = kThemes[theme];
+  // As the page draws it: its own colour, turning into the seam colours over the last 320
+  // pixels at either edge.
+  const float h = kPageHeight * kPpu, band = 320;
+  float fromTop = (1 - std::clamp(t, 0.f, 1.f)) * h;
+  Color ground = Rgb(th.ground);
+  if (fromTop < band) return Mix(SeamAbove(th.kind), ground, fromTop / band);
+  if (fromTop > h - band)
+    return Mix(ground, SeamAbove((th.kind + kPageThemes - 1) % kPageThemes),
+               (fromTop - (h - band)) / band);
+  return ground;
+}
+
 Vec2 LevelSpot(int k) {
   // A wide S through the page from the bottom up, the same on every page.
   float t = static_cast<float>(k) / kLevelsPerPage;

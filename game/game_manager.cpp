@@ -13,6 +13,7 @@
 #include "effects/movements.h"
 #include "game/data_utils.h"
 #include "game/number_generator.h"
+#include "game/play_view.h"
 #include "game/test_play.h"
 #include "game/texts.h"
 #include "platform/input.h"
@@ -135,11 +136,33 @@ void GameManager::OnLevelRead() {
   }
   if (auto* bar = ProgressBar::Instance())
     bar->Setup(level->Star1(), level->Star2(), level->Star3());
-  int c = std::max(level->Col(), level->Row());
-  Camera::Main().orthographicSize = (c - 5) * 0.7f + 4.5f;
+  viewCells_ = std::max(level->Col(), level->Row());
+  FitView();
+}
+
+void GameManager::FitView() {
+  Camera& cam = Camera::Main();
   // The world keeps clear of the banner's strip.
-  Camera::Main().position.y = -Zorvek::Ads::BannerWorldShift(Camera::Main());
-  startPos = kStartPos + Vec2(0, (c - 5) * (-0.3f));
+  float banner = Zorvek::Ads::BannerRoom(Zorvek::Ads::BannerPos::Bottom);
+  PlayView view = FitPlayView(viewCells_, cam, banner);
+  cam.orthographicSize = view.orthographicSize;
+  cam.position.x = view.camera.x;
+  cam.position.y = view.camera.y;
+  Vec2 was = startPos;
+  startPos = view.startPos;
+  viewFitted_ = {cam.pixelWidth, cam.pixelHeight, cam.safeArea, banner};
+  // A block waiting at the spawn point moves with it; one in the player's hand or in flight
+  // comes back to the new point when it returns.
+  HexBlock* waiting = SpawnedBlock();
+  if (waiting && waiting != DraggedBlock() && !(was == startPos)) {
+    Vec3 p = waiting->node()->WorldPosition();
+    if (Vec2(p.x - was.x, p.y - was.y).Length() < 1e-3f)
+      waiting->node()->SetWorldPosition({startPos.x, startPos.y, p.z});
+  }
+}
+
+bool GameManager::ViewFitted::operator==(const ViewFitted& o) const {
+  return width == o.width && height == o.height && safeArea == o.safeArea && banner == o.banner;
 }
 
 void GameManager::OnLevelBuilt() {
@@ -166,6 +189,14 @@ void GameManager::CheckForGameOver() {
 // ---- Input ---------------------------------------------------------------------------------
 
 void GameManager::Update() {
+  // A resized or rotated screen: the board, the spawn point and the waiting block move to
+  // their places in the new shape.
+  if (viewCells_ > 0) {
+    const Camera& cam = Camera::Main();
+    ViewFitted now{cam.pixelWidth, cam.pixelHeight, cam.safeArea,
+                   Zorvek::Ads::BannerRoom(Zorvek::Ads::BannerPos::Bottom)};
+    if (!(now == viewFitted_)) FitView();
+  }
   if (state != State::Playing) return;
   TouchMove();
   TouchDown();

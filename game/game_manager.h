@@ -93,12 +93,22 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   void OnBoardSwept();
   void OnResultOpened();
   Vec3 PointerWorld() const;
+  // Fits the camera and the spawn point to the screen's shape (see play_view.h).
+  void FitView();
 
   State state = State::Wait;
   State savedState = State::Wait;
   int64_t score = 0;
   int64_t highscore = 0;
   Vec2 startPos{0, -3.75f};
+  // The level's larger side, once read, and the screen the view was fitted to.
+  int viewCells_ = 0;
+  struct ViewFitted {
+    float width = 0, height = 0;
+    Insets safeArea;
+    float banner = 0;
+    bool operator==(const ViewFitted& o) const;
+  } viewFitted_;
   Handle<HexBlock> hexBlock;
   Handle<HexBlock> spawnedBlock;
   int mergeDeep = 0;

@@ -108,7 +108,7 @@ Routine MapPathManager::_InitMapBackgrounds() {
         {Width, stepHeight * pages - deltaY - deltaHeight, 0});
   }
   Camera& cam = Camera::Main();
-  if (cam.pixelWidth > 0) cam.orthographicSize = cam.pixelHeight / cam.pixelWidth * Width * 0.5f;
+  if (cam.pixelWidth > 0) cam.orthographicSize = LevelMap::FitHalfHeight(cam, Width);
   if (map) map->fitWidth = Width;  // and kept so when the window changes shape
 
   size_t templates = BackgroundsTemplate.size();

@@ -124,6 +124,28 @@ UiFrame ChildFrame(const UiFrame& parent, const Node* n) {
   f.scale = {parent.scale.x * ls.x, parent.scale.y * ls.y};
   f.rect = {ax + n->localPosition.x * parent.scale.x, ay + n->localPosition.y * parent.scale.y,
             n->ui.size.x * f.scale.x, n->ui.size.y * f.scale.y};
+  const UiLayout& ui = n->ui;
+  if (ui.fillWidth) {
+    f.rect.cx = parent.rect.cx + n->localPosition.x * parent.scale.x;
+    f.rect.w = parent.rect.w * ls.x;
+    if (ui.maxWidth > 0) f.rect.w = std::min(f.rect.w, ui.maxWidth * f.scale.x);
+  }
+  if (ui.fillHeight) {
+    f.rect.cy = parent.rect.cy + n->localPosition.y * parent.scale.y;
+    f.rect.h = parent.rect.h * ls.y;
+  }
+  if (ui.bleed) {
+    // Half a pixel of slack: an edge laid out on the canvas's edge may land a rounding off it.
+    constexpr float kSlack = 0.5f;
+    Rect safe = Canvas::ScreenRect(), screen = Canvas::FullScreenRect();
+    float left = f.rect.Left(), right = f.rect.Right();
+    float bottom = f.rect.Bottom(), top = f.rect.Top();
+    if (left <= safe.Left() + kSlack) left = std::min(left, screen.Left());
+    if (right >= safe.Right() - kSlack) right = std::max(right, screen.Right());
+    if (bottom <= safe.Bottom() + kSlack) bottom = std::min(bottom, screen.Bottom());
+    if (top >= safe.Top() - kSlack) top = std::max(top, screen.Top());
+    f.rect = Rect::FromEdges(left, bottom, right, top);
+  }
   return f;
 }
 

@@ -195,15 +195,32 @@ void Lines::Clear() { SegmentTable().clear(); }
 
 // ---- Canvas and controls -------------------------------------------------------------------
 
-float Canvas::ScaleFactor() {
-  const Camera& cam = Camera::Main();
-  return std::min(cam.pixelWidth / kReferenceWidth, cam.pixelHeight / kReferenceHeight);
+Rect Camera::SafeRect() const {
+  Insets in = safeArea;
+  float left = std::max(0.f, in.left), right = pixelWidth - std::max(0.f, in.right);
+  float bottom = std::max(0.f, in.bottom), top = pixelHeight - std::max(0.f, in.top);
+  // Insets that leave less than a quarter of either side are not a screen's: ignore them.
+  if (right - left < pixelWidth / 4 || top - bottom < pixelHeight / 4)
+    return {pixelWidth / 2, pixelHeight / 2, pixelWidth, pixelHeight};
+  return Rect::FromEdges(left, bottom, right, top);
 }
 
-Rect Canvas::ScreenRect() {
+float Canvas::ScaleFactor() {
+  Rect safe = Camera::Main().SafeRect();
+  return std::min(safe.w / kReferenceWidth, safe.h / kReferenceHeight);
+}
+
+Rect Canvas::ScreenRect() { return Camera::Main().SafeRect(); }
+
+Rect Canvas::FullScreenRect() {
   const Camera& cam = Camera::Main();
+  return {cam.pixelWidth / 2, cam.pixelHeight / 2, cam.pixelWidth, cam.pixelHeight};
+}
+
+Vec2 Canvas::Size() {
+  Rect r = ScreenRect();
   float s = ScaleFactor();
-  return {cam.pixelWidth / 2, cam.pixelHeight / 2, kReferenceWidth * s, kReferenceHeight * s};
+  return s > 0 ? Vec2(r.w / s, r.h / s) : Vec2(kReferenceWidth, kReferenceHeight);
 }
 
 void Toggle::SetIsOn(bool on) {

@@ -128,6 +128,14 @@ class Camera {
   Vec3 position{0, 0, -10};
   Color background = Color::Hex(0x1d2433);
   float pixelWidth = 1080, pixelHeight = 1920;
+  // The part of the screen that a notch, rounded corners or a home indicator leave free,
+  // as distances in from each edge (pixels). Controls and text keep inside it; backdrops
+  // and the scrolled world may run under it.
+  Insets safeArea;
+
+  // The screen less its safe-area insets (pixels, y up); the whole screen when they do not
+  // leave a usable rectangle.
+  Rect SafeRect() const;
 
   float PixelsPerUnit() const { return pixelHeight / (2 * orthographicSize); }
   Vec3 ScreenToWorldPoint(Vec3 screen) const;

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
+#include "platform/ui.h"
 
 // ---- The record ------------------------------------------------------------------------
 
@@ -437,17 +438,22 @@ void LevelMap::ScrollTo(int level) {
   SetCameraY(LevelPosition(level).y + camera_.HalfHeight() * 0.2f);
 }
 
+float LevelMap::FitHalfHeight(const Camera& cam, float width) {
+  if (cam.pixelWidth <= 0) return cam.orthographicSize;
+  float upright = Canvas::kReferenceHeight / Canvas::kReferenceWidth;
+  return std::max(cam.pixelHeight / cam.pixelWidth, upright) * width * 0.5f;
+}
+
 bool LevelMap::FitPending() const {
   const Camera& cam = camera_.camera();
   if (fitWidth <= 0 || cam.pixelWidth <= 0) return false;
-  float size = cam.pixelHeight / cam.pixelWidth * fitWidth * 0.5f;
-  return std::fabs(size - cam.orthographicSize) >= 1e-4f;
+  return std::fabs(FitHalfHeight(cam, fitWidth) - cam.orthographicSize) >= 1e-4f;
 }
 
 void LevelMap::FitCamera() {
   if (!FitPending()) return;
   Camera& cam = camera_.camera();
-  cam.orthographicSize = cam.pixelHeight / cam.pixelWidth * fitWidth * 0.5f;
+  cam.orthographicSize = FitHalfHeight(cam, fitWidth);
   SetCameraY(CameraY());
 }
 

@@ -136,8 +136,11 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   float tapSlop = 28;       // canvas units a press may move and still be a tap
   float wheelStep = 1.2f;   // world units per wheel notch
   // World units that fit across the screen, kept when the window changes shape (0: the
-  // camera's size is left alone).
+  // camera's size is left alone). On a screen wider than a phone held upright (9:16) the
+  // view keeps a phone's height instead, fitWidth * 16 / 9, and shows more of the map's sides.
   float fitWidth = 0;
+  // The camera half-height that fits `width` world units so on `camera`'s screen.
+  static float FitHalfHeight(const Camera& camera, float width);
 
   // ---- The map ------------------------------------------------------------------------
   MapCamera& ScrollCamera() { return camera_; }

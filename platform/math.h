@@ -43,4 +43,17 @@ struct Rect {
   constexpr bool Contains(Vec2 p) const {
     return p.x >= cx - w / 2 && p.x <= cx + w / 2 && p.y >= cy - h / 2 && p.y <= cy + h / 2;
   }
+  constexpr float Left() const { return cx - w / 2; }
+  constexpr float Right() const { return cx + w / 2; }
+  constexpr float Bottom() const { return cy - h / 2; }
+  constexpr float Top() const { return cy + h / 2; }
+  static constexpr Rect FromEdges(float left, float bottom, float right, float top) {
+    return {(left + right) / 2, (bottom + top) / 2, right - left, top - bottom};
+  }
+};
+
+// Distances in from the four edges of a rectangle (pixels for the screen's safe area).
+struct Insets {
+  float top = 0, right = 0, bottom = 0, left = 0;
+  constexpr bool operator==(const Insets&) const = default;
 };

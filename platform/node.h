@@ -89,6 +89,14 @@ struct UiLayout {
   // its size in canvas units. Only read for nodes under a Canvas.
   Vec2 anchor{0.5f, 0.5f};
   Vec2 size{100, 100};
+  // Stretched across the parent's whole width or height (the size is then not read on that
+  // axis; the local position still moves it). A width stretch stops at `maxWidth` canvas
+  // units when that is set, centred on the parent.
+  bool fillWidth = false, fillHeight = false;
+  float maxWidth = 0;
+  // A backdrop: each edge of it that reaches the canvas's edge runs on to the screen's edge,
+  // over the safe-area inset there.
+  bool bleed = false;
 };
 
 class Node : public Object {

@@ -1,4 +1,4 @@
-// The UI toolkit: a Canvas with a 1080x1920 reference size fitted to the screen,
+// The UI toolkit: a Canvas with a 1080x1920 reference size fitted to the screen's safe area,
 // images (sprite, colour, horizontal fill), text labels, buttons, toggles, text inputs
 // and group opacity. UI nodes place themselves with Node::ui (anchor and size) and
 // their local position (canvas units from the anchor).
@@ -14,9 +14,16 @@ class Canvas : public Component {
   Canvas() { role_ = Role::Canvas; }
   int sortingOrder = 0;
   static constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
-  // Canvas units to screen pixels, and the screen rectangle of the canvas.
+  // The canvas spans the screen's safe area: the reference size scaled by ScaleFactor (canvas
+  // units to pixels) fits inside it, and any extra width or height goes to the layout, so a
+  // control anchored to an edge sits on that edge of the safe area.
   static float ScaleFactor();
+  // The canvas's rectangle on the screen (pixels, y up): the safe area.
   static Rect ScreenRect();
+  // The whole screen, insets included: where backdrops end.
+  static Rect FullScreenRect();
+  // The canvas's size in canvas units: at least the reference size on each side.
+  static Vec2 Size();
 };
 
 // The screen rectangle (pixels, y up) of a UI node, and its centre.

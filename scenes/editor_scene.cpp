@@ -140,7 +140,7 @@ ButtonX* EditorButton(const std::string& name, Node* parent, const std::string& 
 // The result card of a measure, over the grid; a tap anywhere or Escape closes it.
 void BuildMeasureCard(LevelMeasurePanel* panel) {
   Node* canvas = MakeCanvas("MeasureCard", 5);
-  Node* root = MakeNode("Root", canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  Node* root = MakeFill("Root", canvas);
   Node* dim = MakeDim(root);
   auto* close = dim->AddComponent<Button>();
   close->onClick.Add(Bind(panel, [panel] { panel->CloseCard(); }));
@@ -205,11 +205,15 @@ LevelEditor* BuildEditorScene() {
 
   // ---- Top bar: level, status, buttons ----
   Node* top = MakeCanvas("EditorTopBar", 1);
-  MakeImage("Bar", top, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar, true, kTop);
-  MakeImage("Edge", top, "", {0, -kTopBarHeight}, {4000, 6}, kBarEdge, false, kTop);
+  Backdrop(
+      MakeImage("Bar", top, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar, true, kTop)
+          ->node(),
+      false);
+  Backdrop(MakeImage("Edge", top, "", {0, -kTopBarHeight}, {4000, 6}, kBarEdge, false, kTop)->node(),
+           false);
   MakeText("LevelCaption", top, "LEVEL", 40, {110, -48}, {180, 50}, kCaption, TextAlign::Left,
            kTopLeft);
-  Text* txtLevel = MakeText("Level", top, "1", 80, {290, -44}, {200, 90}, Color::White(),
+  Text* txtLevel = MakeText("Level", top, "1", 80, {290, -46}, {200, 90}, Color::White(),
                             TextAlign::Left, kTopLeft);
   Node* unsaved = MakeNode("Unsaved", top, kTopRight, {-220, -46}, {360, 60});
   MakeImage("Dot", unsaved, "", {-150, 0}, {22, 22}, kUnsaved);
@@ -249,8 +253,13 @@ LevelEditor* BuildEditorScene() {
 
   // ---- Bottom panel: palette and inputs ----
   Node* bottom = MakeCanvas("EditorPanel", 1);
-  MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight}, kBar, true, kBottom);
-  MakeImage("Edge", bottom, "", {0, kBottomHeight}, {4000, 6}, kBarEdge, false, kBottom);
+  Backdrop(MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight}, kBar, true,
+                     kBottom)
+               ->node(),
+           false);
+  Backdrop(
+      MakeImage("Edge", bottom, "", {0, kBottomHeight}, {4000, 6}, kBarEdge, false, kBottom)->node(),
+      false);
   Node* palette = BuildPalette(bottom);
 
   Caption(bottom, "STARS 1 / 2 / 3", {-260, 176}, 480);

@@ -25,10 +25,10 @@ void BuildLauncherScene() {
   BuildStoreLinks();
 
   Node* canvas = MakeCanvas("Splash", 100);
-  Node* splash = MakeNode("SplashWin", canvas, {0.5f, 0.5f}, {0, 0},
-                          {Canvas::kReferenceWidth, Canvas::kReferenceHeight});
+  Node* splash = MakeFill("SplashWin", canvas);
   auto* group = splash->AddComponent<CanvasGroup>();
-  MakeImage("Backdrop", splash, "", {0, 0}, {4000, 4000}, Color::Hex(0x12152a), true);
+  Backdrop(MakeImage("Backdrop", splash, "", {0, 0}, {4000, 4000}, Color::Hex(0x12152a), true)
+               ->node());
   MakeImage("Glow", splash, "map_glow", {0, 120}, {1100, 1100}, Color(0.6f, 0.8f, 1, 0.25f));
   MakeImage("Mark", splash, "maker_mark", {0, 140}, {560, 560});
   MakeText("Maker", splash, "ZORVEK GAMES", 96, {0, -260}, {1000, 120}, Color::Hex(0xffd24a));

@@ -7,8 +7,10 @@
 #include "levelmap/level_map_manager.h"
 #include "levelmap/map_levels_helper.h"
 #include "levelmap/map_path_manager.h"
+#include "levelmap/map_sides.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
+#include "platform/levelmap.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "scenes/game_objects.h"
@@ -98,6 +100,7 @@ LoadingWin* MakeLoadingWin() {
   auto* group = canvas->AddComponent<CanvasGroup>();
   group->alpha = 1;
   Image* panel = MakeImage("Panel", canvas, "", {0, 0}, {4000, 4000}, Color::Hex(0x1d2433), true);
+  Backdrop(panel->node());
   MakeImage("Glow", canvas, "map_glow", {0, 260}, {900, 900}, Color(1, 1, 1, 0.35f));
   MakeImage("Logo", canvas, "splash", {0, 260}, {560, 560});
   MakeText("Title", canvas, "Building the map", 64, {0, -160}, {900, 90}, Color::White());
@@ -122,10 +125,15 @@ struct TopBar {
 
 TopBar BuildTopBar() {
   Node* canvas = MakeCanvas("TopBar", 1);
-  // Wider than the canvas so that it also covers the sides of a wider screen; it takes the
-  // touches meant for the map under it.
-  MakeImage("Bar", canvas, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar, true, kTop);
-  MakeImage("Edge", canvas, "", {0, -kTopBarHeight}, {4000, 6}, kBarEdge, false, kTop);
+  // Across the whole screen and up under the top inset; it takes the touches meant for the
+  // map under it.
+  Backdrop(MakeImage("Bar", canvas, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar,
+                     true, kTop)
+               ->node(),
+           false);
+  Backdrop(
+      MakeImage("Edge", canvas, "", {0, -kTopBarHeight}, {4000, 6}, kBarEdge, false, kTop)->node(),
+      false);
 
   Node* counter = MakeImage("PassTurns", canvas, "bar_back", {230, -118}, {300, 104},
                             Color::White(), false, kTopLeft)
@@ -164,8 +172,7 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   // The width of a page across the screen from the first frame (the builder fits it again
   // when it starts): the window prepares the scene's sprites at the sizes this camera draws
   // them, and a page prepared at another scale would be made a second time when the map shows.
-  if (cam.pixelWidth > 0)
-    cam.orthographicSize = cam.pixelHeight / cam.pixelWidth * MapArt::kPageWidth * 0.5f;
+  if (cam.pixelWidth > 0) cam.orthographicSize = LevelMap::FitHalfHeight(cam, MapArt::kPageWidth);
   Node* root = Node::Create("LevelMap");
   Node* mapParent = Node::Create("MapParent", root);
   Node* templates = Node::Create("Templates", root);
@@ -234,6 +241,11 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   builder->PixelPerUnit = 100;
   builder->addedNumBackground = 1;  // a page of scenery above the last level
   builder->winLoading = loading;
+
+  // Beside the pages on a wide screen, their ground runs on to the edges.
+  auto* sides = MakeCanvas("MapSides", 0)->AddComponent<MapSides>();
+  sides->groundAt = [](int page, float t) { return MapArt::GroundAt(page, t); };
+  sides->beyond = cam.background;
   return map;
 }
 

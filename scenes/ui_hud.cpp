@@ -13,9 +13,11 @@ constexpr Color kCaption = Color::Hex(0xaab4c8);
 }  // namespace
 
 GUIIngame* BuildHud(Node* parent) {
-  Node* root = parent ? MakeNode("HUD", parent, {0.5f, 0.5f}, {0, 0},
-                                 {Canvas::kReferenceWidth, Canvas::kReferenceHeight})
-                      : MakeCanvas("HUD", 0);
+  // The HUD keeps to the edges of the screen's safe area: the score and star bar at the top,
+  // the pass-turn button at the bottom. On a screen much wider than a phone's it keeps to a
+  // column around the board instead of the far corners.
+  Node* canvas = parent ? parent : MakeCanvas("HUDCanvas", 0);
+  Node* root = MakeFill("HUD", canvas, kPlayColumnWidth);
   root->SetActive(false);
 
   ButtonX* pause = MakeButton("Pause", root, {"btn_round_blue", "icon_pause", "", 84, 60},

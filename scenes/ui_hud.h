@@ -4,6 +4,9 @@
 // Content (LoadContent) must be loaded first.
 #pragma once
 
+// The widest the HUD spreads on a wide screen (canvas units): a tablet's width.
+inline constexpr float kPlayColumnWidth = 1440;
+
 class Node;
 class GUIIngame;
 class ProgressBar;

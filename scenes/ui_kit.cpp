@@ -93,8 +93,22 @@ AudioButton* MakeAudioButton(const std::string& name, Node* parent, Vec2 pos, Ve
 }
 
 Node* MakeDim(Node* parent, Color color) {
-  // Larger than the canvas so that it also covers the bars of a wider or taller screen.
-  return MakeImage("Dim", parent, "", {0, 0}, {4000, 4000}, color, true)->node();
+  return Backdrop(MakeImage("Dim", parent, "", {0, 0}, {4000, 4000}, color, true)->node());
+}
+
+Node* MakeFill(const std::string& name, Node* parent, float maxWidth) {
+  Node* n = MakeNode(name, parent, {0.5f, 0.5f}, {0, 0},
+                     {Canvas::kReferenceWidth, Canvas::kReferenceHeight});
+  n->ui.fillWidth = n->ui.fillHeight = true;
+  n->ui.maxWidth = maxWidth;
+  return n;
+}
+
+Node* Backdrop(Node* node, bool both) {
+  node->ui.fillWidth = true;
+  node->ui.fillHeight = both;
+  node->ui.bleed = true;
+  return node;
 }
 
 }  // namespace ui_kit

@@ -49,5 +49,11 @@ AudioButton* MakeAudioButton(const std::string& name, Node* parent, Vec2 pos, Ve
                              Vec2 anchor = {0.5f, 0.5f});
 // A full-screen translucent dark image that also takes the clicks meant for what is behind.
 Node* MakeDim(Node* parent, Color color = kDim);
+// A node that spans its parent (the whole canvas under a canvas), at most `maxWidth` canvas
+// units wide when that is set: the root of a layout whose controls keep to the edges.
+Node* MakeFill(const std::string& name, Node* parent, float maxWidth = 0);
+// Makes `node` a backdrop: stretched across its parent's width (and height when `both`),
+// running on under the safe-area insets to the screen's edges.
+Node* Backdrop(Node* node, bool both = true);
 
 }  // namespace ui_kit

@@ -26,7 +26,7 @@ struct Frame {
 
 Frame MakeFrame(const std::string& name, Node* parent, Vec2 cardSize, float cardY,
                 const std::string& title) {
-  Node* root = MakeNode(name, parent, {0.5f, 0.5f}, {0, 0}, kCanvas);
+  Node* root = MakeFill(name, parent);
   root->SetActive(false);
   Image* dim = MakeDim(root)->GetComponent<Image>();
   Node* backdrop = MakeNode("Backdrop", root, {0.5f, 0.5f}, {0, 0}, kCanvas);
@@ -185,7 +185,7 @@ PanelPreplay* BuildPreplayPanel(Node* parent) {
 }
 
 LoadingPanel* BuildLoadingPanel(Node* parent) {
-  Node* root = MakeNode("PanelLoading", parent, {0.5f, 0.5f}, {0, 0}, kCanvas);
+  Node* root = MakeFill("PanelLoading", parent);
   root->SetActive(false);
   Node* cover = MakeDim(root, Color::Hex(0x1d2433));
   Image* logo = MakeImage("Logo", root, "splash", {0, 120}, {520, 520});

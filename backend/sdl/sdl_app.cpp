@@ -540,6 +540,7 @@ bool SdlRun::SyncOutputSize() {
   outH_ = h;
   engine_->camera.pixelWidth = static_cast<float>(w);
   engine_->camera.pixelHeight = static_cast<float>(h);
+  engine_->camera.safeArea = config_.safeArea;
   // Sprites are rasterised again for the new size, so they stay smooth either way.
   if (!first && draw_) draw_->DropTextures();
   dirty_ = true;

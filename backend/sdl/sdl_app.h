@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/math.h"
+
 struct SdlConfig {
   int width = 540, height = 960;  // window size (--window WxH)
   bool headless = false;          // software rendering on a surface, no display, no sound device
@@ -15,6 +17,7 @@ struct SdlConfig {
   bool mute = false;
   bool fixedStep = false;  // every frame advances the game by exactly 1/60 s (recording, replay)
   std::string dataDir, assetsDir;  // empty = the platform defaults
+  Insets safeArea;                 // pixels the screen's edges take (--safe-area)
 };
 
 // The exit code of a run that went well except that the player's progress was not saved (the

@@ -35,6 +35,10 @@ TEST(ProgramTest, EveryBadValueGetsOneClearLineAndFails) {
       {{"--level", "99999999999999999999999999"}, "--level: 99999999999999999999999999 is out of"},
       {{"--window", "540x960junk"}, "--window: expected WIDTHxHEIGHT"},
       {{"--window", "20x960"}, "--window: 20x960 is out of range"},
+      {{"--safe-area", "120,0,60"}, "--safe-area: expected TOP,RIGHT,BOTTOM,LEFT"},
+      {{"--safe-area", "120,0,-60,0"}, "--safe-area: expected TOP,RIGHT,BOTTOM,LEFT"},
+      {{"--safe-area", "120,0,60,0,1"}, "--safe-area: expected TOP,RIGHT,BOTTOM,LEFT"},
+      {{"--safe-area", "400,0,300,0"}, "--safe-area: 400,0,300,0 leaves less than half of a 540x960"},
       {{"--seed", "-1"}, "--seed: -1 is out of range"},
       {{"--seed", "12ab"}, "--seed: '12ab' is not a number"},
       {{"--no-such-option"}, "--no-such-option"},
@@ -101,6 +105,24 @@ TEST(ProgramTest, SecondInstanceOnADataFolderDoesNotSave) {
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Wait(10), 0);
   fs::remove_all(data);
+}
+
+// A game recorded on a notched screen keeps its insets in the record, and its replay plays on
+// the same screen to the same end.
+TEST(ProgramTest, ARecordKeepsTheScreensSafeArea) {
+  fs::path dir = fs::temp_directory_path() / ("hexfuse_notch_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string rec = (dir / "notch.rec").string();
+  Program recorded({"--headless", "--level", "1", "--autoplay", "greedy", "--seed", "4",
+                    "--window", "1080x2400", "--safe-area", "120,0,60,0", "--record", rec,
+                    "--data-dir", (dir / "data").string()});
+  ASSERT_EQ(recorded.Wait(60), 0) << recorded.Err();
+  EXPECT_NE(program_test::ReadText(rec).find("\nscreen 1080 2400\nsafe-area 120 0 60 0\n"), std::string::npos);
+  Program replayed({"--headless", "--replay", rec});
+  EXPECT_EQ(replayed.Wait(60), 0) << replayed.Err();
+  EXPECT_EQ(replayed.Out(), recorded.Out());
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ TEST(RecordingTest, WriteThenParseKeepsEverything) {
   rec.scene = "Game";
   rec.width = 540;
   rec.height = 960;
+  rec.safeArea = {120, 0, 60.5f, 8};
   rec.date = {2026, 2, 28};
   rec.startPrefs = {{"LEVEL", 7}, {"SAVE", std::string("a b\nc\\d")}, {"EMPTY", std::string()}};
   InputState s;
@@ -126,6 +127,7 @@ TEST(RecordingTest, WriteThenParseKeepsEverything) {
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(back->Write(), rec.Write());
   EXPECT_EQ(back->seed, rec.seed);
+  EXPECT_EQ(back->safeArea, rec.safeArea);
   EXPECT_EQ(back->startPrefs, rec.startPrefs);
   ASSERT_EQ(back->frames.size(), 2u);
   const InputState& t = back->frames[0].second;

@@ -168,11 +168,16 @@ TEST_F(MapPathTest, CameraFitsTheWidthAndScrollsInsideThePages) {
   EXPECT_NEAR(map->CameraY(), 41.5f - 6.667f, 1e-3f);
   EXPECT_NEAR(Camera::Main().position.x, 0.5f, 1e-5f);
 
-  // A window of another shape still shows the map's width across.
+  // A taller phone still shows the map's width across; a screen wider than a phone held
+  // upright shows a phone's height of map (its buttons keep their size) and more of its sides.
+  Camera::Main().pixelWidth = 1080;
+  Camera::Main().pixelHeight = 2400;
+  h.Frame();
+  EXPECT_NEAR(Camera::Main().orthographicSize, 2400.0f / 1080.0f * 7.5f * 0.5f, 1e-4f);
   Camera::Main().pixelWidth = 960;
   Camera::Main().pixelHeight = 1080;
   h.Frame();
-  EXPECT_NEAR(Camera::Main().orthographicSize, 1080.0f / 960.0f * 7.5f * 0.5f, 1e-4f);
+  EXPECT_NEAR(Camera::Main().orthographicSize, 1920.0f / 1080.0f * 7.5f * 0.5f, 1e-4f);
   EXPECT_LE(map->CameraY(), cam.MaxY());
   // Back to the tall screen at the top: the view is pushed down to stay inside the box.
   map->SetCameraY(100);
