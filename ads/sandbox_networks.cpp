@@ -503,7 +503,6 @@ class SandboxAdmob : public AdmobService {
       list.erase(std::remove_if(list.begin(), list.end(), [](auto& w) { return w.expired(); }),
                  list.end());
       list.push_back(banner);
-      core->lastShownBanner = banner;  // a new banner view is shown until hidden
     }
     return banner;
   }
@@ -753,7 +752,11 @@ int SandboxAdNetworks::BannersShown() const {
   return n;
 }
 Rect SandboxAdNetworks::BannerRect() const {
-  if (auto b = core_->lastShownBanner.lock()) return core_->BannerStrip(b->position());
+  auto b = core_->lastShownBanner.lock();
+  if (!b || !b->OnScreen())  // a new banner shows without a Show
+    for (auto& weak : core_->banners)
+      if (auto other = weak.lock(); other && other->OnScreen()) b = other;
+  if (b && b->OnScreen()) return core_->BannerStrip(b->position());
   return {};
 }
 const std::string& SandboxAdNetworks::ShownUnitId() const {

@@ -63,7 +63,9 @@ class SandboxAdNetworks {
   float SecondsLeft() const;     // of the video or of the wait for the close button
   Rect CloseButtonRect() const;  // screen pixels
   int BannersShown() const;
-  Rect BannerRect() const;  // the strip of the banner shown last, screen pixels
+  // The strip of the banner on screen (the one shown last, if several), screen pixels; empty
+  // when no banner is on screen.
+  Rect BannerRect() const;
   const std::string& ShownUnitId() const;
 
   struct Core;

@@ -192,52 +192,64 @@ void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
   const float xlo = std::min({x0, x1, x2}), xhi = std::max({x0, x1, x2});
   for (int y = ymin; y <= ymax; ++y) {
     const float py = static_cast<float>(y) + 0.5f;
-    // The span the three half-planes leave on this row, a pixel wider for the exact test.
+    // The span the three half-planes leave on this row, a pixel wider for the exact ends.
     float xl = xlo, xr = xhi;
     bool empty = false;
-    for (const Edge& ed : e) {
-      float k = ed.b * py + ed.c;
+    float rowTerm[3];  // each edge's function on this row is a * (x + 0.5) + rowTerm
+    for (int i = 0; i < 3; ++i) {
+      const Edge& ed = e[i];
+      float k = rowTerm[i] = ed.b * py + ed.c;
       if (ed.a > 0)
         xl = std::max(xl, -k / ed.a);
       else if (ed.a < 0)
         xr = std::min(xr, -k / ed.a);
-      else if (k < 0)
+      else if (k < 0 || (k == 0 && !ed.topLeft))
         empty = true;
     }
     if (empty || xr < xl) continue;
     int xs = std::max(0, static_cast<int>(std::floor(xl - 0.5f)) - 1);
     int xe = std::min(w - 1, static_cast<int>(std::ceil(xr - 0.5f)) + 1);
+    // The span's ends, pixel by pixel from the estimate, by the edge functions worked out
+    // afresh in the same order for every triangle: on an edge two triangles share, one's value
+    // is then exactly the other's negated, so each pixel there belongs to exactly one of them.
+    // (Values stepped along each triangle's own span drift apart and leave pixels to neither: a
+    // dotted line along the join, which a stretched middle blows up into blocks.)
+    auto inside = [&](int i, int x) {
+      float v = e[i].a * (static_cast<float>(x) + 0.5f) + rowTerm[i];
+      return v > 0 || (v == 0 && e[i].topLeft);
+    };
+    for (int i = 0; i < 3; ++i) {
+      if (e[i].a > 0)
+        while (xs <= xe && !inside(i, xs)) ++xs;
+      else if (e[i].a < 0)
+        while (xe >= xs && !inside(i, xe)) --xe;
+    }
+    if (xe < xs) continue;
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) +
                                             static_cast<size_t>(y) * dst->pitch);
-    // The edge functions and the colour at the span's first pixel, then a step per pixel.
+    // The colour at the span's first pixel, then a step per pixel.
     const float px0 = static_cast<float>(xs) + 0.5f;
     float ev[3];
-    for (int i = 0; i < 3; ++i) ev[i] = e[i].a * px0 + e[i].b * py + e[i].c;
+    for (int i = 0; i < 3; ++i) ev[i] = e[i].a * px0 + rowTerm[i];
     float ch[4], dch[4];
     for (int k = 0; k < 4; ++k) {
       ch[k] = (ev[0] * cf[0][k] + ev[1] * cf[1][k] + ev[2] * cf[2][k]) * inv + 0.5f;
       dch[k] = (e[0].a * cf[0][k] + e[1].a * cf[1][k] + e[2].a * cf[2][k]) * inv;
     }
     for (int x = xs; x <= xe; ++x) {
-      bool inside = (ev[0] > 0 || (ev[0] == 0 && e[0].topLeft)) &&
-                    (ev[1] > 0 || (ev[1] == 0 && e[1].topLeft)) &&
-                    (ev[2] > 0 || (ev[2] == 0 && e[2].topLeft));
-      if (inside) {
-        unsigned sa = static_cast<unsigned>(std::clamp(ch[3], 0.f, 255.f));
-        if (sa) {
-          unsigned sr = static_cast<unsigned>(std::clamp(ch[0], 0.f, 255.f));
-          unsigned sg = static_cast<unsigned>(std::clamp(ch[1], 0.f, 255.f));
-          unsigned sb = static_cast<unsigned>(std::clamp(ch[2], 0.f, 255.f));
-          uint32_t d = row[x];
-          unsigned na = 255 - sa;
-          unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
-          unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
-          unsigned db = Div255(sb * sa + (d & 255) * na);
-          unsigned da = sa + Div255((d >> 24) * na);
-          row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
-        }
+      unsigned sa = static_cast<unsigned>(std::clamp(ch[3], 0.f, 255.f));
+      if (sa) {
+        unsigned sr = static_cast<unsigned>(std::clamp(ch[0], 0.f, 255.f));
+        unsigned sg = static_cast<unsigned>(std::clamp(ch[1], 0.f, 255.f));
+        unsigned sb = static_cast<unsigned>(std::clamp(ch[2], 0.f, 255.f));
+        uint32_t d = row[x];
+        unsigned na = 255 - sa;
+        unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
+        unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
+        unsigned db = Div255(sb * sa + (d & 255) * na);
+        unsigned da = sa + Div255((d >> 24) * na);
+        row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
       }
-      for (int i = 0; i < 3; ++i) ev[i] += e[i].a;
       for (int k = 0; k < 4; ++k) ch[k] += dch[k];
     }
   }

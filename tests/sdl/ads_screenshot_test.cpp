@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,10 +12,14 @@
 
 #include "ads/ads.h"
 #include "app/game_setup.h"
+#include "backend/headless/headless.h"
 #include "backend/sdl/sdl_app.h"
 #include "backend/sdl/sdl_image_file.h"
+#include "backend/sdl/sdl_offscreen.h"
+#include "content/content.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "scenes/ui_kit.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +131,60 @@ TEST_F(AdsShot, UnityVideoShowsItsNetworkAndCountsDown) {
   });
   EXPECT_TRUE(AtCanvas(-330 + 90, 700).Near(kBadge));
   EXPECT_TRUE(AtCanvas(300, -630).Near(0xd5d9e2, 6));  // the video has most of its way to go
+}
+
+// The shapes the full-screen ads are drawn from, at the sizes the ads draw them: inside its
+// edge each is one flat colour along every row (the hexagon's shading runs top to bottom). The
+// triangles a shape is filled with must meet without a gap: a missed pixel along a join shows
+// as a dotted diagonal line, blown up into blocks where the middle of a card is stretched.
+TEST(AdArt, ShapesAreFlatInsideWithNoLineWhereTheirTrianglesMeet) {
+  struct Shape {
+    const char* sprite;
+    float w, h;     // canvas units, as the ads draw them
+    float inset;    // the part of each side left out: the rounded edge and the hexagon's ring
+  };
+  const Shape shapes[] = {
+      {"ad_card", 980, 1580, 0.12f}, {"ad_card", 900, 960, 0.12f}, {"ad_pill", 560, 120, 0.3f},
+      {"ad_pill", 800, 36, 0.3f},    {"ad_badge", 230, 76, 0.3f},   {"ad_circle", 110, 110, 0.3f},
+      {"ad_hex", 170, 148, 0.3f}};
+  for (int width : {540, 1080}) {
+    const int height = width * 16 / 9;
+    Headless h(width, height);
+    LoadContent();
+    OffscreenFrame frame(width, height, "", false);
+    ASSERT_TRUE(frame.ok());
+    frame.Attach(h.engine());
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(std::string(shape.sprite) + " " + std::to_string(static_cast<int>(shape.w)) +
+                   "x" + std::to_string(static_cast<int>(shape.h)) + " at " +
+                   std::to_string(width) + " px");
+      Node* canvas = ui_kit::MakeCanvas("Shapes", 0);
+      ui_kit::MakeImage("Shape", canvas, shape.sprite, {0, 0}, {shape.w, shape.h},
+                        Color::Hex(0x3d5a98));
+      h.Frame();
+      frame.Prepare(h.engine());
+      frame.Redraw(h.engine());
+      const float scale = static_cast<float>(width) / 1080;
+      const int halfW = static_cast<int>(shape.w * scale * (0.5f - shape.inset));
+      const int halfH = static_cast<int>(shape.h * scale * (0.5f - shape.inset));
+      const int cx = width / 2, cy = height / 2;
+      // The most a pixel differs from the first of its row, in any channel: a level for the
+      // rounding of the hexagon's shading, many more for a missed pixel.
+      int worst = 0;
+      for (int y = cy - halfH; y <= cy + halfH; ++y) {
+        const uint32_t first = frame.Pixel(cx - halfW, y);
+        for (int x = cx - halfW; x <= cx + halfW; ++x) {
+          const uint32_t p = frame.Pixel(x, y);
+          for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(static_cast<int>((p >> shift) & 255) -
+                                             static_cast<int>((first >> shift) & 255)));
+        }
+      }
+      EXPECT_LE(worst, 1);
+      Destroy(canvas);
+      h.Frame();
+    }
+  }
 }
 
 }  // namespace
