@@ -38,7 +38,7 @@ constexpr size_t kLooseTexts = 48;
 constexpr size_t kSpareTexts = 32;
 constexpr size_t kSpareTextures = 48;
 constexpr size_t kSpareTextBytes = 256 * 1024;
-constexpr size_t kFitSlots = 1024, kFitTextSlots = 512;
+constexpr size_t kFitSlots = 1024, kFitTextSlots = 512, kWrapSlots = 64;
 constexpr int kBandRows = 24;              // rows of a sprite rasterised in one step
 constexpr double kBandSlack = 0.001;       // how far past its deadline a band may be let end
 constexpr double kFinishSecondsPerPixel = 5e-9;  // a finished sprite's edges and texture
@@ -300,6 +300,7 @@ SdlDraw::SdlDraw(SDL_Renderer* renderer) : renderer_(renderer) {
   texts_.reserve(512);
   fitted_.assign(kFitSlots, {});
   fitLast_.assign(kFitTextSlots, {});
+  wrapped_.resize(kWrapSlots);
   spareTexts_.reserve(kSpareTexts);
   spareTextures_.reserve(kSpareTextures);
 }
@@ -313,6 +314,7 @@ bool SdlDraw::SetFont(const std::string& path, std::string* error) {
   DropSpareTexts();
   std::fill(fitted_.begin(), fitted_.end(), FitSlot{});
   std::fill(fitLast_.begin(), fitLast_.end(), FitMemo{});
+  for (WrapSlot& w : wrapped_) w.used = false;
   fontPath_.clear();
   haveLast_ = false;
   if (path.empty()) {
@@ -809,6 +811,68 @@ int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, fl
   return size;
 }
 
+const std::string& SdlDraw::Wrapped(const std::string& text, uint64_t& hash, int px, float maxW) {
+  // The breaks are worked out at one size for every size whose box holds as many ems.
+  constexpr int kWrapPx = 64;
+  const float ems = maxW / static_cast<float>(std::max(px, 1));
+  uint64_t key = Mix(hash, static_cast<uint64_t>(std::lround(ems * 64)));
+  WrapSlot& slot = wrapped_[key % wrapped_.size()];
+  if (slot.used && slot.key == key) {
+    hash = slot.hash;
+    return slot.text;
+  }
+  slot.used = true;
+  slot.key = key;
+  slot.text.clear();
+  SdlFont* f = Font(kWrapPx);
+  const float limit = ems * kWrapPx;
+  auto width = [f](std::string_view s) { return f ? static_cast<float>(f->Width(s)) : 0.f; };
+  bool firstLine = true;
+  ForEachLine(text, [&](std::string_view line) {
+    if (!firstLine) slot.text += '\n';
+    firstLine = false;
+    // Greedy: each word on the line so far while the line fits; a word wider than the box
+    // has a line of its own.
+    const size_t start = slot.text.size();
+    size_t lineStart = start;
+    int breaks = 0;
+    for (size_t pos = 0;;) {
+      size_t space = line.find(' ', pos);
+      std::string_view word =
+          line.substr(pos, space == std::string_view::npos ? space : space - pos);
+      size_t before = slot.text.size();
+      if (before > lineStart) slot.text += ' ';
+      slot.text += word;
+      if (before > lineStart && width(std::string_view(slot.text).substr(lineStart)) > limit) {
+        slot.text[before] = '\n';
+        lineStart = before + 1;
+        ++breaks;
+      }
+      if (space == std::string_view::npos) break;
+      pos = space + 1;
+    }
+    if (breaks != 1) return;
+    // Two lines: the break that leaves the longer of them shortest ("Failed to show / reward
+    // video", not "Failed to show reward / video").
+    std::string_view all = std::string_view(slot.text).substr(start);
+    size_t best = all.find('\n');
+    float bestWidth = std::max(width(all.substr(0, best)), width(all.substr(best + 1)));
+    for (size_t at = 0; (at = all.find_first_of(" \n", at)) != std::string_view::npos; ++at) {
+      float w = std::max(width(all.substr(0, at)), width(all.substr(at + 1)));
+      if (w < bestWidth) {
+        best = at;
+        bestWidth = w;
+      }
+    }
+    for (size_t k = start; k < slot.text.size(); ++k)
+      if (slot.text[k] == '\n') slot.text[k] = ' ';
+    slot.text[start + best] = '\n';
+  });
+  slot.hash = HashBytes(slot.text.data(), slot.text.size());
+  hash = slot.hash;
+  return slot.text;
+}
+
 SdlDraw::SpareTexture SdlDraw::TextTexture(int w, int h) {
   size_t best = spareTextures_.size();
   for (size_t i = 0; i < spareTextures_.size(); ++i) {
@@ -1199,9 +1263,10 @@ void SdlDraw::ResolveText(const DrawCmd& d) {
   int px = std::clamp(static_cast<int>(std::lround(d.fontPx)), 1, 1024);
   if (px < 4) return;
   uint64_t hash = HashBytes(d.text->data(), d.text->size());
-  if (d.fit) px = FitPixelSize(*d.text, hash, px, d.dst.w, d.dst.h);
+  const std::string& text = d.wrap ? Wrapped(*d.text, hash, px, d.dst.w) : *d.text;
+  if (d.fit) px = FitPixelSize(text, hash, px, d.dst.w, d.dst.h);
   TextEntry* fb = nullptr;
-  TextEntry* e = TextFor(*d.text, hash, px, false, &fb);
+  TextEntry* e = TextFor(text, hash, px, false, &fb);
   float scale = 1;
   if (!e && fb) {
     e = fb;
@@ -1599,6 +1664,7 @@ bool SdlDraw::PrepItemFor(const DrawCmd& d, PrepItem& p, uint64_t& key) const {
     p.px = std::clamp(static_cast<int>(std::lround(d.fontPx)), 1, 1024);
     if (p.px < 4) return false;
     p.fit = d.fit;
+    p.wrap = d.wrap;
     p.maxW = d.dst.w;
     p.maxH = d.dst.h;
     key = PrepKey(p);
@@ -1611,7 +1677,7 @@ uint64_t SdlDraw::PrepKey(const PrepItem& p) {
   if (!p.text) return RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
   return Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
                  static_cast<uint64_t>(std::lround(p.maxW))),
-             static_cast<uint64_t>(std::lround(p.maxH)));
+             static_cast<uint64_t>(std::lround(p.maxH)) * 2 + (p.wrap ? 1 : 0));
 }
 
 void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
@@ -1745,9 +1811,10 @@ void SdlDraw::RunPrepare(Uint64 deadline) {
     PrepItem& p = prep_[prepNext_];
     if (p.text) {
       uint64_t hash = HashBytes(p.str.data(), p.str.size());
-      int px = p.fit ? FitPixelSize(p.str, hash, p.px, p.maxW, p.maxH) : p.px;
+      const std::string& text = p.wrap ? Wrapped(p.str, hash, p.px, p.maxW) : p.str;
+      int px = p.fit ? FitPixelSize(text, hash, p.px, p.maxW, p.maxH) : p.px;
       TextEntry* fb = nullptr;
-      TextFor(p.str, hash, px, true, &fb);
+      TextFor(text, hash, px, true, &fb);
       ++prepNext_;
       continue;
     }

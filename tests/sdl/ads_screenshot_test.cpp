@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ads/ads.h"
 #include "app/game_setup.h"
@@ -17,9 +19,13 @@
 #include "backend/sdl/sdl_image_file.h"
 #include "backend/sdl/sdl_offscreen.h"
 #include "content/content.h"
+#include "game/texts.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "scenes/ui_kit.h"
+#include "scenes/ui_menu.h"
+#include "ui/gui_main.h"
+#include "ui/panels.h"
 
 namespace fs = std::filesystem;
 
@@ -183,6 +189,100 @@ TEST(AdArt, ShapesAreFlatInsideWithNoLineWhereTheirTrianglesMeet) {
       EXPECT_LE(worst, 1);
       Destroy(canvas);
       h.Frame();
+    }
+  }
+}
+
+// The reward panel's messages all show at one type size: a long one wraps onto a second line
+// rather than shrinking ("Can't show rewarded video now" was drawn at two thirds of the size of
+// the others). Measured on the picture: the most common height from the top to the bottom of a
+// column's ink in a line of text is the height of its small letters.
+TEST(RewardPanelText, EveryMessageShowsAtOneSize) {
+  const char* keep = std::getenv("HEXFUSE_SHOT_DIR");
+  for (int width : {540, 1080}) {
+    const int height = width * 16 / 9;
+    Headless h(width, height);
+    LoadContent();
+    RegisterMenuScene();
+    h.engine().RegisterScene("Game", [] {});
+    h.engine().RegisterScene("Levels", [] {});
+    h.engine().LoadSceneNow("Menu");
+    h.RunSeconds(3);
+    PanelReward* reward = GUIMain::Instance()->rewardPanel;
+    reward->Show(true, nullptr, 0);
+    h.RunSeconds(2);
+    OffscreenFrame frame(width, height, "", false);
+    ASSERT_TRUE(frame.ok());
+    frame.Attach(h.engine());
+    const Rect box = UiScreenRect(reward->txtInfo->node());
+    struct Seen {
+      const char* text;
+      int lines, smallLetters;
+    };
+    std::vector<Seen> seen;
+    for (const char* text :
+         {Texts::RewardAdsInfo, Texts::RewardAdsCongrats, Texts::RewardAdsSkipped,
+          Texts::RewardAdsFailed, Texts::RewardAdsNoVideo}) {
+      reward->SetRewardInfo(text, false);
+      h.Frame();
+      frame.Prepare(h.engine());
+      frame.Redraw(h.engine());
+      if (keep && *keep)
+        frame.SavePng(std::string(keep) + "/reward_text_" + std::to_string(width) + "_" +
+                      std::to_string(seen.size()) + ".png");
+      // Ink: pixels far darker or lighter than the panel behind the text.
+      const int x0 = static_cast<int>(box.Left()), x1 = static_cast<int>(box.Right());
+      const int y0 = height - static_cast<int>(box.Top()),
+                y1 = height - static_cast<int>(box.Bottom());
+      const uint32_t back = frame.Pixel(x0 + 1, y0 + 1);
+      auto ink = [&](int x, int y) {
+        uint32_t p = frame.Pixel(x, y);
+        int d = 0;
+        for (int shift : {0, 8, 16})
+          d = std::max(d, std::abs(static_cast<int>((p >> shift) & 255) -
+                                   static_cast<int>((back >> shift) & 255)));
+        return d > 96;
+      };
+      // Lines: runs of rows with ink; in each, how far each column's ink reaches.
+      std::vector<int> spans;
+      int lines = 0;
+      bool inLine = false;
+      std::vector<int> lineRows;
+      for (int y = y0; y <= y1 + 1; ++y) {
+        bool any = false;
+        for (int x = x0; x <= x1 && y <= y1; ++x) any = any || ink(x, y);
+        if (any) {
+          lineRows.push_back(y);
+          inLine = true;
+          continue;
+        }
+        if (!inLine) continue;
+        inLine = false;
+        ++lines;
+        for (int x = x0; x <= x1; ++x) {
+          int first = -1, last = -1;
+          for (int row : lineRows)
+            if (ink(x, row)) {
+              if (first < 0) first = row;
+              last = row;
+            }
+          if (first >= 0) spans.push_back(last - first + 1);
+        }
+        lineRows.clear();
+      }
+      ASSERT_FALSE(spans.empty()) << text;
+      std::map<int, int> count;
+      for (int r : spans) ++count[r];
+      int mode = 0;
+      for (auto [r, n] : count)
+        if (n > count[mode]) mode = r;
+      seen.push_back({text, lines, mode});
+    }
+    const int expected = seen[0].smallLetters;  // "Watch video and get / 3 swap turns"
+    for (const Seen& s : seen) {
+      EXPECT_NEAR(s.smallLetters, expected, std::max(1, expected / 15))
+          << "\"" << s.text << "\" at " << width << " px wide";
+      EXPECT_GE(s.lines, 2) << s.text;
     }
   }
 }
