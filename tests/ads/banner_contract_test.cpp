@@ -78,7 +78,9 @@ struct BannerCase {
 };
 
 void PrintTo(const BannerCase& c, std::ostream* os) { *os << c.name; }
-void PrintTo(Kind kind, std::ostream* os) { *os << (kind == Kind::Scripted ? "scripted" : "sandbox"); }
+void PrintTo(Kind kind, std::ostream* os) {
+  *os << (kind == Kind::Scripted ? "scripted" : "sandbox");
+}
 
 const BannerCase kCases[] = {
     {"NewShowsOnceItHasAnAd", {}, {}, true},
@@ -137,8 +139,7 @@ TEST_P(BannerUnit, ShownBeforeItWasInitialisedAppearsOnTheFirstShow) {
   EXPECT_FALSE(net->OnScreen(*quiet->BannerView()));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothNetworks, BannerUnit,
-                         ::testing::Values(Kind::Scripted, Kind::Sandbox),
+INSTANTIATE_TEST_SUITE_P(BothNetworks, BannerUnit, ::testing::Values(Kind::Scripted, Kind::Sandbox),
                          [](const auto& info) {
                            return std::string(info.param == Kind::Scripted ? "Scripted"
                                                                            : "Sandbox");

@@ -146,13 +146,13 @@ TEST_F(AdsShot, UnityVideoShowsItsNetworkAndCountsDown) {
 TEST(AdArt, ShapesAreFlatInsideWithNoLineWhereTheirTrianglesMeet) {
   struct Shape {
     const char* sprite;
-    float w, h;     // canvas units, as the ads draw them
-    float inset;    // the part of each side left out: the rounded edge and the hexagon's ring
+    float w, h;   // canvas units, as the ads draw them
+    float inset;  // the part of each side left out: the rounded edge and the hexagon's ring
   };
-  const Shape shapes[] = {
-      {"ad_card", 980, 1580, 0.12f}, {"ad_card", 900, 960, 0.12f}, {"ad_pill", 560, 120, 0.3f},
-      {"ad_pill", 800, 36, 0.3f},    {"ad_badge", 230, 76, 0.3f},   {"ad_circle", 110, 110, 0.3f},
-      {"ad_hex", 170, 148, 0.3f}};
+  const Shape shapes[] = {{"ad_card", 980, 1580, 0.12f}, {"ad_card", 900, 960, 0.12f},
+                          {"ad_pill", 560, 120, 0.3f},   {"ad_pill", 800, 36, 0.3f},
+                          {"ad_badge", 230, 76, 0.3f},   {"ad_circle", 110, 110, 0.3f},
+                          {"ad_hex", 170, 148, 0.3f}};
   for (int width : {540, 1080}) {
     const int height = width * 16 / 9;
     Headless h(width, height);
