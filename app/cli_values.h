@@ -14,3 +14,8 @@ bool ParseUnsigned64(const std::string& text, uint64_t& value, std::string& erro
 // WIDTHxHEIGHT (or WIDTHXHEIGHT), each from lo to hi, nothing before or after.
 bool ParseWindowSize(const std::string& text, int lo, int hi, int& width, int& height,
                      std::string& error);
+
+// The scenes --scene starts in, as --help lists them: every scene the program registers.
+inline constexpr const char* kSceneNames[] = {"Launcher", "Menu",      "Levels", "Game",
+                                              "Editor",   "Test",      "Test2",  "TestAds",
+                                              "TestAds2", "TestZKAds", "TestLog"};
