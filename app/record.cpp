@@ -17,7 +17,8 @@ uint64_t Fnv1a(const std::string& text) {
   return h;
 }
 
-// Keys and texts go on one line: backslash, line breaks and spaces are escaped.
+// Keys and texts go on one line as one word: backslash, line breaks and spaces are escaped,
+// and so is every other character a reader would take for white space or a line's end.
 std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -26,7 +27,15 @@ std::string Escape(const std::string& s) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case ' ': out += "\\s"; break;
-      default: out += c;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+          out += hex;
+        } else {
+          out += c;
+        }
     }
   }
   return out.empty() ? "\\e" : out;
@@ -46,6 +55,16 @@ bool Unescape(const std::string& s, std::string& out) {
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
       case 's': out += ' '; break;
+      case 't': out += '\t'; break;
+      case 'x': {
+        auto digit = [](char h) {
+          return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+        };
+        if (i + 2 >= s.size() || digit(s[i + 1]) < 0 || digit(s[i + 2]) < 0) return false;
+        out += static_cast<char>(digit(s[i + 1]) * 16 + digit(s[i + 2]));
+        i += 2;
+        break;
+      }
       default: return false;
     }
   }

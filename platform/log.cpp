@@ -26,7 +26,7 @@ void Log::Write(LogLevel level, std::string_view message) {
 }
 
 namespace {
-bool g_answering = false;
+thread_local bool g_answering = false;  // an answer is the writing thread's own
 }
 
 void Log::Answer(std::string_view message) {

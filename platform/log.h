@@ -24,7 +24,7 @@ class Log {
   // A line that answers whoever ran the program ("Screenshot written to x.png"): an info line
   // to every sink, which a terminal that shows only warnings and errors shows as well.
   static void Answer(std::string_view message);
-  // True while an answer is being written.
+  // True while an answer is being written on this thread.
   static bool WritingAnswer();
 
   static void AddSink(LogSink* sink);

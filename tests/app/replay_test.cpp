@@ -144,14 +144,18 @@ TEST(RecordingTest, WriteThenParseKeepsEverything) {
   rec.width = 540;
   rec.height = 960;
   rec.date = {2026, 2, 28};
-  rec.startPrefs = {{"LEVEL", 7}, {"SAVE", std::string("a b\nc\\d")}, {"EMPTY", std::string()}};
+  // Every character a line reader could take for white space or an end, and a zero byte.
+  rec.startPrefs = {{"LEVEL", 7},
+                    {"SAVE", std::string("a b\nc\\d\te\vf\fg\rh\x7f")},
+                    {"EMPTY", std::string()},
+                    {std::string("k\0\x1f", 3), std::string("\\x41")}};
   InputState s;
   s.held = true;
   s.down = true;
   s.pos = {123.456789f, 0.1f};
   s.keys = {Key::Escape, Key::Z};
   s.controlKeys = {Key::Z};
-  s.typed = "hi there";
+  s.typed = "hi\tthere";
   s.scroll = -1.5f;
   rec.frames = {{3, s}, {4, InputState{}}};
   rec.endFrame = 99;
