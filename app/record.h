@@ -21,8 +21,10 @@
 //   final i LEVEL 1
 //   check 0123456789abcdef
 //
-// Texts are written as one word: backslash, line breaks and spaces are escaped (\\, \n, \r,
-// \s) and an empty text is \e.
+// Texts are written as one word: backslash, line breaks, spaces and tabs are escaped (\\, \n,
+// \r, \s, \t), every other control character as \xHH, and an empty text is \e. A new kind of
+// line is one more row of the reader's table (app/record.cpp); records without an optional
+// line still read.
 #pragma once
 #include <cstdint>
 #include <optional>
