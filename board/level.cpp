@@ -63,17 +63,33 @@ std::vector<std::string_view> SplitFields(std::string_view line, size_t limit) {
   return fields;
 }
 
-// The first `count` non-empty lines of a text split at line feeds.
-std::vector<std::string_view> FirstLines(std::string_view text, size_t count) {
+// The first `count` non-empty lines of a text split at line feeds, with the number each has
+// in the text (from 1) in `numbers`.
+std::vector<std::string_view> FirstLines(std::string_view text, size_t count,
+                                         std::vector<int>& numbers) {
   std::vector<std::string_view> lines;
   size_t start = 0;
+  int number = 0;
   while (start <= text.size() && lines.size() < count) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
+    ++number;
+    if (end > start) {
+      lines.push_back(text.substr(start, end - start));
+      numbers.push_back(number);
+    }
     start = end + 1;
   }
   return lines;
+}
+
+// A field as the reason quotes it: at most 20 characters, control characters as '?', the
+// white space at its end (a carriage return) left out.
+std::string Quote(std::string_view field) {
+  while (!field.empty() && IsNumberSpace(field.back())) field.remove_suffix(1);
+  std::string out = "'";
+  for (char c : field.substr(0, 20)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return out + (field.size() > 20 ? "...'" : "'");
 }
 
 }  // namespace
@@ -144,8 +160,16 @@ bool Level::ProcessGameDataFromString(const std::string& text) {
 }
 
 bool Level::Parse(const std::string& text) {
-  std::vector<std::string_view> lines = FirstLines(text, 4);
-  if (lines.size() < 4) return false;
+  std::vector<int> numbers;
+  std::vector<std::string_view> lines = FirstLines(text, 4, numbers);
+  auto fail = [&](size_t line, std::string why) {
+    errorLine = line < numbers.size() ? numbers[line] : (numbers.empty() ? 1 : numbers.back() + 1);
+    error = std::move(why);
+    return false;
+  };
+  if (lines.size() < 4)
+    return fail(lines.size(),
+                "missing (a level has 4 lines: size, star scores, random range, cells)");
 
   // Line 1: row and column counts. A field count other than two leaves both at 0. A board
   // larger than the game can show is refused here, before anything is sized by it.
@@ -153,20 +177,28 @@ bool Level::Parse(const std::string& text) {
   if (size.size() == 2) {
     int rows = 0;
     int cols = 0;
-    if (!TryParseInt32(size[0], rows) || !TryParseInt32(size[1], cols)) return false;
-    if (rows < 0 || cols < 0 || rows > MaxSide || cols > MaxSide) return false;
+    if (!TryParseInt32(size[0], rows) || !TryParseInt32(size[1], cols))
+      return fail(0, "the row and column counts " + Quote(lines[0]) + " are not whole numbers");
+    if (rows < 0 || cols < 0 || rows > MaxSide || cols > MaxSide)
+      return fail(0, "a board has 0 to " + std::to_string(MaxSide) + " rows and columns, not " +
+                         std::to_string(rows) + " by " + std::to_string(cols));
     row = rows;
     col = cols;
   }
 
   // Line 2: the three star scores, taken as written.
   std::vector<std::string_view> stars = SplitFields(lines[1], 3);
-  if (stars.size() != 3) return false;
+  if (stars.size() != 3)
+    return fail(1, "expected 3 star scores, found " +
+                       (stars.size() > 3 ? std::string("more") : std::to_string(stars.size())));
   int64_t s1 = 0;
   int64_t s2 = 0;
   int64_t s3 = 0;
-  if (!TryParseInt64(stars[0], s1) || !TryParseInt64(stars[1], s2) || !TryParseInt64(stars[2], s3))
-    return false;
+  int64_t* into[3] = {&s1, &s2, &s3};
+  for (size_t i = 0; i < 3; ++i) {
+    if (!TryParseInt64(stars[i], *into[i]))
+      return fail(1, "the star score " + Quote(stars[i]) + " is not a whole number");
+  }
   star1 = s1;
   star2 = s2;
   star3 = s3;
@@ -176,7 +208,8 @@ bool Level::Parse(const std::string& text) {
   if (range.size() == 2) {
     int lo = 0;
     int hi = 0;
-    if (!TryParseInt32(range[0], lo) || !TryParseInt32(range[1], hi)) return false;
+    if (!TryParseInt32(range[0], lo) || !TryParseInt32(range[1], hi))
+      return fail(2, "the random range " + Quote(lines[2]) + " is not two whole numbers");
     if (lo < 1 || lo > 10) lo = 2;
     if (hi > 11 || hi <= lo) hi = 8;
     minRandom = lo;
@@ -188,23 +221,27 @@ bool Level::Parse(const std::string& text) {
 
   // Line 4: row * col cell codes, row by row. The count is checked before the grid is made.
   const size_t cellCount = static_cast<size_t>(row) * static_cast<size_t>(col);
-  if (ForEachField(lines[3], cellCount, [](size_t, std::string_view) { return true; }) != cellCount)
-    return false;
+  size_t found = ForEachField(lines[3], cellCount, [](size_t, std::string_view) { return true; });
+  if (found != cellCount)
+    return fail(3, "expected " + std::to_string(row) + " x " + std::to_string(col) + " = " +
+                       std::to_string(cellCount) + " cell codes, found " +
+                       (found > cellCount ? std::string("more") : std::to_string(found)));
   // With no cells at all the grid holds no rows, whatever the other count says.
   std::vector<std::vector<int>> grid;
   if (cellCount > 0)
     grid.assign(static_cast<size_t>(row), std::vector<int>(static_cast<size_t>(col), 0));
-  bool codesOk = true;
+  std::string_view badCode;
   ForEachField(lines[3], cellCount, [&](size_t k, std::string_view field) {
     int code = 0;
     if (!TryParseInt32(field, code)) {
-      codesOk = false;
+      badCode = field;
       return false;
     }
     grid[k / static_cast<size_t>(col)][k % static_cast<size_t>(col)] = code;
     return true;
   });
-  if (!codesOk) return false;
+  if (!badCode.empty())
+    return fail(3, "the cell code " + Quote(badCode) + " is not a whole number");
   Grid = std::move(grid);
   hasGrid = true;
   return true;

@@ -60,6 +60,10 @@ class Level {
   std::vector<std::vector<int>> Grid;
   int level = 0;
   bool OK = false;
+  // Why an invalid text was refused: the line of the text it failed on (counted from 1, empty
+  // lines included) and what is wrong there. Empty for a text that reads.
+  int errorLine = 0;
+  std::string error;
 
   int Row() const { return row; }
   int Col() const { return col; }

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/file_io.h"
 #include "platform/log.h"
@@ -38,14 +36,11 @@ std::optional<std::string> FolderResources::LoadText(std::string_view name) {
     Log::Warning("Refused resource name outside the assets folder: " + std::string(name));
     return std::nullopt;
   }
-  std::error_code ec;
-  std::filesystem::path path = root_ / std::filesystem::path(std::string(name));
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  // Only a regular file is read: a FIFO named like a level would otherwise hold the game.
+  std::string text;
+  if (ReadRegularFile(root_ / std::filesystem::path(std::string(name)), text) != ReadResult::Ok)
+    return std::nullopt;
+  return text;
 }
 
 bool FolderResources::Has(std::string_view name) {
