@@ -250,6 +250,48 @@ TEST_F(LevelMapTest, EscapeGoesBackToTheMenu) {
   EXPECT_EQ(h.engine().ActiveScene(), kMenuSceneName);
 }
 
+// Leaving the map while it is still being built (the back key, or any other scene change)
+// must not leave the loading window over the next scene: nothing could be tapped there.
+TEST_F(LevelMapTest, LeavingDuringTheBuildHidesTheLoadingWindow) {
+  RegisterMenuScene();
+  AddLevels(300);  // a build of several dozen frames
+  struct Case {
+    const char* what;
+    int framesBefore;  // frames of the map scene run before the player leaves
+    bool escape;       // the back key; otherwise another scene is loaded
+  };
+  const Case cases[] = {
+      {"back at once", 0, true},
+      {"back while the pages are copied", 3, true},
+      {"back while the levels are placed", 12, true},
+      {"another scene while the levels are placed", 12, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.engine().LoadSceneNow(kLevelsSceneName);
+    h.Frames(c.framesBefore);
+    auto* builder = h.engine().Root()->GetComponentInChildren<MapPathManager>();
+    ASSERT_NE(builder, nullptr);
+    ASSERT_FALSE(LevelMap::Instance()->LaidOut());
+    LoadingWin* win = LoadingWin::Instance();
+    ASSERT_TRUE(win->node()->ActiveSelf());
+    if (c.escape)
+      h.KeyPress(Key::Escape);
+    else
+      SceneManager::LoadScene(kMenuSceneName);
+    h.Frames(2);
+    EXPECT_EQ(h.engine().ActiveScene(), kMenuSceneName);
+    EXPECT_TRUE(h.RunUntil([win] { return !win->node()->ActiveSelf(); }, 60 * 3));
+    // The menu takes taps: its play button leads to the map again.
+    GUIMain* gui = GUIMain::Instance();
+    ASSERT_NE(gui, nullptr);
+    h.RunSeconds(1);
+    h.Click(gui->mainPanel->btPlay->node());
+    EXPECT_TRUE(
+        h.RunUntil([this] { return h.engine().ActiveScene() == kLevelsSceneName; }, 60 * 5));
+  }
+}
+
 TEST_F(LevelMapTest, DragScrollsWithoutPickingALevel) {
   AddLevels(30);
   for (int level = 1; level <= 3; ++level) SetStars(level, 1);
