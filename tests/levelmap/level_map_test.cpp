@@ -341,6 +341,57 @@ TEST_F(LevelMapTest, DragScrollsWithoutPickingALevel) {
   LevelMap::UnsubscribeLevelSelected(token);
 }
 
+// An open panel holds the map still: the wheel scrolls nothing behind it, wherever the
+// pointer is, and scrolls the map again once the panel is closed.
+TEST_F(LevelMapTest, TheWheelLeavesTheMapAloneBehindAnOpenPanel) {
+  AddLevels(60);
+  for (int level = 1; level <= 20; ++level) SetStars(level, 1);
+  struct Case {
+    const char* panel;
+    Vec2 pointer;  // screen pixels
+  };
+  const Case cases[] = {
+      {"reward", {540, 960}},  {"reward", {60, 300}},  {"reward", {1020, 1700}},
+      {"preplay", {540, 960}}, {"preplay", {60, 300}}, {"preplay", {1020, 1700}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.panel) + " panel, pointer at " + std::to_string(c.pointer.x) +
+                 "," + std::to_string(c.pointer.y));
+    ASSERT_NE(Load(), nullptr);
+    GUIPanel* panel = nullptr;
+    if (std::string(c.panel) == "reward") {
+      h.Click(manager->btAddPassTurns->node());
+      panel = Reward();
+    } else {
+      Tap(map->Frontier());
+      panel = Preplay();
+    }
+    h.RunSeconds(2);
+    ASSERT_TRUE(panel->IsOpen());
+    h.Move(c.pointer);
+    h.Frame();
+    float before = map->CameraY();
+    for (float notch : {1.0f, -1.0f, -1.0f}) {
+      Input::Scroll(notch);
+      h.Frame();
+      EXPECT_EQ(map->CameraY(), before);
+    }
+    // Closed, the panel gives the wheel back.
+    if (panel == Reward())
+      h.Click(Reward()->btExit->node());
+    else
+      Preplay()->Exit();
+    h.RunSeconds(3);
+    ASSERT_FALSE(panel->IsOpen());
+    h.Move({540, 960});
+    h.Frame();
+    before = map->CameraY();
+    Input::Scroll(-1);
+    h.Frame();
+    EXPECT_NEAR(map->CameraY(), before - map->wheelStep, 1e-4f);
+  }
+}
+
 TEST_F(LevelMapTest, StartsScrolledToTheFrontier) {
   AddLevels(40);
   for (int level = 1; level <= 24; ++level) SetStars(level, 3);
