@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 #include "platform/input.h"
@@ -11,10 +12,6 @@
 #include "platform/tween.h"
 
 // ---- The record ------------------------------------------------------------------------
-
-namespace {
-LevelMap::Walk g_pendingWalk;
-}  // namespace
 
 std::string LevelMap::StarsKey(int level) {
   char buf[48];
@@ -50,7 +47,7 @@ void LevelMap::CompleteLevel(int level, int stars) {
   if (!p) return;
   int stored = GetStars(level);
   if (stars > stored) p->SetInt(StarsKeyText(level), stars);
-  if (stored <= 0) g_pendingWalk = {level, level + 1};
+  if (stored <= 0) p->SetInt(WalkKey, level);
   if (LevelMap* map = Instance()) map->Refresh();
 }
 
@@ -62,8 +59,16 @@ int LevelMap::FindFrontier(int levelCount) {
   return 0;
 }
 
-LevelMap::Walk LevelMap::PendingWalk() { return g_pendingWalk; }
-void LevelMap::ClearPendingWalk() { g_pendingWalk = {}; }
+LevelMap::Walk LevelMap::PendingWalk() {
+  PrefStore* p = PrefStore::Current();
+  int from = p ? p->GetInt(WalkKey, 0) : 0;
+  if (from < 1 || from == std::numeric_limits<int>::max()) return {};
+  return {from, from + 1};
+}
+
+void LevelMap::ClearPendingWalk() {
+  if (PrefStore* p = PrefStore::Current(); p && p->HasKey(WalkKey)) p->DeleteKey(WalkKey);
+}
 
 // ---- Events ----------------------------------------------------------------------------
 
@@ -192,10 +197,11 @@ void LevelMap::EndLayout() {
       PlaceDots(level);
       Style(level);
     }
-  Walk w = g_pendingWalk;
+  Walk w = PendingWalk();
   ClearPendingWalk();
   int count = LevelCount();
-  if (w.from >= 1 && w.to <= count && w.to == w.from + 1) {
+  // Only onto a level the stored progress has opened.
+  if (w.from >= 1 && w.to <= count && !IsLocked(w.to)) {
     ScrollTo(w.from);
     StartWalk(w.from, w.to);
   } else {

@@ -82,7 +82,12 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   // The first open level without stars among 1..levelCount, or 0 when all have stars.
   static int FindFrontier(int levelCount);
 
-  // The walk the next map shows: from the level just completed to the one it opened.
+  // The walk the next map shows: from the level just completed to the one it opened. It is
+  // kept with the progress (under WalkKey, the level completed), so a play whose progress is
+  // not kept (a test play from the editor) leaves none, and one that is kept still walks
+  // after a quit and a new start. The map takes it when it shows, and walks only onto a
+  // level that is open.
+  static constexpr const char* WalkKey = "LevelMap.WalkFrom";
   struct Walk {
     int from = 0, to = 0;
   };

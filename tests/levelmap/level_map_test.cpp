@@ -10,6 +10,7 @@
 #include "content/content.h"
 #include "effects/audio_manager.h"
 #include "game/data_utils.h"
+#include "game/test_play.h"
 #include "game/texts.h"
 #include "levelmap/level_map_manager.h"
 #include "levelmap/map_levels_helper.h"
@@ -404,6 +405,64 @@ TEST_F(LevelMapTest, StartsScrolledToTheFrontier) {
   EXPECT_FALSE(map->Level(1)->node()->ActiveSelf());  // far off screen: not drawn
   EXPECT_EQ(map->CharacterLevel(), 25);
   EXPECT_FALSE(map->Walking());
+}
+
+// A test play from the editor keeps no progress, so it leaves no walk either: the real map
+// does not walk its character onto a level that the player's own progress keeps locked.
+TEST_F(LevelMapTest, ATestPlayLeavesNoWalkForTheRealMap) {
+  for (int level = 1; level <= 3; ++level) SetStars(level, 2);
+  h.prefs().SetInt(DataUtils::TestLevel, 4);
+  TestPlay::Request();
+  Node* gameScene = Node::Create("TestPlayGame");
+  ASSERT_EQ(TestPlay::Begin(gameScene), 4);
+  LevelMap::CompleteLevel(4, 2);  // the test play's win, as the game scene reports it
+  Destroy(gameScene);
+  h.Frame();
+  ASSERT_FALSE(TestPlay::Active());
+  ASSERT_EQ(PrefStore::Current(), &h.prefs());
+
+  ASSERT_NE(Load(), nullptr);
+  EXPECT_TRUE(LevelMap::IsLocked(5));
+  EXPECT_FALSE(map->Walking());
+  EXPECT_EQ(map->CharacterLevel(), 4);
+  h.RunSeconds(3);
+  EXPECT_EQ(map->CharacterLevel(), 4);
+}
+
+// The walk kept with the progress is shown once, and only onto a level that is open.
+TEST_F(LevelMapTest, AStoredWalkIsShownOnceAndOnlyOntoAnOpenLevel) {
+  AddLevels(20);
+  struct Case {
+    const char* what;
+    int starred;   // levels 1..starred have stars
+    int walkFrom;  // the stored walk (0: none)
+    bool walks;
+    int standsAt;  // where the character ends
+  };
+  const Case cases[] = {
+      {"a first win of level 3", 3, 3, true, 4},
+      {"no walk stored", 3, 0, false, 4},
+      {"onto a level still locked", 3, 6, false, 4},
+      {"past the last level", 20, 20, false, 20},
+      {"not a level", 3, -2, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.prefs().DeleteAll();
+    for (int level = 1; level <= c.starred; ++level) SetStars(level, 1);
+    if (c.walkFrom != 0) h.prefs().SetInt(LevelMap::WalkKey, c.walkFrom);
+    ASSERT_NE(Load(), nullptr);
+    EXPECT_FALSE(h.prefs().HasKey(LevelMap::WalkKey));  // taken, whether shown or not
+    EXPECT_EQ(map->Walking(), c.walks);
+    h.RunSeconds(3);
+    EXPECT_EQ(map->CharacterLevel(), c.standsAt);
+    if (c.walks) {
+      // The walk ended where the win led; the next visit stands there without walking.
+      ASSERT_NE(Load(), nullptr);
+      EXPECT_FALSE(map->Walking());
+      EXPECT_EQ(map->CharacterLevel(), c.standsAt);
+    }
+  }
 }
 
 TEST_F(LevelMapTest, PassTurnCountAndSoundToggleComeFromTheStore) {
