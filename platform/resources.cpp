@@ -74,7 +74,8 @@ std::vector<std::string> MemoryResources::List(std::string_view folder) {
   for (auto it = texts_.lower_bound(prefix); it != texts_.end(); ++it) {
     const std::string& name = it->first;
     if (name.compare(0, prefix.size(), prefix) != 0) break;
-    if (name.find('/', prefix.size()) == std::string::npos) names.push_back(name.substr(prefix.size()));
+    if (name.find('/', prefix.size()) == std::string::npos)
+      names.push_back(name.substr(prefix.size()));
   }
   return names;
 }

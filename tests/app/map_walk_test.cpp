@@ -20,8 +20,8 @@ TEST(MapWalkAcrossRuns, AWinThenAQuitStillWalksAtTheNextStart) {
   fs::remove_all(data);
   {
     // The built-in player wins level 1; the program quits from the game scene.
-    Program win({"--headless", "--level", "1", "--autoplay", "--seed", "1", "--data-dir",
-                 data.string()});
+    Program win(
+        {"--headless", "--level", "1", "--autoplay", "--seed", "1", "--data-dir", data.string()});
     ASSERT_EQ(win.Wait(60), 0) << win.Err();
     ASSERT_NE(win.Out().find("level=1"), std::string::npos) << win.Out();
     ASSERT_EQ(win.Out().find("stars=0"), std::string::npos) << win.Out();
@@ -31,8 +31,8 @@ TEST(MapWalkAcrossRuns, AWinThenAQuitStillWalksAtTheNextStart) {
   EXPECT_NE(saved.find("LevelMap.WalkFrom=1\n"), std::string::npos) << saved;
   {
     // The next start opens the map, which takes the walk (and shows it) once.
-    Program map({"--headless", "--scene", "Levels", "--frames", "240", "--data-dir",
-                 data.string()});
+    Program map(
+        {"--headless", "--scene", "Levels", "--frames", "240", "--data-dir", data.string()});
     ASSERT_EQ(map.Wait(60), 0) << map.Err();
   }
   std::string after = PrintPrefs(data);
