@@ -49,6 +49,32 @@ bool FolderResources::Has(std::string_view name) {
   return std::filesystem::is_regular_file(root_ / std::filesystem::path(std::string(name)), ec);
 }
 
+std::vector<std::string> ResourceStore::List(std::string_view /*folder*/) { return {}; }
+
+std::vector<std::string> FolderResources::List(std::string_view folder) {
+  std::vector<std::string> names;
+  if (!IsSafeName(folder)) return names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(root_ / std::filesystem::path(std::string(folder)), ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+std::vector<std::string> MemoryResources::List(std::string_view folder) {
+  std::vector<std::string> names;
+  std::string prefix = std::string(folder) + "/";
+  for (auto it = texts_.lower_bound(prefix); it != texts_.end(); ++it) {
+    const std::string& name = it->first;
+    if (name.compare(0, prefix.size(), prefix) != 0) break;
+    if (name.find('/', prefix.size()) == std::string::npos)
+      names.push_back(name.substr(prefix.size()));
+  }
+  return names;
+}
+
 std::optional<std::string> MemoryResources::LoadText(std::string_view name) {
   if (!IsSafeName(name)) return std::nullopt;
   auto it = texts_.find(name);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ResourceStore {
  public:
@@ -14,6 +15,10 @@ class ResourceStore {
   virtual std::optional<std::string> LoadText(std::string_view name) = 0;
   // Whether there is such a resource (without reading it).
   virtual bool Has(std::string_view name) { return LoadText(name).has_value(); }
+  // The names of the texts directly in `folder` ("Levels" gives "1", "2", ...), in no
+  // particular order; empty when there are none or when the store can't list them (this
+  // default).
+  virtual std::vector<std::string> List(std::string_view folder);
   // Stores a text resource, replacing any old one; readers see the old text or the new one,
   // never a part. False with `error` set when it can't be stored (this default: read-only).
   virtual bool SaveText(std::string_view name, std::string_view text, std::string& error);
@@ -32,6 +37,8 @@ class FolderResources : public ResourceStore {
   explicit FolderResources(std::filesystem::path root) : root_(std::move(root)) {}
   std::optional<std::string> LoadText(std::string_view name) override;
   bool Has(std::string_view name) override;
+  // The regular files in the folder (a file a level could be read from).
+  std::vector<std::string> List(std::string_view folder) override;
   // Writes a temporary file in the same folder (created if needed), syncs it and renames
   // it over the old file.
   bool SaveText(std::string_view name, std::string_view text, std::string& error) override;
@@ -45,6 +52,7 @@ class FolderResources : public ResourceStore {
 class MemoryResources : public ResourceStore {
  public:
   std::optional<std::string> LoadText(std::string_view name) override;
+  std::vector<std::string> List(std::string_view folder) override;
   bool SaveText(std::string_view name, std::string_view text, std::string& error) override;
   void Set(std::string name, std::string text) { texts_[std::move(name)] = std::move(text); }
 
