@@ -1,6 +1,7 @@
 #include "editor/level_editor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "editor/draw_utils.h"
@@ -80,6 +81,15 @@ void LevelEditor::Start() {
     RefreshHistoryButtons();
   }
   carried_.clear();
+  // One editor at a time saves into an assets folder: a second one is told at once.
+  if (ResourceStore* store = ResourceStore::Current()) {
+    std::string error;
+    if (!store->ClaimForWriting(error)) {
+      if (!error.empty())
+        error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+      SetStatus(error + "; this editor can't save", true);
+    }
+  }
 }
 
 void LevelEditor::SelectToggleOf(BlockType type) {
