@@ -100,35 +100,43 @@ TEST(LevelFiles, TwoWritersOnOneFolderNeverTearALevel) {
   EXPECT_EQ(FilesIn(s.dir / "Levels"), std::set<std::string>{"1"});
 }
 
-// What a save that was killed midway leaves: a temporary file beside the level. The next
-// editor on the folder removes those, and nothing else.
-TEST(LevelFiles, TheEditorThatTakesTheFolderRemovesStaleTemporaryFiles) {
-  Scratch s;
-  fs::path levels = s.dir / "Levels";
+// What a save that was killed midway leaves: a temporary file beside the level. The editor
+// that takes the folder removes those when it opens, and nothing else.
+struct Folder : Scratch {
+  FolderResources store{dir};
+};
+
+class EditorOnAFolder : public Folder, public EditorScene {
+ protected:
+  EditorOnAFolder() : EditorScene(&store) {}
+};
+
+TEST_F(EditorOnAFolder, RemovesStaleTemporaryFilesWhenItOpens) {
+  fs::path levels = dir / "Levels";
   WriteFile(levels / "3", LevelText(3, 3));
   const char* stale[] = {"3.tmp", "4.tmp", "3.tmp-4242-1", "12.tmp-77-30"};
   for (const char* name : stale) WriteFile(levels / name, "3 3\n1 2");
-  WriteFile(s.dir / "Levels.tmp-1-2", "x");
+  WriteFile(dir / "Levels.tmp-1-2", "x");
   const char* kept[] = {"3", "notes.tmp", "3.tmp-old", "readme.txt"};
   for (const char* name : kept)
     if (!fs::exists(levels / name)) WriteFile(levels / name, "kept");
 
-  FolderResources store(s.dir);
-  std::string error;
-  ASSERT_TRUE(store.ClaimForWriting(error)) << error;
+  Open();
   EXPECT_EQ(FilesIn(levels), std::set<std::string>(std::begin(kept), std::end(kept)));
-  EXPECT_FALSE(fs::exists(s.dir / "Levels.tmp-1-2"));
+  EXPECT_FALSE(fs::exists(dir / "Levels.tmp-1-2"));
   EXPECT_EQ(ReadFile(levels / "3"), LevelText(3, 3));
+  EXPECT_FALSE(editor->StatusIsError()) << editor->Status();
   // Claiming again is no new start: a file that appears meanwhile stays.
   WriteFile(levels / "5.tmp", "x");
-  ASSERT_TRUE(store.ClaimForWriting(error));
+  std::string error;
+  ASSERT_TRUE(store.ClaimForWriting(error)) << error;
   EXPECT_TRUE(fs::exists(levels / "5.tmp"));
 
   // A second store on the folder leaves the first one's files alone.
-  FolderResources other(s.dir);
+  FolderResources other(dir);
   EXPECT_FALSE(other.ClaimForWriting(error));
   EXPECT_TRUE(fs::exists(levels / "5.tmp"));
-  EXPECT_NE(error.find("another editor"), std::string::npos) << error;
+  EXPECT_EQ(error, "another editor is saving into " + dir.string());
 }
 
 // ---- The editor on a folder that another editor holds ----------------------------------------
