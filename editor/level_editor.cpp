@@ -123,16 +123,49 @@ void LevelEditor::BuildEmptyGrid() {
   FitCamera();
 }
 
+// The whole grid between the panels, on any screen and at any size the reader takes. A grid
+// that fits at ease keeps the cell size it has on the reference screen: half-height
+// (m - 5) * 0.5 + 5.5 for the larger side m, scaled with the canvas.
 void LevelEditor::FitCamera() {
   Camera& cam = Camera::Main();
+  fittedScreen_ = {cam.pixelWidth, cam.pixelHeight};
   int m = std::max(ROW, COL);
-  cam.orthographicSize = static_cast<float>(m - 5) * 0.5f + 5.5f;
-  if (ROW <= 0 || COL <= 0) {
+  float half = static_cast<float>(m - 5) * 0.5f + 5.5f;
+  cam.orthographicSize = half;
+  if (ROW <= 0 || COL <= 0 || cam.pixelWidth <= 0 || cam.pixelHeight <= 0) {
     cam.position = {0, 0, cam.position.z};
     return;
   }
-  Vec2 c = CellCenter(ROW / 2, COL / 2);
-  cam.position = {c.x, c.y - 1 + static_cast<float>(m - 5) * 0.2f, cam.position.z};
+  // The grid's outline: flat-topped cells, odd columns half a cell higher.
+  float rx = static_cast<float>(layoutFlat.size.x);
+  float ry = static_cast<float>(layoutFlat.size.y) * 0.8660254f;
+  float left = CellCenter(0, 0).x - rx, right = CellCenter(0, COL - 1).x + rx;
+  float bottom = CellCenter(0, 0).y - ry;
+  float top = CellCenter(ROW - 1, COL > 1 ? 1 : 0).y + ry;
+  Rect area = GridArea();
+  float margin = 20 * Canvas::ScaleFactor();
+  float w = std::max(area.w - 2 * margin, 1.0f), h = std::max(area.h - 2 * margin, 1.0f);
+  float preferred = Canvas::ScaleFactor() * Canvas::kReferenceHeight / (2 * half);
+  float ppu = std::min({preferred, w / (right - left), h / (top - bottom)});
+  cam.orthographicSize = cam.pixelHeight / (2 * ppu);
+  // The grid's centre goes to the centre of the area.
+  float cx = (left + right) / 2, cy = (bottom + top) / 2;
+  cam.position = {cx - (area.cx - cam.pixelWidth / 2) / ppu,
+                  cy - (area.cy - cam.pixelHeight / 2) / ppu, cam.position.z};
+}
+
+Rect LevelEditor::GridArea() const {
+  const Camera& cam = Camera::Main();
+  float lo = 0, hi = cam.pixelHeight;
+  if (bottomPanel && bottomPanel->ActiveInHierarchy()) {
+    Rect r = UiScreenRect(bottomPanel);
+    lo = std::clamp(r.cy + r.h / 2, 0.0f, hi);
+  }
+  if (topPanel && topPanel->ActiveInHierarchy()) {
+    Rect r = UiScreenRect(topPanel);
+    hi = std::clamp(r.cy - r.h / 2, lo, hi);
+  }
+  return {cam.pixelWidth / 2, (lo + hi) / 2, cam.pixelWidth, hi - lo};
 }
 
 Vec2 LevelEditor::CellCenter(int row, int col) const {
@@ -194,6 +227,9 @@ void LevelEditor::DrawOutlines() const {
 // ---- Frame ------------------------------------------------------------------------------
 
 void LevelEditor::Update() {
+  // A window that changed its shape gets the grid fitted again.
+  const Camera& cam = Camera::Main();
+  if (cam.pixelWidth != fittedScreen_.x || cam.pixelHeight != fittedScreen_.y) FitCamera();
   DrawOutlines();
   HandleKeys();
   HandleTap();
@@ -302,6 +338,9 @@ bool LevelEditor::ApplySize(InputField* input, int& size) {
   if (!ready || !input) return false;
   int value = 0;
   if (!TryParseInt32(input->text, value)) return false;
+  // The size as it stands, even one beyond what may be typed (a level file may be up to
+  // the reader's limit): an edit that changed nothing keeps the grid.
+  if (value == size) return false;
   if (value < 1 || value > kMaxSize) value = 5;
   if (value == size) return false;
   FlushPending();

@@ -57,6 +57,10 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   Node* unsavedMark = nullptr;
   Selectable* btUndo = nullptr;
   Selectable* btRedo = nullptr;
+  // The panels above and below the grid: the camera fits the grid into the screen between
+  // them (the whole screen where there is none).
+  Node* topPanel = nullptr;
+  Node* bottomPanel = nullptr;
   Color statusOk = Color::Hex(0x8fe3a0);
   Color statusError = Color::Hex(0xff8a80);
 
@@ -97,6 +101,8 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   int CodeAt(int row, int col) const;
   // The pixel centre of a grid position.
   Vec2 CellCenter(int row, int col) const;
+  // The part of the screen the grid is fitted into (pixels, y up).
+  Rect GridArea() const;
   const std::string& LastComposedText() const { return composed_; }
   const std::string& Status() const { return status_; }
   bool StatusIsError() const { return statusError_; }
@@ -176,6 +182,7 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
 
   std::vector<GridState> undo_, redo_;
   std::vector<Pending> pending_;
+  Vec2 fittedScreen_{0, 0};  // the screen size the camera was last fitted to
   int nextPendingId_ = 1;
   bool stored_ = false;
   GridState storedGrid_;

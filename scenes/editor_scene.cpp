@@ -205,7 +205,8 @@ LevelEditor* BuildEditorScene() {
 
   // ---- Top bar: level, status, buttons ----
   Node* top = MakeCanvas("EditorTopBar", 1);
-  MakeImage("Bar", top, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar, true, kTop);
+  Image* topPanel =
+      MakeImage("Bar", top, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar, true, kTop);
   MakeImage("Edge", top, "", {0, -kTopBarHeight}, {4000, 6}, kBarEdge, false, kTop);
   MakeText("LevelCaption", top, "LEVEL", 40, {110, -48}, {180, 50}, kCaption, TextAlign::Left,
            kTopLeft);
@@ -249,7 +250,8 @@ LevelEditor* BuildEditorScene() {
 
   // ---- Bottom panel: palette and inputs ----
   Node* bottom = MakeCanvas("EditorPanel", 1);
-  MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight}, kBar, true, kBottom);
+  Image* bottomPanel = MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight},
+                                kBar, true, kBottom);
   MakeImage("Edge", bottom, "", {0, kBottomHeight}, {4000, 6}, kBarEdge, false, kBottom);
   Node* palette = BuildPalette(bottom);
 
@@ -278,6 +280,8 @@ LevelEditor* BuildEditorScene() {
   editor->blockSprites.push_back(Sprites::Find("block_random"));
   editor->blockTextColors.push_back(Color::White());
   for (int n = 1; n <= 12; ++n) editor->blockTextColors.push_back(NumberTextColor(n));
+  editor->topPanel = topPanel->node();
+  editor->bottomPanel = bottomPanel->node();
   editor->txtLevel = txtLevel;
   editor->txtStatus = status;
   editor->unsavedMark = unsaved;

@@ -26,23 +26,76 @@ std::vector<std::string> Lines(const std::string& text) {
 // ---- Grid, camera and taps ----------------------------------------------------------------
 
 TEST_F(EditorScene, CameraFitsTheGridBySize) {
+  // On the reference screen a grid of up to 9 keeps the cell size it was designed with.
   struct Case {
     int size;
-    float halfHeight, yOffset;
+    float halfHeight;
   };
-  const Case cases[] = {{9, 7.5f, -0.2f}, {5, 5.5f, -1.0f}, {1, 3.5f, -1.8f}};
+  const Case cases[] = {{9, 7.5f}, {5, 5.5f}, {1, 3.5f}};
   SetLevel(1, LevelText(3, 3));
   Open();
   for (const Case& c : cases) {
     SetLevel(1, LevelText(c.size, c.size));
     editor->FirstLevel();
     ASSERT_EQ(editor->COL, c.size);
-    Vec2 centre = editor->CellCenter(c.size / 2, c.size / 2);
     const Camera& cam = Camera::Main();
     EXPECT_FLOAT_EQ(cam.orthographicSize, c.halfHeight) << c.size;
-    EXPECT_NEAR(cam.position.x, centre.x, 1e-5) << c.size;
-    EXPECT_NEAR(cam.position.y - centre.y, c.yOffset, 1e-5) << c.size;
     EXPECT_EQ(cam.position.z, -10);
+  }
+}
+
+// Every size the reader takes, on phones, a tablet and a landscape window: the whole grid
+// shows between the panels, centred, and a grid too big for the reference view fills the
+// space it has in one direction.
+TEST_F(EditorScene, EveryGridShowsWholeBetweenThePanelsOnEveryScreen) {
+  const Vec2 screens[] = {{540, 960}, {1080, 1920}, {1080, 2400}, {1536, 2048}, {1920, 1080}};
+  const int sizes[][2] = {{1, 1}, {5, 5}, {9, 9}, {10, 10}, {20, 20}, {32, 32}, {3, 20},
+                          {20, 3}, {32, 1}, {1, 32}};
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  Camera& cam = Camera::Main();
+  for (Vec2 screen : screens) {
+    cam.pixelWidth = screen.x;
+    cam.pixelHeight = screen.y;
+    h.Frame();  // a new shape of the window: fitted again
+    for (const auto& size : sizes) {
+      const int rows = size[0], cols = size[1];
+      SetLevel(1, LevelText(rows, cols));
+      editor->FirstLevel();
+      ASSERT_EQ(editor->ROW, rows);
+      ASSERT_EQ(editor->COL, cols);
+      std::string what = std::to_string(rows) + "x" + std::to_string(cols) + " on " +
+                         std::to_string(static_cast<int>(screen.x)) + "x" +
+                         std::to_string(static_cast<int>(screen.y));
+      Rect top = UiScreenRect(Find("EditorTopBar/Bar"));
+      Rect bottom = UiScreenRect(Find("EditorPanel/Back"));
+      float areaLo = bottom.cy + bottom.h / 2, areaHi = top.cy - top.h / 2;
+      float lo = 1e9f, hi = -1e9f, left = 1e9f, right = -1e9f;
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+          Vec2 p = editor->CellCenter(r, c);
+          for (Vec2 corner : {Vec2{-0.5f, -0.433f}, Vec2{0.5f, 0.433f}}) {
+            Vec2 s = h.WorldToScreen({p.x + corner.x, p.y + corner.y, 0});
+            lo = std::min(lo, s.y);
+            hi = std::max(hi, s.y);
+            left = std::min(left, s.x);
+            right = std::max(right, s.x);
+          }
+        }
+      EXPECT_GE(lo, areaLo) << what;
+      EXPECT_LE(hi, areaHi) << what;
+      EXPECT_GE(left, 0) << what;
+      EXPECT_LE(right, screen.x) << what;
+      EXPECT_NEAR((left + right) / 2, screen.x / 2, 1) << what;
+      EXPECT_NEAR((lo + hi) / 2, (areaLo + areaHi) / 2, 1) << what;
+      if (rows == cols && rows >= 20) {
+        EXPECT_TRUE(right - left > 0.9f * screen.x || hi - lo > 0.9f * (areaHi - areaLo)) << what;
+      }
+      // A tap on a corner cell paints it.
+      Pick("Lock");
+      TapCell(rows - 1, cols - 1);
+      EXPECT_EQ(editor->CodeAt(rows - 1, cols - 1), LOCK) << what;
+    }
   }
 }
 
@@ -201,6 +254,30 @@ TEST_F(EditorScene, ColumnAndRowInputsRebuildTheGrid) {
   EXPECT_EQ(editor->ROW, 3);
   EXPECT_EQ(editor->BlockCount(), 0u);
   EXPECT_TRUE(editor->needSave);
+}
+
+// A level file may be wider than the inputs let an author type (the reader takes up to 32):
+// passing through its size inputs, or ending their edit unchanged, keeps the grid; typing
+// a size still rebuilds it.
+TEST_F(EditorScene, ASizeFromTheFileBeyondNineSurvivesItsInputs) {
+  SetLevel(1, LevelText(12, 20, 0, {{11, 19, 7}}));
+  Open();
+  ASSERT_EQ(editor->COL, 20);
+  h.Click(editor->inStar3->node());
+  for (int i = 0; i < 4; ++i) {  // on through the random range, the columns and the rows
+    h.KeyPress(Key::Tab);
+    h.Frame();
+  }
+  ASSERT_TRUE(editor->inR->focused);
+  h.KeyPress(Key::Return);
+  h.Frame();
+  EXPECT_EQ(editor->COL, 20);
+  EXPECT_EQ(editor->ROW, 12);
+  EXPECT_EQ(editor->CodeAt(11, 19), 7);
+  EXPECT_FALSE(editor->HasUnsavedChanges());
+  TypeInto(editor->inQ, "25");  // typed: out of range, so 5
+  EXPECT_EQ(editor->COL, 5);
+  EXPECT_EQ(editor->ROW, 12);
 }
 
 // ---- Composing the level text -------------------------------------------------------------
