@@ -391,6 +391,8 @@ bool LevelEditor::Compose(Composition& c, std::string& reason) const {
     reason = "the random range needs two whole numbers";
     return false;
   }
+  c.typedLo = lo;
+  c.typedHi = hi;
   c.loCorrected = lo < 1 || lo > 10;
   if (c.loCorrected) lo = 2;
   c.hiCorrected = hi > 11 || hi <= lo;
@@ -454,7 +456,17 @@ bool LevelEditor::SaveLevel() {
   }
   needSave = false;
   MarkStored();
-  SetStatus("Saved level " + std::to_string(levelNumber) + " to " + name, false);
+  // What the save changed of what was typed is said with it.
+  std::string changed;
+  if (c.loCorrected)
+    changed = "the random minimum " + std::to_string(c.typedLo) + " became " + std::to_string(c.lo);
+  if (c.hiCorrected)
+    changed += (changed.empty() ? "the random maximum " : " and the maximum ") +
+               std::to_string(c.typedHi) + " became " + std::to_string(c.hi);
+  SetStatus("Saved level " + std::to_string(levelNumber) + " to " + name +
+                (changed.empty() ? "" : "; " + changed),
+            false);
+  statusSaved_ = true;
   return true;
 }
 
@@ -699,12 +711,16 @@ bool LevelEditor::HasUnsavedChanges() const {
 }
 
 void LevelEditor::RefreshMark() {
-  if (unsavedMark) unsavedMark->SetActive(HasUnsavedChanges());
+  bool unsaved = HasUnsavedChanges();
+  if (unsavedMark) unsavedMark->SetActive(unsaved);
+  // "Saved" is no longer true once something changed.
+  if (unsaved && statusSaved_) SetStatus("", false);
 }
 
 void LevelEditor::SetStatus(std::string text, bool error) {
   status_ = std::move(text);
   statusError_ = error;
+  statusSaved_ = false;
   if (error) Log::Warning(status_);
   if (txtStatus) {
     txtStatus->text = status_;

@@ -163,7 +163,8 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   struct Composition {
     std::string text;
     std::string stars[3];  // as typed, or the default of an empty input
-    int lo = 0, hi = 0;    // the random range, corrected
+    int lo = 0, hi = 0;              // the random range, corrected
+    int typedLo = 0, typedHi = 0;    // as typed
     bool loCorrected = false, hiCorrected = false;
   };
   // The level text from the grid and the inputs as they stand; false with `reason` when the
@@ -190,4 +191,5 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   std::string composed_;
   std::string status_;
   bool statusError_ = false;
+  bool statusSaved_ = false;  // the status says the level was saved
 };

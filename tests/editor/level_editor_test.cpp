@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,13 +306,20 @@ TEST_F(EditorScene, RandomRangeIsCorrectedAndWrittenBack) {
   SetLevel(1, LevelText(3, 3));
   Open();
   struct Case {
-    const char *lo, *hi, *line, *shownLo, *shownHi;
+    const char *lo, *hi, *line, *shownLo, *shownHi, *said;
   };
-  const Case cases[] = {{"0", "1", "2 8", "2", "8"},
-                        {"3", "3", "3 8", "3", "8"},
-                        {"5", "11", "5 11", "5", "11"},
-                        {"5", "12", "5 8", "5", "8"},
-                        {"11", "12", "2 8", "2", "8"}};
+  // The status says what the save changed.
+  const Case cases[] = {
+      {"0", "1", "2 8", "2", "8", "; the random minimum 0 became 2 and the maximum 1 became 8"},
+      {"3", "3", "3 8", "3", "8", "; the random maximum 3 became 8"},
+      {"5", "11", "5 11", "5", "11", ""},
+      {"5", "12", "5 8", "5", "8", "; the random maximum 12 became 8"},
+      {"11", "12", "2 8", "2", "8", "; the random minimum 11 became 2 and the maximum 12 became 8"},
+      {"0", "9", "2 9", "2", "9", "; the random minimum 0 became 2"},
+      {"11", "9", "2 9", "2", "9", "; the random minimum 11 became 2"},
+      {"12", "9", "2 9", "2", "9", "; the random minimum 12 became 2"},
+      {"15", "9", "2 9", "2", "9", "; the random minimum 15 became 2"},
+      {"4", "9", "4 9", "4", "9", ""}};
   for (const Case& c : cases) {
     TypeInto(editor->inMinRandom, c.lo);
     TypeInto(editor->inMaxRandom, c.hi);
@@ -320,6 +328,8 @@ TEST_F(EditorScene, RandomRangeIsCorrectedAndWrittenBack) {
     EXPECT_EQ(Lines(editor->LastComposedText())[2], c.line) << c.lo << " " << c.hi;
     EXPECT_EQ(editor->inMinRandom->text, c.shownLo);
     EXPECT_EQ(editor->inMaxRandom->text, c.shownHi);
+    EXPECT_EQ(editor->Status(), std::string("Saved level 1 to Levels/1") + c.said);
+    EXPECT_TRUE(h.ShowsText(editor->Status()));
   }
   // Not a number: nothing is composed and the level stays unsaved.
   std::string last = editor->LastComposedText();
@@ -330,6 +340,40 @@ TEST_F(EditorScene, RandomRangeIsCorrectedAndWrittenBack) {
   EXPECT_TRUE(editor->needSave);
   for (size_t i = logged; i < h.log.entries.size(); ++i)
     EXPECT_EQ(h.log.entries[i].message.find("3 3\n"), std::string::npos);
+  EXPECT_TRUE(h.ShowsText("Not saved: the random range needs two whole numbers"));
+}
+
+// "Saved" stands only while it is true: the first change after a save takes it away, and
+// the unsaved mark stands alone.
+TEST_F(EditorScene, TheSavedLineGoesWithTheFirstChange) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  Node* mark = Find("EditorTopBar/Unsaved");
+  const std::string saved = "Saved level 1 to Levels/1";
+  using Change = std::function<void()>;
+  const Change changes[] = {[&] {
+                              Pick("6");
+                              TapCell(1, 1);
+                            },
+                            [&] { TypeInto(editor->inStar2, "250"); },
+                            [&] { TypeInto(editor->inQ, "4"); },
+                            [&] { editor->Clear(); }};
+  for (const Change& change : changes) {
+    Pick("Empty");
+    TapCell(0, 0);
+    Press("Save");
+    ASSERT_TRUE(h.ShowsText(saved)) << editor->Status();
+    ASSERT_FALSE(mark->ActiveSelf());
+    change();
+    h.Frame();
+    EXPECT_TRUE(mark->ActiveSelf());
+    EXPECT_FALSE(h.ShowsText(saved));
+    EXPECT_EQ(editor->Status(), "");
+  }
+  // A failed save keeps its reason beside the mark.
+  TypeInto(editor->inMaxRandom, "x");
+  Press("Save");
+  EXPECT_TRUE(mark->ActiveSelf());
   EXPECT_TRUE(h.ShowsText("Not saved: the random range needs two whole numbers"));
 }
 
