@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "editor/draw_utils.h"
+#include "editor/level_measure_panel.h"
 #include "game/data_utils.h"
 #include "game/test_play.h"
 #include "platform/input.h"
@@ -236,6 +237,20 @@ void LevelEditor::Update() {
 }
 
 void LevelEditor::HandleKeys() {
+  if (Input::GetKeyDown(Key::Escape)) {
+    // Escape takes one step back: out of an input, off a card, then out of the editor. The
+    // measure card closes itself (its panel comes after the editor on this node).
+    auto* measure = GetComponent<LevelMeasurePanel>();
+    if (InputField* current = InputField::Current())
+      current->EndEdit();
+    else if (LeaveCardShown())
+      StayInEditor();
+    else if (!measure || !measure->CardShown())
+      Leave();
+    return;
+  }
+  // While the leave card asks, the keys wait for its answer.
+  if (LeaveCardShown()) return;
   // Tab moves from one input to the next, in the order they stand on screen.
   if (Input::GetKeyDown(Key::Tab))
     if (InputField* current = InputField::Current()) {
@@ -587,6 +602,45 @@ void LevelEditor::ButtonPlay_Clicked() {
   carried_.assign(1, Carried{levelNumber, blockType, undo_, redo_});
   TestPlay::Request();
   SceneManager::LoadScene("Game");
+}
+
+// ---- Leaving -----------------------------------------------------------------------------
+
+bool LevelEditor::LeaveCardShown() const { return leaveCard && leaveCard->ActiveSelf(); }
+
+void LevelEditor::Leave() {
+  FlushPending();
+  if (!HasUnsavedChanges()) {
+    DiscardAndLeave();
+    return;
+  }
+  if (!leaveCard) {  // no way to ask: nothing is thrown away unasked
+    SetStatus("Level " + std::to_string(levelNumber) + " has unsaved changes: save it first", true);
+    return;
+  }
+  if (txtLeaveInfo)
+    txtLeaveInfo->text = "Level " + std::to_string(levelNumber) + " has unsaved changes.";
+  leaveCard->SetActive(true);
+}
+
+void LevelEditor::StayInEditor() {
+  if (leaveCard) leaveCard->SetActive(false);
+}
+
+void LevelEditor::DiscardAndLeave() {
+  StayInEditor();
+  if (exitScene.empty()) {
+    Engine::Get().Quit();
+    return;
+  }
+  SceneManager::LoadScene(exitScene);
+}
+
+void LevelEditor::SaveAndLeave() {
+  // A save that fails keeps the editor open, with the reason on the status line.
+  StayInEditor();
+  if (HasUnsavedChanges()) needSave = true;
+  if (SaveLevel()) DiscardAndLeave();
 }
 
 // ---- Sprites ----------------------------------------------------------------------------

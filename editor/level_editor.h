@@ -61,6 +61,11 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   // them (the whole screen where there is none).
   Node* topPanel = nullptr;
   Node* bottomPanel = nullptr;
+  // Where Escape leaves the editor for, and the card that asks first when there are unsaved
+  // changes (its info line names the level).
+  std::string exitScene;
+  Node* leaveCard = nullptr;
+  Text* txtLeaveInfo = nullptr;
   Color statusOk = Color::Hex(0x8fe3a0);
   Color statusError = Color::Hex(0xff8a80);
 
@@ -85,6 +90,13 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   // A star or random input was edited: the level has something to save.
   void InLevelData_Changed();
   void ButtonPlay_Clicked();
+  // Escape: leaves for exitScene, or asks first when there are unsaved changes.
+  void Leave();
+  // The answers of the leave card.
+  void StayInEditor();
+  void DiscardAndLeave();
+  void SaveAndLeave();
+  bool LeaveCardShown() const;
   void SelectBlock(Toggle* sender);
   bool Undo();
   bool Redo();

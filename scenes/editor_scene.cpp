@@ -13,6 +13,7 @@
 #include "platform/lifetime.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_kit.h"
+#include "scenes/ui_menu.h"
 #include "ui/button_x.h"
 
 using namespace ui_kit;
@@ -192,6 +193,35 @@ void BuildMeasureCard(LevelMeasurePanel* panel) {
   root->SetActive(false);
 }
 
+// The card that asks before Escape leaves unsaved changes behind.
+void BuildLeaveCard(LevelEditor* editor) {
+  Node* canvas = MakeCanvas("LeaveCard", 6);
+  Node* root = MakeNode("Root", canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  MakeDim(root);  // takes the taps meant for the grid and the panels
+  Node* card = MakeImage("Card", root, "panel", {0, 60}, {960, 520})->node();
+  MakeText("Title", card, "Leave the editor?", 64, {0, 170}, {860, 80}, kInk);
+  editor->txtLeaveInfo = MakeText("Info", card, "", 40, {0, 80}, {860, 56}, kInkSoft);
+  struct Answer {
+    const char *name, *sprite, *label;
+    float x;
+    void (LevelEditor::*action)();
+  };
+  // One type size for the three labels, the longest of which just fits.
+  const Answer answers[] = {
+      {"Stay", "btn_pill_grey", "Keep editing", -305, &LevelEditor::StayInEditor},
+      {"Discard", "btn_pill_red", "Discard", 0, &LevelEditor::DiscardAndLeave},
+      {"SaveAndLeave", "btn_pill_green", "Save & leave", 305, &LevelEditor::SaveAndLeave}};
+  for (const Answer& a : answers) {
+    ButtonX* b = MakeButton(a.name, card, {a.sprite, "", a.label, 56, 34}, {a.x, -60}, {290, 96});
+    auto action = a.action;
+    b->SetListener(Bind(editor, [editor, action](ButtonX*) { (editor->*action)(); }));
+    if (auto* sound = b->GetComponent<ButtonSound>()) sound->listener = AudioManager::Instance();
+  }
+  MakeText("Hint", card, "Escape keeps editing", 30, {0, -180}, {860, 40}, kInkSoft);
+  editor->leaveCard = root;
+  root->SetActive(false);
+}
+
 }  // namespace
 
 LevelEditor* BuildEditorScene() {
@@ -307,6 +337,8 @@ LevelEditor* BuildEditorScene() {
   measurer->buttonLabel = measure->node()->FindChild("Label")->GetComponent<Text>();
   measurer->buttonGroup = measure->node()->AddComponent<CanvasGroup>();
   BuildMeasureCard(measurer);
+  BuildLeaveCard(editor);
+  editor->exitScene = kMenuSceneName;
   measure->SetListener(Bind(measurer, [measurer](ButtonX*) { measurer->Measure(); }));
   return editor;
 }

@@ -547,4 +547,108 @@ TEST_F(EditorScene, UndoAndRedoOfPaintingClearingAndResizing) {
   EXPECT_EQ(Codes(), painted);
 }
 
+// ---- Leaving with Escape ------------------------------------------------------------------
+
+class EditorLeaving : public EditorScene {
+ protected:
+  void Escape() {
+    h.KeyPress(Key::Escape);
+    h.Frame();
+  }
+  bool Asking() { return Find("LeaveCard/Root")->ActiveSelf(); }
+  void Answer(const std::string& button) {
+    h.Click(Find("LeaveCard/Root/Card/" + button));
+    h.RunSeconds(0.4);
+  }
+  std::string Scene() {
+    h.Frames(2);
+    return h.engine().ActiveScene();
+  }
+};
+
+TEST_F(EditorLeaving, EscapeLeavesAtOnceWhenEverythingIsSaved) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  Escape();
+  EXPECT_EQ(Scene(), "Menu");
+}
+
+// With unsaved changes Escape asks; each answer does what it says.
+TEST_F(EditorLeaving, EscapeAsksFirstWhenThereAreUnsavedChanges) {
+  const std::string stored = LevelText(3, 3);
+  struct Case {
+    const char* answer;  // a button of the card, or "Escape"
+    const char* scene;
+    bool savedAfter;
+  };
+  const Case cases[] = {{"Stay", kEditorSceneName, false},
+                        {"Escape", kEditorSceneName, false},
+                        {"Discard", "Menu", false},
+                        {"SaveAndLeave", "Menu", true}};
+  for (const Case& c : cases) {
+    SetLevel(1, stored);
+    Open();
+    Pick("Lock");
+    TapCell(1, 1);
+    Escape();
+    ASSERT_TRUE(Asking()) << c.answer;
+    EXPECT_TRUE(h.ShowsText("Leave the editor?"));
+    EXPECT_TRUE(h.ShowsText("Level 1 has unsaved changes."));
+    EXPECT_EQ(Scene(), kEditorSceneName);
+    // While it asks, the grid and the keys wait.
+    Pick("7");
+    TapCell(0, 0);
+    h.KeyPress(Key::Z, true);
+    h.Frame();
+    EXPECT_EQ(editor->CodeAt(0, 0), EMPTY) << c.answer;
+    EXPECT_EQ(editor->CodeAt(1, 1), LOCK) << c.answer;
+    if (std::string(c.answer) == "Escape")
+      Escape();
+    else
+      Answer(c.answer);
+    ASSERT_EQ(Scene(), c.scene) << c.answer;
+    std::string file = *h.memoryResources().LoadText("Levels/1");
+    EXPECT_EQ(file != stored, c.savedAfter) << c.answer;
+    if (c.savedAfter) {
+      EXPECT_EQ(Level(1).Grid[1][1], LOCK);
+    }
+    if (std::string(c.scene) == kEditorSceneName) {
+      EXPECT_FALSE(Asking()) << c.answer;
+      EXPECT_EQ(editor->CodeAt(1, 1), LOCK) << c.answer;  // the changes are still there
+      EXPECT_TRUE(editor->HasUnsavedChanges());
+    }
+  }
+}
+
+TEST_F(EditorLeaving, ASaveThatFailsKeepsTheEditorOpen) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  TypeInto(editor->inStar2, "abc");
+  Escape();
+  ASSERT_TRUE(Asking());
+  Answer("SaveAndLeave");
+  EXPECT_FALSE(Asking());
+  EXPECT_EQ(Scene(), kEditorSceneName);
+  EXPECT_TRUE(h.ShowsText("Not saved: star score 2 must be a whole number, not \"abc\""));
+  EXPECT_TRUE(editor->HasUnsavedChanges());
+}
+
+// Escape takes one step back: out of an input first.
+TEST_F(EditorLeaving, EscapeInAnInputEndsTheEditOnly) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  h.Click(editor->inQ->node());
+  h.KeyPress(Key::Backspace);
+  h.Frame();
+  h.Type("4");
+  h.Frame();
+  Escape();
+  EXPECT_FALSE(editor->inQ->focused);
+  EXPECT_EQ(editor->COL, 4);  // the edit ended as with Return
+  EXPECT_FALSE(Asking());
+  EXPECT_EQ(Scene(), kEditorSceneName);
+  Escape();
+  EXPECT_TRUE(Asking());
+}
+
 }  // namespace
