@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <optional>
 
 #include "editor/draw_utils.h"
 #include "editor/level_measure_panel.h"
@@ -57,12 +58,7 @@ void LevelEditor::Start() {
   // Back from a test play: the level that was played; otherwise the last level.
   int back = TestPlay::TakeReturnLevel();
   levelNumber = back > 0 ? back : GetLastLevel();
-  level = Level(levelNumber);
-  if (level.OK) {
-    LoadLevelIntoEditor();
-    RefreshLabels();
-    MarkStored();
-  } else {
+  if (!LoadLevelNumber(levelNumber, false)) {
     needSave = true;
     BuildEmptyGrid();
     // The size inputs work on a new level too, not only once a file has been loaded.
@@ -71,8 +67,8 @@ void LevelEditor::Start() {
     ready = true;
     RefreshLabels();
     MarkNotStored();
+    ResetHistory();
   }
-  ResetHistory();
   // Back from a test play of this level: the history and the picked type as they were.
   if (!carried_.empty() && back > 0 && carried_.back().level == levelNumber && level.OK) {
     Carried c = std::move(carried_.back());
@@ -522,16 +518,36 @@ void LevelEditor::RefreshLabels() {
   RefreshMark();
 }
 
-bool LevelEditor::LoadLevelNumber(int n) {
+bool LevelEditor::LoadLevelNumber(int n, bool announce) {
   Level next(n);
-  if (!next.OK) return false;
+  bool damaged = false;
+  if (!next.OK) {
+    // A file the reader refuses opens with what can be read of it, to be repaired.
+    ResourceStore* store = ResourceStore::Current();
+    std::optional<std::string> text = store ? store->LoadText(LevelName(n)) : std::nullopt;
+    if (!text) return false;
+    next = Level::Salvage(n, *text);
+    if (next.Row() <= 0 || next.Col() <= 0) {  // no size to be read: a grid of the default
+      next.row = next.col = 5;
+      next.Grid.clear();
+    }
+    damaged = true;
+  }
   level = std::move(next);
   levelNumber = n;
   LoadLevelIntoEditor();
   RefreshLabels();
-  MarkStored();
   ResetHistory();
-  SetStatus("Level " + std::to_string(n), false);
+  if (damaged) {
+    needSave = true;
+    MarkNotStored();
+    SetStatus("Level " + std::to_string(n) + " is damaged: " + level.reason +
+                  "; repair it and save",
+              true);
+  } else {
+    MarkStored();
+    if (announce) SetStatus("Level " + std::to_string(n), false);
+  }
   return true;
 }
 
@@ -542,7 +558,7 @@ void LevelEditor::NextLevel() {
 
 void LevelEditor::PreviousLevel() {
   int n = std::max(levelNumber - 1, 1);
-  if (!LoadLevelNumber(n)) SetStatus("Level " + std::to_string(n) + " can't be read", true);
+  if (!LoadLevelNumber(n)) SetStatus("There is no level " + std::to_string(n), true);
 }
 
 void LevelEditor::FirstLevel() {

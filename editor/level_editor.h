@@ -159,7 +159,10 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   void FlushPending();
   void CreatePending(const Pending& p);
   bool ApplySize(InputField* input, int& size);
-  bool LoadLevelNumber(int n);
+  // Opens level n: as read, or, when the reader refuses it, with what can be read of it and
+  // the reason on the status line. False when there is no level n. `announce` names the
+  // level on the status line.
+  bool LoadLevelNumber(int n, bool announce = true);
 
   GridState CurrentGrid() const;
   void RestoreGrid(const GridState& state);
