@@ -93,7 +93,7 @@ std::string Quoted(std::string_view field) {
   while (i < end && IsNumberSpace(field[i])) i++;
   while (end > i && IsNumberSpace(field[end - 1])) end--;
   std::string shown(field.substr(i, end - i));
-  if (shown.size() > 24) shown = shown.substr(0, 24) + "...";
+  if (shown.size() > 12) shown = shown.substr(0, 12) + "...";
   return "\"" + shown + "\"";
 }
 
@@ -192,12 +192,12 @@ bool Level::Parse(const std::string& text) {
       }
     std::string given = std::to_string(rows) + " by " + std::to_string(cols);
     if (rows < 0 || cols < 0) {
-      reason = At(lines[0], "the size can't be negative, not " + given);
+      reason = At(lines[0], given + " is a negative size");
       return false;
     }
     if (rows > MaxSide || cols > MaxSide) {
-      reason = At(lines[0], "a level has at most " + std::to_string(MaxSide) + " rows and " +
-                                std::to_string(MaxSide) + " columns, not " + given);
+      reason = At(lines[0], given + " is over the " + std::to_string(MaxSide) + " by " +
+                                std::to_string(MaxSide) + " limit");
       return false;
     }
     row = rows;
@@ -245,13 +245,12 @@ bool Level::Parse(const std::string& text) {
   const size_t cellCount = static_cast<size_t>(row) * static_cast<size_t>(col);
   if (ForEachField(lines[3].text, cellCount, [](size_t, std::string_view) { return true; }) !=
       cellCount) {
-    std::string found = std::to_string(CountFields(lines[3].text)) + " cell codes";
-    reason = At(lines[3], size.size() != 2
-                              ? found + ", but line " + std::to_string(lines[0].number) +
-                                    " gives no size (two numbers split by one space)"
-                              : found + " for " + std::to_string(row) + " rows of " +
-                                    std::to_string(col) + " (" + std::to_string(cellCount) +
-                                    " needed)");
+    // Without a size the fault is line 1's, which gives none.
+    reason = size.size() != 2
+                 ? At(lines[0], "the size needs two numbers split by one space")
+                 : At(lines[3], std::to_string(CountFields(lines[3].text)) + " cell codes, a " +
+                                    std::to_string(row) + " by " + std::to_string(col) +
+                                    " grid takes " + std::to_string(cellCount));
     return false;
   }
   // With no cells at all the grid holds no rows, whatever the other count says.

@@ -468,15 +468,16 @@ bool LevelEditor::SaveLevel() {
   needSave = false;
   MarkStored();
   // What the save changed of what was typed is said with it.
+  auto num = [](int v) { return std::to_string(v); };
   std::string changed;
-  if (c.loCorrected)
-    changed = "the random minimum " + std::to_string(c.typedLo) + " became " + std::to_string(c.lo);
-  if (c.hiCorrected)
-    changed += (changed.empty() ? "the random maximum " : " and the maximum ") +
-               std::to_string(c.typedHi) + " became " + std::to_string(c.hi);
-  SetStatus("Saved level " + std::to_string(levelNumber) + " to " + name +
-                (changed.empty() ? "" : "; " + changed),
-            false);
+  if (c.loCorrected && c.hiCorrected)
+    changed = "; random range " + num(c.typedLo) + " " + num(c.typedHi) + " became " + num(c.lo) +
+              " " + num(c.hi);
+  else if (c.loCorrected)
+    changed = "; random minimum " + num(c.typedLo) + " became " + num(c.lo);
+  else if (c.hiCorrected)
+    changed = "; random maximum " + num(c.typedHi) + " became " + num(c.hi);
+  SetStatus("Saved level " + std::to_string(levelNumber) + " to " + name + changed, false);
   statusSaved_ = true;
   return true;
 }
@@ -541,9 +542,8 @@ bool LevelEditor::LoadLevelNumber(int n, bool announce) {
   if (damaged) {
     needSave = true;
     MarkNotStored();
-    SetStatus("Level " + std::to_string(n) + " is damaged: " + level.reason +
-                  "; repair it and save",
-              true);
+    Log::Warning("Level " + std::to_string(n) + " is damaged: " + level.reason);
+    SetStatus("Damaged: " + level.reason, true, false);
   } else {
     MarkStored();
     if (announce) SetStatus("Level " + std::to_string(n), false);
@@ -787,11 +787,11 @@ void LevelEditor::RefreshMark() {
   if (unsaved && statusSaved_) SetStatus("", false);
 }
 
-void LevelEditor::SetStatus(std::string text, bool error) {
+void LevelEditor::SetStatus(std::string text, bool error, bool log) {
   status_ = std::move(text);
   statusError_ = error;
   statusSaved_ = false;
-  if (error) Log::Warning(status_);
+  if (error && log) Log::Warning(status_);
   if (txtStatus) {
     txtStatus->text = status_;
     txtStatus->color = error ? statusError : statusOk;

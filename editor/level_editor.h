@@ -118,8 +118,9 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   const std::string& LastComposedText() const { return composed_; }
   const std::string& Status() const { return status_; }
   bool StatusIsError() const { return statusError_; }
-  // Shows a line on the status bar (in the error colour when `error`).
-  void SetStatus(std::string text, bool error);
+  // Shows a line on the status bar (in the error colour when `error`, and then also in the
+  // log unless `log` is false).
+  void SetStatus(std::string text, bool error, bool log = true);
   // The grid, size or level data differ from the level file as last loaded or saved.
   bool HasUnsavedChanges() const;
   size_t BlockCount() const;

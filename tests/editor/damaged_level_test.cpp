@@ -13,7 +13,7 @@ namespace {
 struct Damaged {
   const char* what;
   std::string text;
-  std::string reason;  // the reader's, after "Level 2 is damaged: "
+  std::string reason;  // the reader's, after "Damaged: "
   int rows, cols;      // as the editor shows it
   std::vector<int> codes;
   const char* stars[3];
@@ -35,14 +35,17 @@ std::string CodeLine(int n, int code) {
 std::vector<Damaged> Cases() {
   return {
       {"a cell code short", "5 5\n100 200 300\n3 9\n" + CodeLine(24, 4),
-       "line 4: 24 cell codes for 5 rows of 5 (25 needed)", 5, 5,
+       "line 4: 24 cell codes, a 5 by 5 grid takes 25", 5, 5,
        Filled(25, 4, {{24, NONE}}), {"100", "200", "300"}, "3", "9"},
       {"a cell code too many", "2 2\n100 200 300\n2 8\n" + CodeLine(5, 0),
-       "line 4: 5 cell codes for 2 rows of 2 (4 needed)", 2, 2, Filled(4, 0),
+       "line 4: 5 cell codes, a 2 by 2 grid takes 4", 2, 2, Filled(4, 0),
        {"100", "200", "300"}, "2", "8"},
       {"a star score that is no number", "3 3\n100 abc 300\n3 9\n" + CodeLine(9, 0),
        "line 2: the star score \"abc\" is not a whole number", 3, 3, Filled(9, 0),
        {"100", "2000", "300"}, "3", "9"},
+      {"a long word for a star score", "3 3\n100 200 threethousandandtwo\n3 9\n" + CodeLine(9, 0),
+       "line 2: the star score \"threethousan...\" is not a whole number", 3, 3, Filled(9, 0),
+       {"100", "200", "3000"}, "3", "9"},
       {"two star scores", "3 3\n100 200\n3 9\n" + CodeLine(9, 0),
        "line 2: three star scores are needed, not 2", 3, 3, Filled(9, 0),
        {"1000", "2000", "3000"}, "3", "9"},
@@ -50,14 +53,13 @@ std::vector<Damaged> Cases() {
        "line 3: the random range \"x\" is not a whole number", 2, 3, Filled(6, 1),
        {"1", "2", "3"}, "2", "8"},
       {"a size beyond the reader's", "40 5\n1 2 3\n2 8\n" + CodeLine(200, 0),
-       "line 1: a level has at most 32 rows and 32 columns, not 40 by 5", 5, 5,
+       "line 1: 40 by 5 is over the 32 by 32 limit", 5, 5,
        Filled(25, NONE), {"1", "2", "3"}, "2", "8"},
       {"a size that is no number", "5 x\n1 2 3\n2 8\n" + CodeLine(25, 0),
        "line 1: the size \"x\" is not a whole number", 5, 5, Filled(25, NONE),
        {"1", "2", "3"}, "2", "8"},
       {"no size", "5  5\n1 2 3\n2 8\n" + CodeLine(25, 0),
-       "line 4: 25 cell codes, but line 1 gives no size (two numbers split by one space)", 5,
-       5, Filled(25, NONE), {"1", "2", "3"}, "2", "8"},
+       "line 1: the size needs two numbers split by one space", 5, 5, Filled(25, NONE), {"1", "2", "3"}, "2", "8"},
       {"three lines", "4 6\n1 2 3\n3 7\n", "the file has 3 lines with text; a level has 4", 4, 6,
        Filled(24, NONE), {"1", "2", "3"}, "3", "7"},
       {"an empty file", "", "the file is empty", 5, 5, Filled(25, NONE),
@@ -76,7 +78,7 @@ TEST_F(EditorScene, ADamagedLevelOpensToBeRepaired) {
     SetLevel(2, d.text);
     Open();  // the editor opens the last level, damaged or not
     ASSERT_EQ(editor->levelNumber, 2);
-    EXPECT_EQ(editor->Status(), "Level 2 is damaged: " + d.reason + "; repair it and save");
+    EXPECT_EQ(editor->Status(), "Damaged: " + d.reason);
     EXPECT_TRUE(editor->StatusIsError());
     EXPECT_TRUE(h.ShowsText(editor->Status()));
     EXPECT_EQ(editor->ROW, d.rows);
@@ -99,7 +101,7 @@ TEST_F(EditorScene, ADamagedLevelOpensToBeRepaired) {
     ASSERT_EQ(editor->levelNumber, 1);
     editor->NextLevel();
     EXPECT_EQ(editor->levelNumber, 2);
-    EXPECT_EQ(editor->Status(), "Level 2 is damaged: " + d.reason + "; repair it and save");
+    EXPECT_EQ(editor->Status(), "Damaged: " + d.reason);
     EXPECT_EQ(Codes(), d.codes);
   }
 }
@@ -127,11 +129,11 @@ TEST_F(EditorScene, FirstAndLastOpenADamagedLevelToo) {
   SetLevel(2, LevelText(3, 3));
   SetLevel(3, "3 3\n1 2\n2 8\n" + CodeLine(9, 0));
   Open();
-  EXPECT_NE(editor->Status().find("Level 3 is damaged: line 2"), std::string::npos)
+  EXPECT_NE(editor->Status().find("Damaged: line 2"), std::string::npos)
       << editor->Status();
   editor->FirstLevel();
   EXPECT_EQ(editor->levelNumber, 1);
-  EXPECT_NE(editor->Status().find("Level 1 is damaged: line 4: 2 cell codes"), std::string::npos)
+  EXPECT_NE(editor->Status().find("Damaged: line 4: 2 cell codes"), std::string::npos)
       << editor->Status();
   EXPECT_EQ(editor->CodeAt(0, 1), EMPTY);
   EXPECT_EQ(editor->CodeAt(0, 2), NONE);

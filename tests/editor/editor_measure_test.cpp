@@ -141,7 +141,7 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
   // A message of the author's own stays on the status line.
   editor->SaveLevel();
   h.RunSeconds(1);
-  EXPECT_EQ(editor->Status(), "Saved level 2 to Levels/2; the random maximum 15 became 8");
+  EXPECT_EQ(editor->Status(), "Saved level 2 to Levels/2; random maximum 15 became 8");
   EXPECT_FALSE(panel->CardShown());
 
   fake.s->result = SomeRow();

@@ -310,15 +310,15 @@ TEST_F(EditorScene, RandomRangeIsCorrectedAndWrittenBack) {
   };
   // The status says what the save changed.
   const Case cases[] = {
-      {"0", "1", "2 8", "2", "8", "; the random minimum 0 became 2 and the maximum 1 became 8"},
-      {"3", "3", "3 8", "3", "8", "; the random maximum 3 became 8"},
+      {"0", "1", "2 8", "2", "8", "; random range 0 1 became 2 8"},
+      {"3", "3", "3 8", "3", "8", "; random maximum 3 became 8"},
       {"5", "11", "5 11", "5", "11", ""},
-      {"5", "12", "5 8", "5", "8", "; the random maximum 12 became 8"},
-      {"11", "12", "2 8", "2", "8", "; the random minimum 11 became 2 and the maximum 12 became 8"},
-      {"0", "9", "2 9", "2", "9", "; the random minimum 0 became 2"},
-      {"11", "9", "2 9", "2", "9", "; the random minimum 11 became 2"},
-      {"12", "9", "2 9", "2", "9", "; the random minimum 12 became 2"},
-      {"15", "9", "2 9", "2", "9", "; the random minimum 15 became 2"},
+      {"5", "12", "5 8", "5", "8", "; random maximum 12 became 8"},
+      {"11", "12", "2 8", "2", "8", "; random range 11 12 became 2 8"},
+      {"0", "9", "2 9", "2", "9", "; random minimum 0 became 2"},
+      {"11", "9", "2 9", "2", "9", "; random minimum 11 became 2"},
+      {"12", "9", "2 9", "2", "9", "; random minimum 12 became 2"},
+      {"15", "9", "2 9", "2", "9", "; random minimum 15 became 2"},
       {"4", "9", "4 9", "4", "9", ""}};
   for (const Case& c : cases) {
     TypeInto(editor->inMinRandom, c.lo);
