@@ -3,7 +3,9 @@
 // inputs, navigation through the level files by number, and saving the level text
 // (logged, checked with the level reader, then written to "Levels/N" of the resource
 // store). The play button test-plays the saved level in the game scene. Painting,
-// clearing and resizing can be undone and redone.
+// clearing and resizing can be undone and redone. A level file that the reader refuses
+// opens with what can be read of it and the reader's reason, to be repaired. Escape leaves
+// the editor, asking first when there are unsaved changes.
 #pragma once
 #include <functional>
 #include <string>
