@@ -84,7 +84,8 @@ std::vector<Line> FirstLines(std::string_view text, size_t count) {
 }
 
 size_t CountFields(std::string_view line) {
-  return ForEachField(line, static_cast<size_t>(-1) - 1, [](size_t, std::string_view) { return true; });
+  return ForEachField(line, static_cast<size_t>(-1) - 1,
+                      [](size_t, std::string_view) { return true; });
 }
 
 // A field as a reason quotes it: without the white space around it, and cut when long.
@@ -171,10 +172,10 @@ bool Level::ProcessGameDataFromString(const std::string& text) {
 bool Level::Parse(const std::string& text) {
   std::vector<Line> lines = FirstLines(text, 4);
   if (lines.size() < 4) {
-    reason = lines.empty() ? "the file is empty"
-                           : "the file has " + std::to_string(lines.size()) +
-                                 (lines.size() == 1 ? " line" : " lines") +
-                                 " with text; a level has 4";
+    reason = lines.empty()
+                 ? "the file is empty"
+                 : "the file has " + std::to_string(lines.size()) +
+                       (lines.size() == 1 ? " line" : " lines") + " with text; a level has 4";
     return false;
   }
 
@@ -186,8 +187,8 @@ bool Level::Parse(const std::string& text) {
     int cols = 0;
     for (int k = 0; k < 2; ++k)
       if (!TryParseInt32(size[static_cast<size_t>(k)], k == 0 ? rows : cols)) {
-        reason = At(lines[0], "the size " + Quoted(size[static_cast<size_t>(k)]) +
-                                  " is not a whole number");
+        reason = At(lines[0],
+                    "the size " + Quoted(size[static_cast<size_t>(k)]) + " is not a whole number");
         return false;
       }
     std::string given = std::to_string(rows) + " by " + std::to_string(cols);
@@ -207,8 +208,8 @@ bool Level::Parse(const std::string& text) {
   // Line 2: the three star scores, taken as written.
   std::vector<std::string_view> stars = SplitFields(lines[1].text, 3);
   if (stars.size() != 3) {
-    reason = At(lines[1], "three star scores are needed, not " +
-                              std::to_string(CountFields(lines[1].text)));
+    reason = At(lines[1],
+                "three star scores are needed, not " + std::to_string(CountFields(lines[1].text)));
     return false;
   }
   int64_t s[3] = {0, 0, 0};

@@ -180,9 +180,9 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   void RefreshMark();
   struct Composition {
     std::string text;
-    std::string stars[3];  // as typed, or the default of an empty input
-    int lo = 0, hi = 0;              // the random range, corrected
-    int typedLo = 0, typedHi = 0;    // as typed
+    std::string stars[3];          // as typed, or the default of an empty input
+    int lo = 0, hi = 0;            // the random range, corrected
+    int typedLo = 0, typedHi = 0;  // as typed
     bool loCorrected = false, hiCorrected = false;
   };
   // The level text from the grid and the inputs as they stand; false with `reason` when the

@@ -281,7 +281,7 @@ LevelEditor* BuildEditorScene() {
   // ---- Bottom panel: palette and inputs ----
   Node* bottom = MakeCanvas("EditorPanel", 1);
   Image* bottomPanel = MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight},
-                                kBar, true, kBottom);
+                                 kBar, true, kBottom);
   MakeImage("Edge", bottom, "", {0, kBottomHeight}, {4000, 6}, kBarEdge, false, kBottom);
   Node* palette = BuildPalette(bottom);
 

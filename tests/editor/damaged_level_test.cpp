@@ -32,6 +32,7 @@ std::string CodeLine(int n, int code) {
   return t;
 }
 
+// clang-format off
 std::vector<Damaged> Cases() {
   return {
       {"a cell code short", "5 5\n100 200 300\n3 9\n" + CodeLine(24, 4),
@@ -43,7 +44,8 @@ std::vector<Damaged> Cases() {
       {"a star score that is no number", "3 3\n100 abc 300\n3 9\n" + CodeLine(9, 0),
        "line 2: the star score \"abc\" is not a whole number", 3, 3, Filled(9, 0),
        {"100", "2000", "300"}, "3", "9"},
-      {"a long word for a star score", "3 3\n100 200 threethousandandtwo\n3 9\n" + CodeLine(9, 0),
+      {"a long word for a star score",
+       "3 3\n100 200 threethousandandtwo\n3 9\n" + CodeLine(9, 0),
        "line 2: the star score \"threethousan...\" is not a whole number", 3, 3, Filled(9, 0),
        {"100", "200", "3000"}, "3", "9"},
       {"two star scores", "3 3\n100 200\n3 9\n" + CodeLine(9, 0),
@@ -59,7 +61,8 @@ std::vector<Damaged> Cases() {
        "line 1: the size \"x\" is not a whole number", 5, 5, Filled(25, NONE),
        {"1", "2", "3"}, "2", "8"},
       {"no size", "5  5\n1 2 3\n2 8\n" + CodeLine(25, 0),
-       "line 1: the size needs two numbers split by one space", 5, 5, Filled(25, NONE), {"1", "2", "3"}, "2", "8"},
+       "line 1: the size needs two numbers split by one space", 5, 5, Filled(25, NONE),
+       {"1", "2", "3"}, "2", "8"},
       {"three lines", "4 6\n1 2 3\n3 7\n", "the file has 3 lines with text; a level has 4", 4, 6,
        Filled(24, NONE), {"1", "2", "3"}, "3", "7"},
       {"an empty file", "", "the file is empty", 5, 5, Filled(25, NONE),
@@ -70,6 +73,7 @@ std::vector<Damaged> Cases() {
        Filled(9, 0, {{4, NONE}, {6, RANDOM}}), {"1", "2", "3"}, "2", "8"},
   };
 }
+// clang-format on
 
 TEST_F(EditorScene, ADamagedLevelOpensToBeRepaired) {
   for (const Damaged& d : Cases()) {
@@ -129,8 +133,7 @@ TEST_F(EditorScene, FirstAndLastOpenADamagedLevelToo) {
   SetLevel(2, LevelText(3, 3));
   SetLevel(3, "3 3\n1 2\n2 8\n" + CodeLine(9, 0));
   Open();
-  EXPECT_NE(editor->Status().find("Damaged: line 2"), std::string::npos)
-      << editor->Status();
+  EXPECT_NE(editor->Status().find("Damaged: line 2"), std::string::npos) << editor->Status();
   editor->FirstLevel();
   EXPECT_EQ(editor->levelNumber, 1);
   EXPECT_NE(editor->Status().find("Damaged: line 4: 2 cell codes"), std::string::npos)

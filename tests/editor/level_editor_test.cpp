@@ -50,8 +50,8 @@ TEST_F(EditorScene, CameraFitsTheGridBySize) {
 // space it has in one direction.
 TEST_F(EditorScene, EveryGridShowsWholeBetweenThePanelsOnEveryScreen) {
   const Vec2 screens[] = {{540, 960}, {1080, 1920}, {1080, 2400}, {1536, 2048}, {1920, 1080}};
-  const int sizes[][2] = {{1, 1}, {5, 5}, {9, 9}, {10, 10}, {20, 20}, {32, 32}, {3, 20},
-                          {20, 3}, {32, 1}, {1, 32}};
+  const int sizes[][2] = {{1, 1},   {5, 5},  {9, 9},  {10, 10}, {20, 20},
+                          {32, 32}, {3, 20}, {20, 3}, {32, 1},  {1, 32}};
   SetLevel(1, LevelText(3, 3));
   Open();
   Camera& cam = Camera::Main();
@@ -309,17 +309,16 @@ TEST_F(EditorScene, RandomRangeIsCorrectedAndWrittenBack) {
     const char *lo, *hi, *line, *shownLo, *shownHi, *said;
   };
   // The status says what the save changed.
-  const Case cases[] = {
-      {"0", "1", "2 8", "2", "8", "; random range 0 1 became 2 8"},
-      {"3", "3", "3 8", "3", "8", "; random maximum 3 became 8"},
-      {"5", "11", "5 11", "5", "11", ""},
-      {"5", "12", "5 8", "5", "8", "; random maximum 12 became 8"},
-      {"11", "12", "2 8", "2", "8", "; random range 11 12 became 2 8"},
-      {"0", "9", "2 9", "2", "9", "; random minimum 0 became 2"},
-      {"11", "9", "2 9", "2", "9", "; random minimum 11 became 2"},
-      {"12", "9", "2 9", "2", "9", "; random minimum 12 became 2"},
-      {"15", "9", "2 9", "2", "9", "; random minimum 15 became 2"},
-      {"4", "9", "4 9", "4", "9", ""}};
+  const Case cases[] = {{"0", "1", "2 8", "2", "8", "; random range 0 1 became 2 8"},
+                        {"3", "3", "3 8", "3", "8", "; random maximum 3 became 8"},
+                        {"5", "11", "5 11", "5", "11", ""},
+                        {"5", "12", "5 8", "5", "8", "; random maximum 12 became 8"},
+                        {"11", "12", "2 8", "2", "8", "; random range 11 12 became 2 8"},
+                        {"0", "9", "2 9", "2", "9", "; random minimum 0 became 2"},
+                        {"11", "9", "2 9", "2", "9", "; random minimum 11 became 2"},
+                        {"12", "9", "2 9", "2", "9", "; random minimum 12 became 2"},
+                        {"15", "9", "2 9", "2", "9", "; random minimum 15 became 2"},
+                        {"4", "9", "4 9", "4", "9", ""}};
   for (const Case& c : cases) {
     TypeInto(editor->inMinRandom, c.lo);
     TypeInto(editor->inMaxRandom, c.hi);
@@ -356,8 +355,7 @@ TEST_F(EditorScene, TheSavedLineGoesWithTheFirstChange) {
                               TapCell(1, 1);
                             },
                             [&] { TypeInto(editor->inStar2, "250"); },
-                            [&] { TypeInto(editor->inQ, "4"); },
-                            [&] { editor->Clear(); }};
+                            [&] { TypeInto(editor->inQ, "4"); }, [&] { editor->Clear(); }};
   for (const Change& change : changes) {
     Pick("Empty");
     TapCell(0, 0);
