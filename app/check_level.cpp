@@ -26,8 +26,7 @@ int RunCheckLevel(const std::vector<std::string>& files, std::ostream& out) {
     }
     Level level = Level::FromText(0, text, /*logErrors=*/false);
     if (!level.OK) {
-      out << file << ": " << Level::InvalidFileMessage << " line " << level.errorLine << ": "
-          << level.error << "\n";
+      out << file << ": " << Level::InvalidFileMessage << " " << level.reason << "\n";
       allOk = false;
       continue;
     }

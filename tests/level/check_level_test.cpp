@@ -52,9 +52,9 @@ TEST_F(CheckLevelTest, OneLinePerFileInOrder) {
   EXPECT_EQ(out.str(),
             good + ": ok rows=3 cols=3 stars=100,200,400 random=2..6\n" + corrected +
                 ": ok rows=2 cols=2 stars=5,6,7 random=2..8\n" + bad +
-                ": Invalid level file!!! line 4: expected 5 x 5 = 25 cell codes, found 3\n" +
+                ": Invalid level file!!! line 4: 3 cell codes, a 5 by 5 grid takes 25\n" +
                 missing + ": missing\n" + garbage +
-                ": Invalid level file!!! line 4: the cell code 'x' is not a whole number\n" +
+                ": Invalid level file!!! line 4: the cell code \"x\" is not a whole number\n" +
                 folder + ": not a regular file\n");
   // The verdict is in the output line only.
   EXPECT_TRUE(log.entries.empty());
@@ -66,21 +66,34 @@ TEST_F(CheckLevelTest, ABadFileGetsItsLineAndTheReason) {
     const char* text;
     const char* says;
   } cases[] = {
-      {"", "line 1: missing (a level has 4 lines: size, star scores, random range, cells)"},
-      {"2 2\n1 2 3", "line 3: missing (a level has 4 lines"},
-      {"2 2\n\n\n1 2 3", "line 5: missing (a level has 4 lines"},
-      {"a b\n1 2 3\n2 8\n0", "line 1: the row and column counts 'a b' are not whole numbers"},
-      {"40 5\n1 2 3\n2 8\n0", "line 1: a board has 0 to 32 rows and columns, not 40 by 5"},
-      {"-1 2\n1 2 3\n2 8\n0", "line 1: a board has 0 to 32 rows and columns, not -1 by 2"},
-      {"1 1\n1 2\n2 8\n0", "line 2: expected 3 star scores, found 2"},
-      {"1 1\n1 2 3 4\n2 8\n0", "line 2: expected 3 star scores, found more"},
-      {"1 1\n1 two 3\n2 8\n0", "line 2: the star score 'two' is not a whole number"},
-      {"1 1\n1 2 3\n\nx 8\n0", "line 4: the random range 'x 8' is not two whole numbers"},
-      {"2 2\n1 2 3\n2 8\n0 0 0", "line 4: expected 2 x 2 = 4 cell codes, found 3"},
-      {"1 1\n1 2 3\n2 8\n0 0", "line 4: expected 1 x 1 = 1 cell codes, found more"},
-      {"2 1\n1 2 3\n2 8\n0 9999999999", "line 4: the cell code '9999999999' is not a whole"},
+      {"",
+       "the file is empty"},
+      {"2 2\n1 2 3",
+       "the file has 2 lines with text; a level has 4"},
+      {"2 2\n\n\n1 2 3",
+       "the file has 2 lines with text; a level has 4"},
+      {"a b\n1 2 3\n2 8\n0",
+       "line 1: the size \"a\" is not a whole number"},
+      {"40 5\n1 2 3\n2 8\n0",
+       "line 1: 40 by 5 is over the 32 by 32 limit"},
+      {"-1 2\n1 2 3\n2 8\n0",
+       "line 1: -1 by 2 is a negative size"},
+      {"1 1\n1 2\n2 8\n0",
+       "line 2: three star scores are needed, not 2"},
+      {"1 1\n1 2 3 4\n2 8\n0",
+       "line 2: three star scores are needed, not 4"},
+      {"1 1\n1 two 3\n2 8\n0",
+       "line 2: the star score \"two\" is not a whole number"},
+      {"1 1\n1 2 3\n\nx 8\n0",
+       "line 4: the random range \"x\" is not a whole number"},
+      {"2 2\n1 2 3\n2 8\n0 0 0",
+       "line 4: 3 cell codes, a 2 by 2 grid takes 4"},
+      {"1 1\n1 2 3\n2 8\n0 0",
+       "line 4: 2 cell codes, a 1 by 1 grid takes 1"},
+      {"2 1\n1 2 3\n2 8\n0 9999999999",
+       "line 4: the cell code \"9999999999\" is not a whole"},
       {"1 1\n1 2 3\n2 8\n\x01\x02xxxxxxxxxxxxxxxxxxxxxxxxxxx",
-       "line 4: the cell code '??xxxxxxxxxxxxxxxxxx...' is not a whole number"},
+       "line 4: the cell code \"??xxxxxxxxxx...\" is not a whole number"},
   };
   for (const auto& c : cases) {
     std::string file = Write("level", c.text);
