@@ -71,7 +71,7 @@ crash-test: build
 # stops the run with the input saved as build-fuzz/crash-*. FUZZ_SECONDS=600 for a long run.
 FUZZ_SECONDS ?= 60
 FUZZ_PKGS := clang libclang-rt-dev
-FUZZ_TARGETS := fuzz_level fuzz_prefs
+FUZZ_TARGETS := fuzz_level fuzz_prefs fuzz_record
 
 fuzz-deps:
 	@if ! command -v clang++ >/dev/null 2>&1 || \
@@ -85,14 +85,17 @@ fuzz: deps fuzz-deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DHEXFUSE_FUZZ=ON -DHEXFUSE_BUILD_TESTS=OFF -DHEXFUSE_BUILD_BENCH=OFF
 	cmake --build build-fuzz -j$(JOBS) --target $(FUZZ_TARGETS)
-	mkdir -p build-fuzz/corpus/level build-fuzz/corpus/prefs
+	mkdir -p build-fuzz/corpus/level build-fuzz/corpus/prefs build-fuzz/corpus/record
 	for f in assets/Levels/*; do cp "$$f" "build-fuzz/corpus/level/shipped-$$(basename $$f)"; done
 	cp fuzz/seeds/level/* build-fuzz/corpus/level/
 	cp fuzz/seeds/prefs/* build-fuzz/corpus/prefs/
+	cp fuzz/seeds/record/* build-fuzz/corpus/record/
 	cd build-fuzz && ./fuzz_level -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -malloc_limit_mb=16 \
 	  -print_final_stats=1 corpus/level
 	cd build-fuzz && ./fuzz_prefs -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -malloc_limit_mb=64 \
 	  -print_final_stats=1 corpus/prefs
+	cd build-fuzz && ./fuzz_record -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -malloc_limit_mb=64 \
+	  -print_final_stats=1 corpus/record
 
 clean:
 	rm -rf $(BUILD) build-asan build-deb build-fuzz

@@ -1,41 +1,32 @@
 #include "app/check_level.h"
 
-#include <filesystem>
-#include <fstream>
-#include <optional>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
-#include <sstream>
+#include <string>
 
 #include "board/level.h"
-
-namespace {
-
-std::optional<std::string> ReadFile(const std::string& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
-}  // namespace
+#include "platform/file_io.h"
 
 int RunCheckLevel(const std::vector<std::string>& files, std::ostream& out) {
   bool allOk = !files.empty();
   for (const std::string& file : files) {
-    std::optional<std::string> text = ReadFile(file);
-    if (!text) {
-      out << file << ": missing\n";
+    // Only a regular file is opened: a FIFO would hold the check for good.
+    std::string text;
+    ReadResult read = ReadRegularFile(file, text);
+    if (read != ReadResult::Ok) {
+      out << file << ": "
+          << (read == ReadResult::Missing ? "missing"
+              : read == ReadResult::NotRegular
+                  ? "not a regular file"
+                  : std::string("can't be read (") + std::strerror(errno) + ")")
+          << "\n";
       allOk = false;
       continue;
     }
-    // The verdict goes into the line itself, so the reader does not log it as well.
-    Level level = Level::FromText(0, *text, /*logErrors=*/false);
+    Level level = Level::FromText(0, text, /*logErrors=*/false);
     if (!level.OK) {
-      out << file << ": " << Level::InvalidFileMessage << "\n";
+      out << file << ": " << Level::InvalidFileMessage << " " << level.reason << "\n";
       allOk = false;
       continue;
     }

@@ -19,3 +19,8 @@ bool ParseWindowSize(const std::string& text, int lo, int hi, int& width, int& h
 bool ParseSafeArea(const std::string& text, int values[4], std::string& error);
 // Whether insets leave a usable screen: at least half of each side free.
 bool SafeAreaFits(const int values[4], int width, int height, std::string& error);
+
+// The scenes --scene starts in, as --help lists them: every scene the program registers.
+inline constexpr const char* kSceneNames[] = {"Launcher", "Menu",      "Levels", "Game",
+                                              "Editor",   "Test",      "Test2",  "TestAds",
+                                              "TestAds2", "TestZKAds", "TestLog"};

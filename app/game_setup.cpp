@@ -1,5 +1,6 @@
 #include "app/game_setup.h"
 
+#include <csignal>
 #include <iostream>
 #include <random>
 
@@ -16,10 +17,27 @@
 #include "scenes/ads_objects.h"
 #include "scenes/scenes.h"
 
+namespace {
+// Tells the session when the run ends (the window closed, a signal, the frames ran out),
+// while the game is still there to be asked. The session outlives the engine, so the
+// pointer stays good for as long as this component lives.
+class RunEndWatch : public Component {
+ public:
+  GameSession* session = nullptr;
+
+ protected:
+  void OnApplicationQuit() override {
+    if (session) session->RunEnding();
+  }
+};
+}  // namespace
+
 GameSession::GameSession(GameOptions options) : options_(std::move(options)) {}
 
 GameSession::~GameSession() {
   if (measurer_ && LevelMeasurer::Current() == measurer_.get()) LevelMeasurer::SetCurrent(nullptr);
+  if (replayResources_ && ResourceStore::Current() == replayResources_.get())
+    ResourceStore::SetCurrent(nullptr);
 }
 
 void GameSession::Boot() {
@@ -34,6 +52,9 @@ void GameSession::Boot() {
     options_.scene = rec.scene;
     options_.autoplay = false;
     options_.ads = rec.ads;
+    // What the game saves as a level file (the level editor) stays in memory.
+    replayResources_ = std::make_unique<ReplayResources>(ResourceStore::Current());
+    ResourceStore::SetCurrent(replayResources_.get());
     if (options_.replayInMemory) {
       // The player's own progress stays out of it.
       replayPrefs_ = std::make_unique<MemoryPrefs>();
@@ -68,6 +89,7 @@ void GameSession::Boot() {
     player->kind = options_.player;
     player->out = &std::cout;
     player_ = Handle<Autoplayer>(player);
+    n->AddComponent<RunEndWatch>()->session = this;
   }
   if (!options_.recordFile.empty()) {
     record_.version = options_.version;
@@ -124,7 +146,13 @@ bool GameSession::Done() const {
   if (options_.replay || recorder_) {
     lastFrame_ = Engine::Get().frameCount;
     lastResult_ = ResultLine(GameManager::Instance());
-    lastPrefs_ = SnapshotPrefs();
+    // Taken again only when the progress changed: a store can hold a great many values.
+    const PrefStore* prefs = PrefStore::Current();
+    if (prefs != watchedPrefs_ || (prefs && prefs->Revision() != watchedRevision_)) {
+      lastPrefs_ = SnapshotPrefs();
+      watchedPrefs_ = prefs;
+      watchedRevision_ = prefs ? prefs->Revision() : 0;
+    }
   }
   if (options_.replay) {
     replayDone_ = player_input_ && player_input_->Finished(lastFrame_);
@@ -137,14 +165,51 @@ bool GameSession::Done() const {
   return playerFinished_;
 }
 
+void GameSession::RunEnding() {
+  if (!options_.autoplay) return;
+  Done();  // what the player reported last
+  if (playerFinished_) return;
+  GameManager* game = GameManager::Instance();
+  if (game && game->ResultShown()) {
+    // The game has ended; the player was only letting the result panel settle.
+    stoppedResult_ = ResultLine(game);
+    playerFinished_ = true;
+    playerExitCode_ = 0;
+    return;
+  }
+  stoppedResult_ = ResultLine(game);
+}
+
 int GameSession::ExitCode() const {
   if (bootFailed_) return 2;
-  if (options_.autoplay && !playerFinished_) return 1;
+  // Stopped by a signal, the run ends as every run stopped so does; otherwise a player that
+  // did not finish (the frames ran out, the window was closed) is a failed run.
+  if (options_.autoplay && !playerFinished_) return quitSignal_ != 0 ? 0 : 1;
   return playerExitCode_;
 }
 
+namespace {
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal);
+  }
+}
+}  // namespace
+
 bool GameSession::Finish(std::ostream& out, std::ostream& err) {
   if (bootFailed_) return false;
+  // Where the game stood when the run ended before the player had printed its result.
+  if (!stoppedResult_.empty()) out << stoppedResult_ << "\n";
+  if (options_.autoplay && !playerFinished_) {
+    if (quitSignal_ != 0)
+      err << "The built-in player was stopped by " << SignalName(quitSignal_)
+          << " before the game ended\n";
+    else
+      err << "The run ended before the built-in player finished the game\n";
+  }
   if (recorder_) {
     record_.frames = std::move(recorder_->frames);
     record_.endFrame = lastFrame_;

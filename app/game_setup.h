@@ -13,6 +13,7 @@
 #include "app/replay.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
+#include "platform/resources.h"
 
 namespace Zorvek {
 class SandboxAdNetworks;
@@ -30,7 +31,9 @@ struct GameOptions {
   std::string version = "";
   std::string recordFile = "";
   std::optional<Recording> replay = std::nullopt;
-  bool replayInMemory = true;  // false: replay into the data folder given on the command line
+  // A replay changes nothing outside memory unless told: its level saves always stay in
+  // memory, and its progress does too unless a data folder was given (false: replay into it).
+  bool replayInMemory = true;
   PlayerKind player = PlayerKind::Smart;  // which built-in player --autoplay starts
   // The level editor's Measure button: plays by each player, workers, and the program that
   // plays them.
@@ -49,8 +52,15 @@ class GameSession {
   // True when the built-in player has printed its result (the program then stops).
   bool Done() const;
   int ExitCode() const;
+  // Called as the run ends, while the game still runs (the engine's quit): notes where a
+  // built-in player that has not finished had got to.
+  void RunEnding();
+  // The termination signal (SIGTERM, SIGINT, SIGHUP) that ended the run, if one did: a
+  // built-in player stopped by one ends the run as any stopped run does.
+  void SetQuitSignal(int signal) { quitSignal_ = signal; }
   // After the run: writes the record (--record) or compares the replay with its record
-  // (--replay), printing the replay's result line. Returns false on a failure, told on `err`.
+  // (--replay), printing the replay's result line; says so when the built-in player did not
+  // finish. Returns false on a failure, told on `err`.
   bool Finish(std::ostream& out, std::ostream& err);
 
  private:
@@ -81,6 +91,13 @@ class GameSession {
   mutable std::string lastResult_;
   mutable std::vector<Recording::Pref> lastPrefs_;
   mutable bool replayDone_ = false;
+  // The store the end-of-run progress was last taken from, and its revision then.
+  mutable const PrefStore* watchedPrefs_ = nullptr;
+  mutable uint64_t watchedRevision_ = 0;
+  // A replay reads the assets but keeps the level files it saves in memory.
+  std::unique_ptr<ResourceStore> replayResources_;
+  int quitSignal_ = 0;
+  std::string stoppedResult_;  // the result line at the end of a run the player didn't finish
   // The level editor's measuring service.
   std::unique_ptr<ReportLevelMeasurer> measurer_;
   // The ad networks of the run; they outlive the engine.

@@ -15,6 +15,7 @@
 #include "app/game_setup.h"
 #include "app/level_report.h"
 #include "app/paths.h"
+#include "backend/sdl/quit_signals.h"
 #include "backend/sdl/sdl_app.h"
 #include "backend/sdl/sdl_base_path.h"
 #include "platform/engine.h"
@@ -31,6 +32,12 @@ fs::path ProgramDir(const char* argv0) {
   if (ec) self = fs::absolute(argv0, ec);
   return self.parent_path();
 }
+
+std::string SceneList() {
+  std::string out;
+  for (const char* name : kSceneNames) out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,9 +51,10 @@ int main(int argc, char** argv) {
   bool printPrefs = false;
   // Numbers are read as text and checked here, so that each bad value gets one clear line.
   std::string levelText, seedText, framesText;
-  app.add_option("--scene", game.scene,
-                 "Start in this scene (Launcher, Menu, Levels, Game, Editor, Test, Test2)");
-  app.add_option("--level", levelText, "Open this level in the game scene (1 to 100000)");
+  app.add_option("--scene", game.scene, "Start in this scene (" + SceneList() + ")")
+      ->type_name("NAME");
+  app.add_option("--level", levelText, "Open this level in the game scene (1 to 100000)")
+      ->type_name("N");
   std::string autoplayKind;
   auto* autoplay =
       app.add_option("--autoplay", autoplayKind,
@@ -54,11 +62,13 @@ int main(int argc, char** argv) {
                      "print its result")
           ->expected(0, 1)
           ->type_name("[smart|greedy]");
-  app.add_option("--seed", seedText, "Seed of the random source (repeatable games)");
+  app.add_option("--seed", seedText, "Seed of the random source (repeatable games)")
+      ->type_name("N");
   app.add_flag("--mute", sdl.mute, "Start with sound off");
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
   app.add_option("--assets", assets, "Folder of the game's assets (levels)");
-  app.add_option("--window", window, "Window size WIDTHxHEIGHT (default 540x960)");
+  app.add_option("--window", window, "Window size WIDTHxHEIGHT (default 540x960)")
+      ->type_name("WxH");
   std::string safeAreaText;
   app.add_option("--safe-area", safeAreaText,
                  "Screen edges a notch or rounded corners take, as a phone has them: pixels in "
@@ -67,7 +77,8 @@ int main(int argc, char** argv) {
   app.add_option("--font", sdl.font, "Font file for all text (default: DejaVu Sans Bold)");
   app.add_flag("--headless", sdl.headless,
                "No window and no sound: fixed 1/60 s frames, for tests and screenshots");
-  app.add_option("--frames", framesText, "Stop after this many frames (0: run until quit)");
+  app.add_option("--frames", framesText, "Stop after this many frames (0: run until quit)")
+      ->type_name("N");
   app.add_flag("--realtime", sdl.realtime,
                "With --headless: run the frames at 60 per second of real time, as a player sees "
                "them (timing and crash tests)");
@@ -75,6 +86,9 @@ int main(int argc, char** argv) {
   app.add_option("--check-level", checkFiles, "Check level files and print one line each")
       ->expected(1, -1);
   app.add_flag("--print-prefs", printPrefs, "Print the stored preferences as KEY=VALUE lines");
+  app.add_flag("--verbose", sdl.verbose,
+               "Print the whole log on the terminal (by default only warnings, errors and the "
+               "program's answers)");
   // Recorded games.
   std::string recordFile, replayFile;
   app.add_option("--record", recordFile,
@@ -152,6 +166,14 @@ int main(int argc, char** argv) {
   sdl.assetsDir = assets.empty() ? DefaultAssetsDir(programDir).string() : assets;
 
   if (!checkFiles.empty()) return RunCheckLevel(checkFiles, std::cout);
+  if (game.level > 0) {
+    // Refused now: the game would open an empty board for a level that does not exist.
+    std::error_code ec;
+    fs::path file = fs::path(sdl.assetsDir) / "Levels" / std::to_string(game.level);
+    if (!fs::is_regular_file(file, ec))
+      return bad("--level", "there is no level " + std::to_string(game.level) + " (no file " +
+                                file.string() + ")");
+  }
   if (reportLevels->count() > 0) {
     ReportFormat format = reportFormat == "csv"     ? ReportFormat::Csv
                           : reportFormat == "md"    ? ReportFormat::Markdown
@@ -168,11 +190,12 @@ int main(int argc, char** argv) {
   if (!recordFile.empty()) {
     // Found out now, not after the game has been played.
     std::error_code ec;
+    fs::file_status st = fs::status(recordFile, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st))
+      return bad("--record", recordFile + " is not a regular file");
     fs::path folder = fs::absolute(recordFile, ec).parent_path();
-    if (ec || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0) {
-      std::cerr << "--record: can't write a file into " << folder.string() << "\n";
-      return 2;
-    }
+    if (ec || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+      return bad("--record", "can't write a file into " + folder.string());
   }
   game.version = HEXFUSE_VERSION;
   game.recordFile = recordFile;
@@ -182,7 +205,10 @@ int main(int argc, char** argv) {
       std::cerr << why << "\n";
       return 2;
     }
+    // Without a data folder the replay's progress stays in memory: no folder is opened or
+    // locked, so a game running meanwhile keeps saving.
     game.replayInMemory = dataDir.empty();
+    sdl.prefsInMemory = game.replayInMemory;
     sdl.width = game.replay->width;
     sdl.height = game.replay->height;
     sdl.safeArea = game.replay->safeArea;
@@ -219,6 +245,7 @@ int main(int argc, char** argv) {
   GameSession session(game);
   int code = RunSdl(
       sdl, [&] { session.Boot(); }, [&] { return session.Done(); });
+  session.SetQuitSignal(QuitSignal());
   if (code == 0) {
     code = session.ExitCode();
   } else if (code == kExitProgressNotSaved) {

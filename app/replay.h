@@ -1,9 +1,6 @@
-// Recorded games: a record holds what a game needs to run again frame for frame (the
-// program version, the seed, the level, the ads' mode, the screen size, today's date, the
-// stored progress it started from) and the input of every frame in which the input changed,
-// with the frame number; it ends with the result line, the stored progress it ended with,
-// and a checksum.
-// A replay feeds that input back at the same frames and compares how the game ends.
+// Recorded games (the record itself is app/record.h): the recorder watches the input of
+// every frame, and a replay feeds that input back at the same frames and compares how the
+// game ends.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -12,35 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "app/record.h"
 #include "platform/input.h"
-#include "platform/math.h"
-#include "platform/system.h"
+#include "platform/resources.h"
 
 class GameManager;
-
-struct Recording {
-  static constexpr const char* kMagic = "hexfuse-record 1";
-  using Pref = std::pair<std::string, std::variant<int, std::string>>;
-  std::string version;
-  uint64_t seed = 0;
-  int level = 0;                // 0: the level stored in the progress
-  std::string scene;            // the first scene
-  std::string ads = "sandbox";  // the ad networks' mode, and whether their ads closed alone
-  bool adsAutoClose = false;
-  int width = 0, height = 0;  // screen pixels
-  Insets safeArea;            // the screen's safe-area insets, pixels
-  LocalDate date;
-  std::vector<Pref> startPrefs;
-  std::vector<std::pair<uint64_t, InputState>> frames;  // frame number, its input
-  uint64_t endFrame = 0;
-  std::string result;
-  std::vector<Pref> endPrefs;
-
-  // The text of the record, checksum line included.
-  std::string Write() const;
-  // Reads a record; on failure `error` says why (cut short, altered, not a record).
-  static std::optional<Recording> Parse(const std::string& text, std::string& error);
-};
 
 // The preference store's contents, in key order.
 std::vector<Recording::Pref> SnapshotPrefs();
@@ -80,3 +53,17 @@ class InputPlayer {
 std::optional<Recording> LoadRecording(const std::string& file, const std::string& version,
                                        std::string& error);
 bool SaveRecording(const Recording& rec, const std::string& file, std::string& error);
+
+// The level texts a replay runs on: the assets as they are, with whatever the game saves
+// (the level editor's Save) kept in memory over them, so that a replay writes no level file.
+class ReplayResources : public ResourceStore {
+ public:
+  explicit ReplayResources(ResourceStore* files) : files_(files) {}
+  std::optional<std::string> LoadText(std::string_view name) override;
+  bool Has(std::string_view name) override;
+  bool SaveText(std::string_view name, std::string_view text, std::string& error) override;
+
+ private:
+  ResourceStore* files_;  // may be null: only what was saved is there
+  MemoryResources saved_;
+};

@@ -43,6 +43,14 @@ class Level {
   // logErrors is false.
   static Level FromText(int number, const std::string& text, bool logErrors = true);
 
+  // What can be read of a refused text, to repair it (the editor): each line on its own, as
+  // far as it goes. The size when it is two whole numbers within the limits; each star score
+  // that is a whole number (the default for the others); the random range when both are
+  // whole numbers (corrected), else 2 8; with a size, a grid of it holding the cell codes
+  // that are whole numbers, in order, and NONE where there is none. OK is false and reason is
+  // the reader's (nothing is logged).
+  static Level Salvage(int number, const std::string& text);
+
   static constexpr const char* InvalidFileMessage = "Invalid level file!!!";
   // The most rows, and the most columns, a level may have: the board shows at most 9 by 9, and
   // anything larger is a damaged or hostile file (it would size the board by it).
@@ -60,6 +68,9 @@ class Level {
   std::vector<std::vector<int>> Grid;
   int level = 0;
   bool OK = false;
+  // Why the text was refused: the line, numbered as in the file (blank lines count), and what
+  // is wrong with it. Empty when the text was read, and when there was no text at all.
+  std::string reason;
 
   int Row() const { return row; }
   int Col() const { return col; }

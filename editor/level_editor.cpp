@@ -1,9 +1,12 @@
 #include "editor/level_editor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
+#include <optional>
 
 #include "editor/draw_utils.h"
+#include "editor/level_measure_panel.h"
 #include "game/data_utils.h"
 #include "game/test_play.h"
 #include "platform/input.h"
@@ -55,12 +58,7 @@ void LevelEditor::Start() {
   // Back from a test play: the level that was played; otherwise the last level.
   int back = TestPlay::TakeReturnLevel();
   levelNumber = back > 0 ? back : GetLastLevel();
-  level = Level(levelNumber);
-  if (level.OK) {
-    LoadLevelIntoEditor();
-    RefreshLabels();
-    MarkStored();
-  } else {
+  if (!LoadLevelNumber(levelNumber, false)) {
     needSave = true;
     BuildEmptyGrid();
     // The size inputs work on a new level too, not only once a file has been loaded.
@@ -69,8 +67,8 @@ void LevelEditor::Start() {
     ready = true;
     RefreshLabels();
     MarkNotStored();
+    ResetHistory();
   }
-  ResetHistory();
   // Back from a test play of this level: the history and the picked type as they were.
   if (!carried_.empty() && back > 0 && carried_.back().level == levelNumber && level.OK) {
     Carried c = std::move(carried_.back());
@@ -80,6 +78,15 @@ void LevelEditor::Start() {
     RefreshHistoryButtons();
   }
   carried_.clear();
+  // One editor at a time saves into an assets folder: a second one is told at once.
+  if (ResourceStore* store = ResourceStore::Current()) {
+    std::string error;
+    if (!store->ClaimForWriting(error)) {
+      if (!error.empty())
+        error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+      SetStatus(error + "; this editor can't save", true);
+    }
+  }
 }
 
 void LevelEditor::SelectToggleOf(BlockType type) {
@@ -113,16 +120,49 @@ void LevelEditor::BuildEmptyGrid() {
   FitCamera();
 }
 
+// The whole grid between the panels, on any screen and at any size the reader takes. A grid
+// that fits at ease keeps the cell size it has on the reference screen: half-height
+// (m - 5) * 0.5 + 5.5 for the larger side m, scaled with the canvas.
 void LevelEditor::FitCamera() {
   Camera& cam = Camera::Main();
+  fittedScreen_ = {cam.pixelWidth, cam.pixelHeight};
   int m = std::max(ROW, COL);
-  cam.orthographicSize = static_cast<float>(m - 5) * 0.5f + 5.5f;
-  if (ROW <= 0 || COL <= 0) {
+  float half = static_cast<float>(m - 5) * 0.5f + 5.5f;
+  cam.orthographicSize = half;
+  if (ROW <= 0 || COL <= 0 || cam.pixelWidth <= 0 || cam.pixelHeight <= 0) {
     cam.position = {0, 0, cam.position.z};
     return;
   }
-  Vec2 c = CellCenter(ROW / 2, COL / 2);
-  cam.position = {c.x, c.y - 1 + static_cast<float>(m - 5) * 0.2f, cam.position.z};
+  // The grid's outline: flat-topped cells, odd columns half a cell higher.
+  float rx = static_cast<float>(layoutFlat.size.x);
+  float ry = static_cast<float>(layoutFlat.size.y) * 0.8660254f;
+  float left = CellCenter(0, 0).x - rx, right = CellCenter(0, COL - 1).x + rx;
+  float bottom = CellCenter(0, 0).y - ry;
+  float top = CellCenter(ROW - 1, COL > 1 ? 1 : 0).y + ry;
+  Rect area = GridArea();
+  float margin = 20 * Canvas::ScaleFactor();
+  float w = std::max(area.w - 2 * margin, 1.0f), h = std::max(area.h - 2 * margin, 1.0f);
+  float preferred = Canvas::ScaleFactor() * Canvas::kReferenceHeight / (2 * half);
+  float ppu = std::min({preferred, w / (right - left), h / (top - bottom)});
+  cam.orthographicSize = cam.pixelHeight / (2 * ppu);
+  // The grid's centre goes to the centre of the area.
+  float cx = (left + right) / 2, cy = (bottom + top) / 2;
+  cam.position = {cx - (area.cx - cam.pixelWidth / 2) / ppu,
+                  cy - (area.cy - cam.pixelHeight / 2) / ppu, cam.position.z};
+}
+
+Rect LevelEditor::GridArea() const {
+  const Camera& cam = Camera::Main();
+  float lo = 0, hi = cam.pixelHeight;
+  if (bottomPanel && bottomPanel->ActiveInHierarchy()) {
+    Rect r = UiScreenRect(bottomPanel);
+    lo = std::clamp(r.cy + r.h / 2, 0.0f, hi);
+  }
+  if (topPanel && topPanel->ActiveInHierarchy()) {
+    Rect r = UiScreenRect(topPanel);
+    hi = std::clamp(r.cy - r.h / 2, lo, hi);
+  }
+  return {cam.pixelWidth / 2, (lo + hi) / 2, cam.pixelWidth, hi - lo};
 }
 
 Vec2 LevelEditor::CellCenter(int row, int col) const {
@@ -184,12 +224,29 @@ void LevelEditor::DrawOutlines() const {
 // ---- Frame ------------------------------------------------------------------------------
 
 void LevelEditor::Update() {
+  // A window that changed its shape gets the grid fitted again.
+  const Camera& cam = Camera::Main();
+  if (cam.pixelWidth != fittedScreen_.x || cam.pixelHeight != fittedScreen_.y) FitCamera();
   DrawOutlines();
   HandleKeys();
   HandleTap();
 }
 
 void LevelEditor::HandleKeys() {
+  if (Input::GetKeyDown(Key::Escape)) {
+    // Escape takes one step back: out of an input, off a card, then out of the editor. The
+    // measure card closes itself (its panel comes after the editor on this node).
+    auto* measure = GetComponent<LevelMeasurePanel>();
+    if (InputField* current = InputField::Current())
+      current->EndEdit();
+    else if (LeaveCardShown())
+      StayInEditor();
+    else if (!measure || !measure->CardShown())
+      Leave();
+    return;
+  }
+  // While the leave card asks, the keys wait for its answer.
+  if (LeaveCardShown()) return;
   // Tab moves from one input to the next, in the order they stand on screen.
   if (Input::GetKeyDown(Key::Tab))
     if (InputField* current = InputField::Current()) {
@@ -292,6 +349,9 @@ bool LevelEditor::ApplySize(InputField* input, int& size) {
   if (!ready || !input) return false;
   int value = 0;
   if (!TryParseInt32(input->text, value)) return false;
+  // The size as it stands, even one beyond what may be typed (a level file may be up to
+  // the reader's limit): an edit that changed nothing keeps the grid.
+  if (value == size) return false;
   if (value < 1 || value > kMaxSize) value = 5;
   if (value == size) return false;
   FlushPending();
@@ -342,6 +402,8 @@ bool LevelEditor::Compose(Composition& c, std::string& reason) const {
     reason = "the random range needs two whole numbers";
     return false;
   }
+  c.typedLo = lo;
+  c.typedHi = hi;
   c.loCorrected = lo < 1 || lo > 10;
   if (c.loCorrected) lo = 2;
   c.hiCorrected = hi > 11 || hi <= lo;
@@ -405,7 +467,18 @@ bool LevelEditor::SaveLevel() {
   }
   needSave = false;
   MarkStored();
-  SetStatus("Saved level " + std::to_string(levelNumber) + " to " + name, false);
+  // What the save changed of what was typed is said with it.
+  auto num = [](int v) { return std::to_string(v); };
+  std::string changed;
+  if (c.loCorrected && c.hiCorrected)
+    changed = "; random range " + num(c.typedLo) + " " + num(c.typedHi) + " became " + num(c.lo) +
+              " " + num(c.hi);
+  else if (c.loCorrected)
+    changed = "; random minimum " + num(c.typedLo) + " became " + num(c.lo);
+  else if (c.hiCorrected)
+    changed = "; random maximum " + num(c.typedHi) + " became " + num(c.hi);
+  SetStatus("Saved level " + std::to_string(levelNumber) + " to " + name + changed, false);
+  statusSaved_ = true;
   return true;
 }
 
@@ -446,16 +519,35 @@ void LevelEditor::RefreshLabels() {
   RefreshMark();
 }
 
-bool LevelEditor::LoadLevelNumber(int n) {
+bool LevelEditor::LoadLevelNumber(int n, bool announce) {
   Level next(n);
-  if (!next.OK) return false;
+  bool damaged = false;
+  if (!next.OK) {
+    // A file the reader refuses opens with what can be read of it, to be repaired.
+    ResourceStore* store = ResourceStore::Current();
+    std::optional<std::string> text = store ? store->LoadText(LevelName(n)) : std::nullopt;
+    if (!text) return false;
+    next = Level::Salvage(n, *text);
+    if (next.Row() <= 0 || next.Col() <= 0) {  // no size to be read: a grid of the default
+      next.row = next.col = 5;
+      next.Grid.clear();
+    }
+    damaged = true;
+  }
   level = std::move(next);
   levelNumber = n;
   LoadLevelIntoEditor();
   RefreshLabels();
-  MarkStored();
   ResetHistory();
-  SetStatus("Level " + std::to_string(n), false);
+  if (damaged) {
+    needSave = true;
+    MarkNotStored();
+    Log::Warning("Level " + std::to_string(n) + " is damaged: " + level.reason);
+    SetStatus("Damaged: " + level.reason, true, false);
+  } else {
+    MarkStored();
+    if (announce) SetStatus("Level " + std::to_string(n), false);
+  }
   return true;
 }
 
@@ -466,7 +558,7 @@ void LevelEditor::NextLevel() {
 
 void LevelEditor::PreviousLevel() {
   int n = std::max(levelNumber - 1, 1);
-  if (!LoadLevelNumber(n)) SetStatus("Level " + std::to_string(n) + " can't be read", true);
+  if (!LoadLevelNumber(n)) SetStatus("There is no level " + std::to_string(n), true);
 }
 
 void LevelEditor::FirstLevel() {
@@ -526,6 +618,45 @@ void LevelEditor::ButtonPlay_Clicked() {
   carried_.assign(1, Carried{levelNumber, blockType, undo_, redo_});
   TestPlay::Request();
   SceneManager::LoadScene("Game");
+}
+
+// ---- Leaving -----------------------------------------------------------------------------
+
+bool LevelEditor::LeaveCardShown() const { return leaveCard && leaveCard->ActiveSelf(); }
+
+void LevelEditor::Leave() {
+  FlushPending();
+  if (!HasUnsavedChanges()) {
+    DiscardAndLeave();
+    return;
+  }
+  if (!leaveCard) {  // no way to ask: nothing is thrown away unasked
+    SetStatus("Level " + std::to_string(levelNumber) + " has unsaved changes: save it first", true);
+    return;
+  }
+  if (txtLeaveInfo)
+    txtLeaveInfo->text = "Level " + std::to_string(levelNumber) + " has unsaved changes.";
+  leaveCard->SetActive(true);
+}
+
+void LevelEditor::StayInEditor() {
+  if (leaveCard) leaveCard->SetActive(false);
+}
+
+void LevelEditor::DiscardAndLeave() {
+  StayInEditor();
+  if (exitScene.empty()) {
+    Engine::Get().Quit();
+    return;
+  }
+  SceneManager::LoadScene(exitScene);
+}
+
+void LevelEditor::SaveAndLeave() {
+  // A save that fails keeps the editor open, with the reason on the status line.
+  StayInEditor();
+  if (HasUnsavedChanges()) needSave = true;
+  if (SaveLevel()) DiscardAndLeave();
 }
 
 // ---- Sprites ----------------------------------------------------------------------------
@@ -650,13 +781,17 @@ bool LevelEditor::HasUnsavedChanges() const {
 }
 
 void LevelEditor::RefreshMark() {
-  if (unsavedMark) unsavedMark->SetActive(HasUnsavedChanges());
+  bool unsaved = HasUnsavedChanges();
+  if (unsavedMark) unsavedMark->SetActive(unsaved);
+  // "Saved" is no longer true once something changed.
+  if (unsaved && statusSaved_) SetStatus("", false);
 }
 
-void LevelEditor::SetStatus(std::string text, bool error) {
+void LevelEditor::SetStatus(std::string text, bool error, bool log) {
   status_ = std::move(text);
   statusError_ = error;
-  if (error) Log::Warning(status_);
+  statusSaved_ = false;
+  if (error && log) Log::Warning(status_);
   if (txtStatus) {
     txtStatus->text = status_;
     txtStatus->color = error ? statusError : statusOk;

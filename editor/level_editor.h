@@ -3,7 +3,9 @@
 // inputs, navigation through the level files by number, and saving the level text
 // (logged, checked with the level reader, then written to "Levels/N" of the resource
 // store). The play button test-plays the saved level in the game scene. Painting,
-// clearing and resizing can be undone and redone.
+// clearing and resizing can be undone and redone. A level file that the reader refuses
+// opens with what can be read of it and the reader's reason, to be repaired. Escape leaves
+// the editor, asking first when there are unsaved changes.
 #pragma once
 #include <functional>
 #include <string>
@@ -57,6 +59,15 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   Node* unsavedMark = nullptr;
   Selectable* btUndo = nullptr;
   Selectable* btRedo = nullptr;
+  // The panels above and below the grid: the camera fits the grid into the screen between
+  // them (the whole screen where there is none).
+  Node* topPanel = nullptr;
+  Node* bottomPanel = nullptr;
+  // Where Escape leaves the editor for, and the card that asks first when there are unsaved
+  // changes (its info line names the level).
+  std::string exitScene;
+  Node* leaveCard = nullptr;
+  Text* txtLeaveInfo = nullptr;
   Color statusOk = Color::Hex(0x8fe3a0);
   Color statusError = Color::Hex(0xff8a80);
 
@@ -81,6 +92,13 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   // A star or random input was edited: the level has something to save.
   void InLevelData_Changed();
   void ButtonPlay_Clicked();
+  // Escape: leaves for exitScene, or asks first when there are unsaved changes.
+  void Leave();
+  // The answers of the leave card.
+  void StayInEditor();
+  void DiscardAndLeave();
+  void SaveAndLeave();
+  bool LeaveCardShown() const;
   void SelectBlock(Toggle* sender);
   bool Undo();
   bool Redo();
@@ -97,11 +115,14 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   int CodeAt(int row, int col) const;
   // The pixel centre of a grid position.
   Vec2 CellCenter(int row, int col) const;
+  // The part of the screen the grid is fitted into (pixels, y up).
+  Rect GridArea() const;
   const std::string& LastComposedText() const { return composed_; }
   const std::string& Status() const { return status_; }
   bool StatusIsError() const { return statusError_; }
-  // Shows a line on the status bar (in the error colour when `error`).
-  void SetStatus(std::string text, bool error);
+  // Shows a line on the status bar (in the error colour when `error`, and then also in the
+  // log unless `log` is false).
+  void SetStatus(std::string text, bool error, bool log = true);
   // The grid, size or level data differ from the level file as last loaded or saved.
   bool HasUnsavedChanges() const;
   size_t BlockCount() const;
@@ -141,7 +162,10 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   void FlushPending();
   void CreatePending(const Pending& p);
   bool ApplySize(InputField* input, int& size);
-  bool LoadLevelNumber(int n);
+  // Opens level n: as read, or, when the reader refuses it, with what can be read of it and
+  // the reason on the status line. False when there is no level n. `announce` names the
+  // level on the status line.
+  bool LoadLevelNumber(int n, bool announce = true);
 
   GridState CurrentGrid() const;
   void RestoreGrid(const GridState& state);
@@ -156,8 +180,9 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   void RefreshMark();
   struct Composition {
     std::string text;
-    std::string stars[3];  // as typed, or the default of an empty input
-    int lo = 0, hi = 0;    // the random range, corrected
+    std::string stars[3];          // as typed, or the default of an empty input
+    int lo = 0, hi = 0;            // the random range, corrected
+    int typedLo = 0, typedHi = 0;  // as typed
     bool loCorrected = false, hiCorrected = false;
   };
   // The level text from the grid and the inputs as they stand; false with `reason` when the
@@ -176,6 +201,7 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
 
   std::vector<GridState> undo_, redo_;
   std::vector<Pending> pending_;
+  Vec2 fittedScreen_{0, 0};  // the screen size the camera was last fitted to
   int nextPendingId_ = 1;
   bool stored_ = false;
   GridState storedGrid_;
@@ -183,4 +209,5 @@ class LevelEditor : public Component, public SingleInstance<LevelEditor> {
   std::string composed_;
   std::string status_;
   bool statusError_ = false;
+  bool statusSaved_ = false;  // the status says the level was saved
 };

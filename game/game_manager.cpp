@@ -625,3 +625,7 @@ void GameManager::OnApplicationPause(bool paused) {
 }
 
 void GameManager::OnApplicationQuit() { Log::Info("OnApplicationQuit"); }
+
+void GameManager::OnDestroy() {
+  if (auto* ads = Zorvek::Ads::Instance(); ads && ads->BannerShowing()) ads->ShowBanner(false);
+}

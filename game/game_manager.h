@@ -70,6 +70,8 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   double UpdateDueIn() const override { return kNotDue; }
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
+  // The scene ends: its banner goes with it, whichever scene comes next.
+  void OnDestroy() override;
 
  private:
   void SetState(State s);

@@ -68,6 +68,9 @@ void MapPathManager::Start() {
 void MapPathManager::OnDestroy() {
   if (reachedToken_ != 0) LevelMap::UnsubscribeLevelReached(reachedToken_);
   reachedToken_ = 0;
+  // The scene ended before the build did (the back key, or another scene loaded): the
+  // window outlives the scene and would stay over the next one.
+  if (loadingShown_) ShowLoading(false);
 }
 
 void MapPathManager::InitMapBackgrounds() {
@@ -82,7 +85,9 @@ void MapPathManager::OnMapLevelReached(LevelMap* /*sender*/, int level) {
 }
 
 void MapPathManager::ShowLoading(bool show) {
-  if (LoadingWin* win = winLoading.get()) win->Show(show);
+  LoadingWin* win = winLoading.get();
+  loadingShown_ = show && win;
+  if (win) win->Show(show);
 }
 
 Routine MapPathManager::_InitMapBackgrounds() {

@@ -58,4 +58,5 @@ class MapPathManager : public Component, public SingleInstance<MapPathManager> {
   void ShowLoading(bool show);
   int reachedToken_ = 0;
   bool building_ = false;
+  bool loadingShown_ = false;  // this builder showed the window and has not hidden it yet
 };

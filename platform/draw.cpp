@@ -347,7 +347,9 @@ const std::vector<DrawCmd>& Engine::BuildPrepareList() {
 
 void Engine::DispatchUi() {
   bool down = Input::GetPointerDown(), up = Input::GetPointerUp(), held = Input::GetPointer();
-  if (!down && !up && !held) {
+  // A wheel turned over a control (or a panel's dim) is the UI's, not the world's under it.
+  bool wheel = Input::ScrollDelta() != 0;
+  if (!down && !up && !held && !wheel) {
     Input::SetOverUI(false);
     return;
   }

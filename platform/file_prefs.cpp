@@ -27,26 +27,16 @@ std::string Joined(const std::vector<std::string>& keys) {
   return out;
 }
 
-// Reads a whole file; false with errno set when it cannot be opened or read.
+// Reads a whole regular file; false with errno set when it cannot be opened or read (EINVAL
+// for a folder, a FIFO or a device, which is never opened for reading: a FIFO would wait).
 bool ReadAll(const fs::path& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+  switch (ReadRegularFile(path, out)) {
+    case ReadResult::Ok: return true;
+    case ReadResult::Missing: errno = ENOENT; return false;
+    case ReadResult::NotRegular: errno = EINVAL; return false;
+    case ReadResult::Failed: return false;
   }
-  ::close(fd);
-  return true;
+  return false;
 }
 
 // Copies `from` to a new file `to`; fails (EEXIST) rather than replace one.
@@ -228,9 +218,13 @@ void FilePrefs::Load() {
     status_ = Status::Unreadable;
   }
   std::string text;
-  if (status_ == Status::Unreadable || !ReadAll(path_, text)) {
+  // A FIFO or a device in its place is never opened for reading (it could wait for ever).
+  ReadResult read =
+      status_ == Status::Unreadable ? ReadResult::Failed : ReadRegularFile(path_, text);
+  if (read != ReadResult::Ok) {
     status_ = Status::Unreadable;
-    std::string why = std::strerror(errno);
+    std::string why =
+        read == ReadResult::NotRegular ? "it is not a regular file" : std::strerror(errno);
     StopSaving("the saved progress in " + path_.string() + " can't be read");
     Log::Error("The saved progress in " + path_.string() + " can't be read (" + why +
                "); the game runs with defaults and will not write over it");

@@ -81,6 +81,8 @@ class Input {
   static bool GetPointerDown();   // pressed this frame
   static bool GetPointerUp();     // released this frame
   static Vec2 PointerPosition();  // screen pixels, origin bottom-left
+  // Whether the pointer is over a UI control this frame: known while it is held, pressed
+  // or released, and when the wheel turns.
   static bool IsPointerOverUI();
   static bool GetKeyDown(Key key);
   // Pressed this frame with a Control key held (Ctrl+Z and the like).

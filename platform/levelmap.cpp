@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 #include "platform/input.h"
@@ -12,10 +13,6 @@
 #include "platform/ui.h"
 
 // ---- The record ------------------------------------------------------------------------
-
-namespace {
-LevelMap::Walk g_pendingWalk;
-}  // namespace
 
 std::string LevelMap::StarsKey(int level) {
   char buf[48];
@@ -51,7 +48,7 @@ void LevelMap::CompleteLevel(int level, int stars) {
   if (!p) return;
   int stored = GetStars(level);
   if (stars > stored) p->SetInt(StarsKeyText(level), stars);
-  if (stored <= 0) g_pendingWalk = {level, level + 1};
+  if (stored <= 0) p->SetInt(WalkKey, level);
   if (LevelMap* map = Instance()) map->Refresh();
 }
 
@@ -63,8 +60,16 @@ int LevelMap::FindFrontier(int levelCount) {
   return 0;
 }
 
-LevelMap::Walk LevelMap::PendingWalk() { return g_pendingWalk; }
-void LevelMap::ClearPendingWalk() { g_pendingWalk = {}; }
+LevelMap::Walk LevelMap::PendingWalk() {
+  PrefStore* p = PrefStore::Current();
+  int from = p ? p->GetInt(WalkKey, 0) : 0;
+  if (from < 1 || from == std::numeric_limits<int>::max()) return {};
+  return {from, from + 1};
+}
+
+void LevelMap::ClearPendingWalk() {
+  if (PrefStore* p = PrefStore::Current(); p && p->HasKey(WalkKey)) p->DeleteKey(WalkKey);
+}
 
 // ---- Events ----------------------------------------------------------------------------
 
@@ -193,10 +198,11 @@ void LevelMap::EndLayout() {
       PlaceDots(level);
       Style(level);
     }
-  Walk w = g_pendingWalk;
+  Walk w = PendingWalk();
   ClearPendingWalk();
   int count = LevelCount();
-  if (w.from >= 1 && w.to <= count && w.to == w.from + 1) {
+  // Only onto a level the stored progress has opened.
+  if (w.from >= 1 && w.to <= count && !IsLocked(w.to)) {
     ScrollTo(w.from);
     StartWalk(w.from, w.to);
   } else {
@@ -299,6 +305,7 @@ static void DeclareLoop(Node* n, bool breath, int steps) {
 void LevelMap::Dress(MapLevel* level) {
   level->dressed = true;
   dressed_.emplace_back(level);
+  if (checkLevel) level->damage = checkLevel(level->number);
   if (!dressLevel) return;
   level->parts = dressLevel(level->node(), level->number);
   PlaceDots(level);
@@ -334,14 +341,20 @@ void LevelMap::Style(MapLevel* level) {
   LevelButtonParts& p = level->parts;
   int n = level->number;
   bool locked = IsLocked(n);
-  bool frontier = n == frontier_;
+  bool damaged = level->Damaged();
+  bool frontier = n == frontier_ && !damaged;
   int stars = locked ? 0 : GetStars(n);
-  if (p.face) p.face->sprite = locked ? faceLocked : (frontier ? faceFrontier : faceOpen);
-  if (p.number) p.number->color = locked ? numberLocked : numberOpen;
-  if (p.lockMark) p.lockMark->SetActive(locked);
+  SpriteId face = locked ? faceLocked : (frontier ? faceFrontier : faceOpen);
+  if (damaged) face = faceDamaged != kNoSprite ? faceDamaged : faceLocked;
+  if (p.face) p.face->sprite = face;
+  if (p.number) p.number->color = locked || damaged ? numberLocked : numberOpen;
+  // The damage says more than the lock: the level can't be played even once it opens.
+  if (p.lockMark) p.lockMark->SetActive(locked && !damaged);
+  if (p.damagedMark) p.damagedMark->SetActive(damaged);
   if (p.frontierMark) p.frontierMark->SetActive(frontier);
   if (frontier) DeclareLoop(p.frontierMark, false, kGlowSteps);
-  if (p.starRow) p.starRow->SetActive(!locked);
+  // Stars it earned before it was damaged still show (they opened the next level).
+  if (p.starRow) p.starRow->SetActive(!locked && (!damaged || stars > 0));
   for (int k = 0; k < 3; ++k)
     if (p.stars[k]) p.stars[k]->sprite = k < stars ? starOn : starOff;
   for (SpriteRenderer* dot : p.pathDots)
@@ -377,45 +390,15 @@ int LevelMap::LevelAtWorld(Vec2 world) const {
 void LevelMap::TapLevel(int level) {
   if (!interactable || !clickEnabled) return;
   MapLevel* entry = Level(level);
-  Node* button = entry && entry->dressed ? entry->parts.button : nullptr;
-  if (IsLocked(level)) {
-    if (button) {
-      Tween::CancelAll(button);
-      button->localPosition = {-0.06f, 0, 0};
-      Tween::MoveLocal(button, {0.06f, 0, 0}, 0.05f)
-          .SetLoops(6)
-          .SetEase(Ease::InOutQuad)
-          .OnComplete([h = Handle<Node>(button)] {
-            if (Node* b = h.get()) b->localPosition = {0, 0, 0};
-          });
-    }
-    if (lockedHint) {
-      if (lockedHintText)
-        lockedHintText->text = "Finish level " + std::to_string(level - 1) + " first";
-      // It pops up to the size the scene gave it.
-      if (!hintScaleKnown_) hintScale_ = lockedHint->localScale;
-      hintScaleKnown_ = true;
-      Tween::CancelAll(lockedHint);
-      lockedHint->localScale = hintScale_ * 0.6f;
-      Tween::Scale(lockedHint, hintScale_, 0.18f).SetEase(Ease::OutBack);
-      lockedHint->SetActive(true);
-      Vec3 at = LevelPosition(level) + lockedHintOffset;
-      Vec3 wanted = at;
-      const Camera& cam = camera_.camera();
-      float halfView =
-          cam.pixelHeight > 0 ? cam.orthographicSize * cam.pixelWidth / cam.pixelHeight : 0;
-      if (lockedHintHalfWidth > 0 && halfView > lockedHintHalfWidth)
-        at.x = std::clamp(at.x, cam.position.x - halfView + lockedHintHalfWidth,
-                          cam.position.x + halfView - lockedHintHalfWidth);
-      lockedHint->SetWorldPosition(at);
-      if (lockedHintTail) {
-        float s = hintScale_.x;
-        lockedHintTail->localPosition.x = s != 0 ? (wanted.x - at.x) / s : 0;
-      }
-      hintLeft_ = lockedHintTime;
-    }
+  if (entry && entry->Damaged()) {
+    RefuseTap(level, entry->damage);
     return;
   }
+  if (IsLocked(level)) {
+    RefuseTap(level, "Finish level " + std::to_string(level - 1) + " first");
+    return;
+  }
+  Node* button = entry && entry->dressed ? entry->parts.button : nullptr;
   if (button) {
     Tween::CancelAll(button);
     button->localScale = {1, 1, 1};
@@ -423,6 +406,45 @@ void LevelMap::TapLevel(int level) {
     Tween::Scale(button, {1.15f, 1.15f, 1}, 0.08f).SetLoops(2);
   }
   SelectLevel(level);
+}
+
+void LevelMap::RefuseTap(int level, const std::string& text) {
+  MapLevel* entry = Level(level);
+  Node* button = entry && entry->dressed ? entry->parts.button : nullptr;
+  if (button) {
+    Tween::CancelAll(button);
+    button->localPosition = {-0.06f, 0, 0};
+    Tween::MoveLocal(button, {0.06f, 0, 0}, 0.05f)
+        .SetLoops(6)
+        .SetEase(Ease::InOutQuad)
+        .OnComplete([h = Handle<Node>(button)] {
+          if (Node* b = h.get()) b->localPosition = {0, 0, 0};
+        });
+  }
+  if (lockedHint) {
+    if (lockedHintText) lockedHintText->text = text;
+    // It pops up to the size the scene gave it.
+    if (!hintScaleKnown_) hintScale_ = lockedHint->localScale;
+    hintScaleKnown_ = true;
+    Tween::CancelAll(lockedHint);
+    lockedHint->localScale = hintScale_ * 0.6f;
+    Tween::Scale(lockedHint, hintScale_, 0.18f).SetEase(Ease::OutBack);
+    lockedHint->SetActive(true);
+    Vec3 at = LevelPosition(level) + lockedHintOffset;
+    Vec3 wanted = at;
+    const Camera& cam = camera_.camera();
+    float halfView =
+        cam.pixelHeight > 0 ? cam.orthographicSize * cam.pixelWidth / cam.pixelHeight : 0;
+    if (lockedHintHalfWidth > 0 && halfView > lockedHintHalfWidth)
+      at.x = std::clamp(at.x, cam.position.x - halfView + lockedHintHalfWidth,
+                        cam.position.x + halfView - lockedHintHalfWidth);
+    lockedHint->SetWorldPosition(at);
+    if (lockedHintTail) {
+      float s = hintScale_.x;
+      lockedHintTail->localPosition.x = s != 0 ? (wanted.x - at.x) / s : 0;
+    }
+    hintLeft_ = lockedHintTime;
+  }
 }
 
 // ---- Camera, input and animation ---------------------------------------------------------------

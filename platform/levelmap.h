@@ -26,6 +26,7 @@ struct LevelButtonParts {
   SpriteRenderer* face = nullptr;
   WorldText* number = nullptr;
   Node* lockMark = nullptr;
+  Node* damagedMark = nullptr;   // shown on a level that can't be played (see checkLevel)
   Node* frontierMark = nullptr;  // shown on the level to play next
   Node* starRow = nullptr;
   std::array<SpriteRenderer*, 3> stars{};
@@ -39,6 +40,10 @@ class MapLevel : public Component {
   int number = 0;
   bool dressed = false;
   LevelButtonParts parts;
+  // Why the level can't be played, as a tap on it says ("" when it can); found by the
+  // map's checkLevel when the button is first dressed.
+  std::string damage;
+  bool Damaged() const { return !damage.empty(); }
 };
 
 // The map's camera (the main camera) and the box it scrolls in: the view is kept inside the
@@ -82,7 +87,12 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   // The first open level without stars among 1..levelCount, or 0 when all have stars.
   static int FindFrontier(int levelCount);
 
-  // The walk the next map shows: from the level just completed to the one it opened.
+  // The walk the next map shows: from the level just completed to the one it opened. It is
+  // kept with the progress (under WalkKey, the level completed), so a play whose progress is
+  // not kept (a test play from the editor) leaves none, and one that is kept still walks
+  // after a quit and a new start. The map takes it when it shows, and walks only onto a
+  // level that is open.
+  static constexpr const char* WalkKey = "LevelMap.WalkFrom";
   struct Walk {
     int from = 0, to = 0;
   };
@@ -114,7 +124,14 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   Node* levelParent = nullptr;     // the level buttons, child 0 is level 1
   std::vector<Node*> cullParents;  // more parents whose children are shown only near the view
   std::function<LevelButtonParts(Node* level, int number)> dressLevel;
+  // Why a level can't be played (its file is damaged or missing), as a tap on it says; ""
+  // when it can. Asked once a visit, when the level's button is first dressed, so a map of
+  // thousands of levels reads none of them at its start. A damaged level keeps the lock
+  // rule: it shows as damaged, a tap on it says why instead of picking it, and the level
+  // after it opens only when it has stars. Empty: every level can be played.
+  std::function<std::string(int number)> checkLevel;
   SpriteId faceOpen = kNoSprite, faceFrontier = kNoSprite, faceLocked = kNoSprite;
+  SpriteId faceDamaged = kNoSprite;  // kNoSprite: the locked face
   SpriteId starOn = kNoSprite, starOff = kNoSprite;
   Color numberOpen = Color::White();
   Color numberLocked = Color(1, 1, 1, 0.6f);
@@ -163,8 +180,8 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   void ScrollTo(int level);
   // The active level whose button is under a world point, or 0.
   int LevelAtWorld(Vec2 world) const;
-  // What a tap on a level does: a locked one shakes and tells which level opens it; an
-  // open one pops and is picked.
+  // What a tap on a level does: a damaged one shakes and says why it can't be played; a
+  // locked one shakes and tells which level opens it; an open one pops and is picked.
   void TapLevel(int level);
   // The character's level and whether it is walking.
   int CharacterLevel() const { return characterLevel_; }
@@ -199,6 +216,8 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   void Dress(MapLevel* level);
   void Style(MapLevel* level);
   void PlaceDots(MapLevel* level);
+  // Shakes the level's button and shows `text` in the hint over it.
+  void RefuseTap(int level, const std::string& text);
   void HandlePointer();
   void Animate(float dt);
   void FitCamera();

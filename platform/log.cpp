@@ -25,6 +25,19 @@ void Log::Write(LogLevel level, std::string_view message) {
   for (LogSink* s : sinks) s->Write(level, message);
 }
 
+namespace {
+thread_local bool g_answering = false;  // an answer is the writing thread's own
+}
+
+void Log::Answer(std::string_view message) {
+  bool outer = g_answering;
+  g_answering = true;
+  Write(LogLevel::Info, message);
+  g_answering = outer;
+}
+
+bool Log::WritingAnswer() { return g_answering; }
+
 void Log::AddSink(LogSink* sink) {
   auto& s = Sinks();
   if (std::find(s.begin(), s.end(), sink) == s.end()) s.push_back(sink);
@@ -36,7 +49,7 @@ void Log::RemoveSink(LogSink* sink) {
 }
 
 void TerminalLogSink::Write(LogLevel level, std::string_view message) {
-  if (static_cast<int>(level) < static_cast<int>(minLevel_)) return;
+  if (static_cast<int>(level) < static_cast<int>(minLevel_) && !Log::WritingAnswer()) return;
   std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(message.size()),
                message.data());
 }

@@ -21,12 +21,17 @@ class Log {
   static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
   static void Error(std::string_view message) { Write(LogLevel::Error, message); }
   static void Write(LogLevel level, std::string_view message);
+  // A line that answers whoever ran the program ("Screenshot written to x.png"): an info line
+  // to every sink, which a terminal that shows only warnings and errors shows as well.
+  static void Answer(std::string_view message);
+  // True while an answer is being written on this thread.
+  static bool WritingAnswer();
 
   static void AddSink(LogSink* sink);
   static void RemoveSink(LogSink* sink);
 };
 
-// Prints "[level] message" to standard error. Lines below minLevel are dropped.
+// Prints "[level] message" to standard error. Lines below minLevel are dropped, except answers.
 class TerminalLogSink : public LogSink {
  public:
   explicit TerminalLogSink(LogLevel minLevel = LogLevel::Info) : minLevel_(minLevel) {}

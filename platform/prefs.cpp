@@ -31,6 +31,7 @@ void PrefStore::SetInt(const std::string& key, int value) {
     auto lock = Guard();
     values_.emplace(key, value);
   }
+  ++revision_;
   Changed();
 }
 
@@ -48,6 +49,7 @@ void PrefStore::SetString(const std::string& key, const std::string& value) {
     auto lock = Guard();
     values_.emplace(key, value);
   }
+  ++revision_;
   Changed();
 }
 
@@ -58,6 +60,7 @@ void PrefStore::DeleteKey(const std::string& key) {
     auto lock = Guard();
     values_.erase(it);
   }
+  ++revision_;
   Changed();
 }
 
@@ -67,5 +70,6 @@ void PrefStore::DeleteAll() {
     auto lock = Guard();
     values_.clear();
   }
+  ++revision_;
   Changed();
 }

@@ -3,6 +3,7 @@
 // other type). Reads and writes belong to one thread (the frame loop); a store that hands
 // the map to another thread sets writeGuard_, which every change to the map holds.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,8 @@ class PrefStore {
   virtual bool SavesProgress() const { return false; }
 
   const std::map<std::string, Value>& All() const { return values_; }
+  // Goes up with every change of the values: a watcher compares it instead of the values.
+  uint64_t Revision() const { return revision_; }
 
   static PrefStore* Current();
   static void SetCurrent(PrefStore* store);
@@ -38,6 +41,7 @@ class PrefStore {
   std::mutex* writeGuard_ = nullptr;
 
  private:
+  uint64_t revision_ = 0;
   // Held while the map changes, when a guard is set.
   std::unique_lock<std::mutex> Guard() {
     return writeGuard_ ? std::unique_lock<std::mutex>(*writeGuard_)

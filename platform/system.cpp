@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include <cctype>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -34,9 +36,20 @@ LocalDate SystemServices::Today() const {
 }
 
 bool SystemServices::IsWebAddress(const std::string& url) {
-  auto starts = [&](const char* p) { return url.rfind(p, 0) == 0; };
-  if (!starts("http://") && !starts("https://")) return false;
+  // The scheme is matched without regard to case (RFC 3986); a host must follow it.
+  auto scheme = [&](const char* p) {
+    size_t n = std::strlen(p);
+    if (url.size() < n) return size_t{0};
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return size_t{0};
+    return n;
+  };
+  size_t rest = scheme("http://");
+  if (rest == 0) rest = scheme("https://");
+  if (rest == 0 || rest == url.size()) return false;
+  char first = url[rest];
+  if (first == '/' || first == '?' || first == '#') return false;
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7f) return false;
-  return url.size() > 8;
+  return true;
 }

@@ -40,7 +40,8 @@ class SystemServices {
 
   static SystemServices* Current();
   static void SetCurrent(SystemServices* s);
-  // True for http:// and https:// addresses without control characters or spaces.
+  // True for http:// and https:// addresses (scheme in any case) with a host and without
+  // control characters or spaces.
   static bool IsWebAddress(const std::string& url);
 };
 

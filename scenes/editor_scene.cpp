@@ -13,6 +13,7 @@
 #include "platform/lifetime.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_kit.h"
+#include "scenes/ui_menu.h"
 #include "ui/button_x.h"
 
 using namespace ui_kit;
@@ -192,6 +193,35 @@ void BuildMeasureCard(LevelMeasurePanel* panel) {
   root->SetActive(false);
 }
 
+// The card that asks before Escape leaves unsaved changes behind.
+void BuildLeaveCard(LevelEditor* editor) {
+  Node* canvas = MakeCanvas("LeaveCard", 6);
+  Node* root = MakeNode("Root", canvas, {0.5f, 0.5f}, {0, 0}, {1080, 1920});
+  MakeDim(root);  // takes the taps meant for the grid and the panels
+  Node* card = MakeImage("Card", root, "panel", {0, 60}, {960, 520})->node();
+  MakeText("Title", card, "Leave the editor?", 64, {0, 170}, {860, 80}, kInk);
+  editor->txtLeaveInfo = MakeText("Info", card, "", 40, {0, 80}, {860, 56}, kInkSoft);
+  struct Answer {
+    const char *name, *sprite, *label;
+    float x;
+    void (LevelEditor::*action)();
+  };
+  // One type size for the three labels, the longest of which just fits.
+  const Answer answers[] = {
+      {"Stay", "btn_pill_grey", "Keep editing", -305, &LevelEditor::StayInEditor},
+      {"Discard", "btn_pill_red", "Discard", 0, &LevelEditor::DiscardAndLeave},
+      {"SaveAndLeave", "btn_pill_green", "Save & leave", 305, &LevelEditor::SaveAndLeave}};
+  for (const Answer& a : answers) {
+    ButtonX* b = MakeButton(a.name, card, {a.sprite, "", a.label, 56, 34}, {a.x, -60}, {290, 96});
+    auto action = a.action;
+    b->SetListener(Bind(editor, [editor, action](ButtonX*) { (editor->*action)(); }));
+    if (auto* sound = b->GetComponent<ButtonSound>()) sound->listener = AudioManager::Instance();
+  }
+  MakeText("Hint", card, "Escape keeps editing", 30, {0, -180}, {860, 40}, kInkSoft);
+  editor->leaveCard = root;
+  root->SetActive(false);
+}
+
 }  // namespace
 
 LevelEditor* BuildEditorScene() {
@@ -205,10 +235,9 @@ LevelEditor* BuildEditorScene() {
 
   // ---- Top bar: level, status, buttons ----
   Node* top = MakeCanvas("EditorTopBar", 1);
-  Backdrop(
-      MakeImage("Bar", top, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar, true, kTop)
-          ->node(),
-      false);
+  Image* topPanel =
+      MakeImage("Bar", top, "", {0, -kTopBarHeight / 2}, {4000, kTopBarHeight}, kBar, true, kTop);
+  Backdrop(topPanel->node(), false);
   Backdrop(MakeImage("Edge", top, "", {0, -kTopBarHeight}, {4000, 6}, kBarEdge, false, kTop)->node(),
            false);
   MakeText("LevelCaption", top, "LEVEL", 40, {110, -48}, {180, 50}, kCaption, TextAlign::Left,
@@ -253,10 +282,9 @@ LevelEditor* BuildEditorScene() {
 
   // ---- Bottom panel: palette and inputs ----
   Node* bottom = MakeCanvas("EditorPanel", 1);
-  Backdrop(MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight}, kBar, true,
-                     kBottom)
-               ->node(),
-           false);
+  Image* bottomPanel = MakeImage("Back", bottom, "", {0, kBottomHeight / 2}, {4000, kBottomHeight},
+                                 kBar, true, kBottom);
+  Backdrop(bottomPanel->node(), false);
   Backdrop(
       MakeImage("Edge", bottom, "", {0, kBottomHeight}, {4000, 6}, kBarEdge, false, kBottom)->node(),
       false);
@@ -287,6 +315,8 @@ LevelEditor* BuildEditorScene() {
   editor->blockSprites.push_back(Sprites::Find("block_random"));
   editor->blockTextColors.push_back(Color::White());
   for (int n = 1; n <= 12; ++n) editor->blockTextColors.push_back(NumberTextColor(n));
+  editor->topPanel = topPanel->node();
+  editor->bottomPanel = bottomPanel->node();
   editor->txtLevel = txtLevel;
   editor->txtStatus = status;
   editor->unsavedMark = unsaved;
@@ -312,6 +342,8 @@ LevelEditor* BuildEditorScene() {
   measurer->buttonLabel = measure->node()->FindChild("Label")->GetComponent<Text>();
   measurer->buttonGroup = measure->node()->AddComponent<CanvasGroup>();
   BuildMeasureCard(measurer);
+  BuildLeaveCard(editor);
+  editor->exitScene = kMenuSceneName;
   measure->SetListener(Bind(measurer, [measurer](ButtonX*) { measurer->Measure(); }));
   return editor;
 }

@@ -1,7 +1,11 @@
 #include "scenes/levels_scene.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "board/level.h"
 #include "content/map_art.h"
 #include "game/data_utils.h"
 #include "levelmap/level_map_manager.h"
@@ -76,6 +80,12 @@ LevelButtonParts DressLevel(Node* level, int number) {
                            number >= 1000 ? 0.3f : 0.4f, kOrderNumber);
   p.number->boxWidth = 0.78f;
   p.lockMark = MakeSpriteNode("Lock", p.button, "lock", {0.3f, -0.3f, 0}, 0.78f, kOrderLock);
+  // A level that can't be played: a red badge with an exclamation mark where the lock sits.
+  p.damagedMark = Node::Create("Damaged", p.button);
+  p.damagedMark->localPosition = {0.3f, -0.3f, 0};
+  MakeSpriteNode("Badge", p.damagedMark, "btn_round_red", {}, 0.3f, kOrderLock);
+  MakeWorldText("Mark", p.damagedMark, "!", {0, 0.02f, 0}, 0.36f, kOrderLock + 1);
+  p.damagedMark->SetActive(false);
   p.starRow = Node::Create("Stars", level);
   p.starRow->localPosition = {0, 0.56f, 0};
   const Vec3 places[3] = {{-0.33f, -0.04f, 0}, {0, 0.06f, 0}, {0.33f, -0.04f, 0}};
@@ -157,12 +167,79 @@ TopBar BuildTopBar() {
 
 LoadingWin* BuildLoadingWin() { return MakeLoadingWin(); }
 
-int CountLevelFiles() {
+namespace {
+
+// The level number a file name stands for ("12"), or 0 for any other name ("012", "5.tmp").
+// Numbers above the map's last level give -1.
+int LevelNumberOf(const std::string& name) {
+  if (name.empty() || name[0] == '0') return 0;
+  int64_t n = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return 0;
+    n = std::min<int64_t>(n * 10 + (c - '0'), int64_t{kMaxMapLevel} + 1);
+  }
+  return n <= kMaxMapLevel ? static_cast<int>(n) : -1;
+}
+
+std::string LevelFileName(int n) { return "Levels/" + std::to_string(n); }
+
+}  // namespace
+
+LevelFiles FindLevelFiles() {
+  LevelFiles files;
   ResourceStore* store = ResourceStore::Current();
-  if (!store) return 0;
-  int n = 0;
-  while (store->Has("Levels/" + std::to_string(n + 1))) ++n;
-  return n;
+  if (!store) return files;
+  std::vector<std::string> names = store->List("Levels");
+  if (names.empty()) {
+    // A store that can't list its folder: level by level, up to the first one missing.
+    while (files.count < kMaxMapLevel && store->Has(LevelFileName(files.count + 1)))
+      ++files.count;
+    return files;
+  }
+  std::vector<bool> present(1, false);
+  std::string beyond;
+  for (const std::string& name : names) {
+    int n = LevelNumberOf(name);
+    if (n < 0 && beyond.empty()) beyond = name;
+    if (n <= 0) continue;
+    if (static_cast<size_t>(n) >= present.size()) present.resize(static_cast<size_t>(n) + 1);
+    present[static_cast<size_t>(n)] = true;
+    files.count = std::max(files.count, n);
+  }
+  if (!beyond.empty())
+    Log::Warning("Level files numbered above " + std::to_string(kMaxMapLevel) +
+                 " are not on the map (Levels/" + beyond + ")");
+  // Each gap, once, however long.
+  for (int n = 1; n <= files.count; ++n) {
+    if (present[static_cast<size_t>(n)]) continue;
+    int last = n;
+    while (last + 1 <= files.count && !present[static_cast<size_t>(last + 1)]) ++last;
+    for (int k = n; k <= last; ++k) files.missing.push_back(k);
+    if (last == n)
+      Log::Warning("Level " + std::to_string(n) + " is missing (no file " + LevelFileName(n) +
+                   "): the map shows it as missing, and it can't be played");
+    else
+      Log::Warning("Levels " + std::to_string(n) + " to " + std::to_string(last) +
+                   " are missing (no files " + LevelFileName(n) + " to " + LevelFileName(last) +
+                   "): the map shows them as missing, and they can't be played");
+    n = last;
+  }
+  return files;
+}
+
+int CountLevelFiles() { return FindLevelFiles().count; }
+
+std::string CheckLevelFile(int number) {
+  ResourceStore* store = ResourceStore::Current();
+  std::optional<std::string> text =
+      store ? store->LoadText(LevelFileName(number)) : std::optional<std::string>();
+  // A missing file was told of when the map was built.
+  if (!text) return "Level " + std::to_string(number) + " is missing";
+  if (Level::FromText(number, *text, /*logErrors=*/false).OK) return "";
+  Log::Warning("Level " + std::to_string(number) + " is damaged (" + LevelFileName(number) +
+               ": " + Level::InvalidFileMessage + "): the map shows it as damaged, and it " +
+               "can't be played");
+  return "Level " + std::to_string(number) + " is damaged";
 }
 
 MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
@@ -216,6 +293,8 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   map->faceOpen = Sprites::Find("btn_round_blue");
   map->faceFrontier = Sprites::Find("btn_round_orange");
   map->faceLocked = Sprites::Find("btn_round_grey");
+  map->faceDamaged = Sprites::Find("btn_round_grey");
+  map->checkLevel = CheckLevelFile;
   map->starOn = Sprites::Find("star_on");
   map->starOff = Sprites::Find("star_off");
   map->pathLocked = Color(1, 1, 1, 0.5f);

@@ -435,7 +435,8 @@ bool SdlRun::OpenRenderer() {
   std::string softGl, answer;
   GlKind kind = glCached_.empty() ? CollectGlProbe(glProbe_, softGl, &answer)
                                   : ParseGlAnswer(glCached_, softGl);
-  if (glCached_.empty() && kind != GlKind::Unknown && !glFingerprint_.empty())
+  if (glCached_.empty() && kind != GlKind::Unknown && !glFingerprint_.empty() &&
+      !config_.prefsInMemory)
     WriteGlProbeAnswer(glFingerprint_, answer);
   if (kind != GlKind::Software) {
     renderer_ =
@@ -493,13 +494,15 @@ void SdlRun::SetUpServices() {
   SystemServices::SetCurrent(&system_);
 
   fs::path data = config_.dataDir;
-  if (data.empty()) {
+  if (data.empty() && !config_.prefsInMemory) {
     if (char* p = SDL_GetPrefPath("zorvek", "hexfuse")) {
       data = p;
       SDL_free(p);
     }
   }
-  if (data.empty()) {
+  if (config_.prefsInMemory) {
+    prefs_ = std::make_unique<MemoryPrefs>();  // no folder on disk is made, opened or locked
+  } else if (data.empty()) {
     Log::Warning(std::string("No data folder (") + SDL_GetError() +
                  "); progress will not be saved. Give one with --data DIR");
     prefs_ = std::make_unique<MemoryPrefs>();
@@ -809,7 +812,7 @@ bool SdlRun::WriteScreenshot() {
   std::string error = shot ? "" : SDL_GetError();
   bool ok = shot && SavePng(shot, config_.screenshot, &error);
   if (ok)
-    Log::Info("Screenshot written to " + config_.screenshot);
+    Log::Answer("Screenshot written to " + config_.screenshot);
   else
     Log::Error("Couldn't write the screenshot " + config_.screenshot + ": " + error);
   if (owned) SDL_FreeSurface(owned);
@@ -841,7 +844,9 @@ int SdlRun::Run(const std::function<void()>& boot, const std::function<bool()>& 
   } else {
     code = RunWindow(done);
   }
-  if (code == 0 && prefs_ && !prefs_->SavesProgress()) code = kExitProgressNotSaved;
+  // Progress kept in memory by request is not progress lost.
+  if (code == 0 && prefs_ && !config_.prefsInMemory && !prefs_->SavesProgress())
+    code = kExitProgressNotSaved;
   return code;
 }
 
@@ -849,7 +854,7 @@ int SdlRun::Run(const std::function<void()>& boot, const std::function<bool()>& 
 
 int RunSdl(const SdlConfig& config, const std::function<void()>& boot,
            const std::function<bool()>& done) {
-  TerminalLogSink terminal;
+  TerminalLogSink terminal(config.verbose ? LogLevel::Info : LogLevel::Warning);
   Log::AddSink(&terminal);
   int code;
   {

@@ -18,6 +18,11 @@ struct SdlConfig {
   bool fixedStep = false;  // every frame advances the game by exactly 1/60 s (recording, replay)
   std::string dataDir, assetsDir;  // empty = the platform defaults
   Insets safeArea;                 // pixels the screen's edges take (--safe-area)
+  // Progress kept in memory only: no data folder is made, opened or locked, and nothing is
+  // cached on disk (a replay that was not given a data folder).
+  bool prefsInMemory = false;
+  // The terminal shows the whole log; otherwise warnings, errors and the program's answers.
+  bool verbose = false;
 };
 
 // The exit code of a run that went well except that the player's progress was not saved (the

@@ -141,7 +141,7 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
   // A message of the author's own stays on the status line.
   editor->SaveLevel();
   h.RunSeconds(1);
-  EXPECT_EQ(editor->Status(), "Saved level 2 to Levels/2");
+  EXPECT_EQ(editor->Status(), "Saved level 2 to Levels/2; random maximum 15 became 8");
   EXPECT_FALSE(panel->CardShown());
 
   fake.s->result = SomeRow();
@@ -164,10 +164,14 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
   // The 7 was painted after the measure started.
   EXPECT_EQ(CardText("Note"), "The level has changed since this measure started");
 
-  // Escape closes the card; a tap on the card closes it without painting the grid below.
+  // Escape closes the card, and only the card; a tap on the card closes it without painting
+  // the grid below.
   h.KeyPress(Key::Escape);
   h.Frame();
   EXPECT_FALSE(panel->CardShown());
+  EXPECT_FALSE(editor->LeaveCardShown());
+  h.Frames(2);
+  EXPECT_EQ(h.engine().ActiveScene(), kEditorSceneName);
   fake.s->finish = false;
   Press("Measure");
   EXPECT_EQ(fake.s->started, 2);

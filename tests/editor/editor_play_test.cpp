@@ -5,15 +5,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "ads/ads.h"
+#include "ads/sandbox_networks.h"
 #include "app/autoplay.h"
 #include "app/check_level.h"
 #include "editor_fixture.h"
 #include "game/data_utils.h"
 #include "game/game_manager.h"
 #include "game/test_play.h"
-#include "scenes/levels_scene.h"
 #include "platform/levelmap.h"
 #include "platform/prefs.h"
+#include "scenes/ads_objects.h"
+#include "scenes/levels_scene.h"
 #include "ui/button_x.h"
 #include "ui/gui_ingame.h"
 #include "ui/gui_main.h"
@@ -269,5 +272,70 @@ TEST_F(EditorTestPlay, TheMapButtonsOfTheGameLeadBackToTheEditor) {
   // Afterwards the map buttons of a normal game lead to the map again.
   EXPECT_EQ(TestPlay::ExitScene("Levels"), "Levels");
 }
+
+// ---- The banner of the game scene ----------------------------------------------------------
+
+// How a test play goes back to the editor.
+enum class Route { HudMapButton, PausePanelMapButton, ResultMapButton };
+
+class EditorTestPlayWithAds : public EditorTestPlay, public ::testing::WithParamInterface<Route> {
+ protected:
+  void SetUp() override {
+    Zorvek::SandboxSettings s;
+    s.lockstep = true;
+    s.autoClose = true;
+    ads = std::make_unique<Zorvek::SandboxAdNetworks>(s);
+    ads->Install();
+    BuildAdsObjects();
+  }
+  std::unique_ptr<Zorvek::SandboxAdNetworks> ads;
+};
+
+// The game shows its banner over the bottom of the screen, where the editor has its inputs:
+// whichever way the game scene is left, the banner goes with it.
+TEST_P(EditorTestPlayWithAds, LeavingTheGameHidesItsBanner) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  ASSERT_TRUE(h.RunUntil([] { return Zorvek::Ads::Instance()->BannerAdLoaded(); }, 120));
+  EXPECT_EQ(ads->BannersShown(), 0);
+  Press("Play");
+  ASSERT_TRUE(
+      h.RunUntil([] { return GameManager::Instance() && GameManager::Instance()->Ready(); }));
+  ASSERT_TRUE(h.RunUntil([this] { return ads->BannersShown() == 1; }, 120));
+  switch (GetParam()) {
+    case Route::HudMapButton: h.Click(GUIIngame::Instance()->btLevels->node()); break;
+    case Route::PausePanelMapButton: {
+      h.Click(GUIIngame::Instance()->btPause->node());
+      PanelOptions* options = GUIMain::Instance()->optionsPanel;
+      ASSERT_TRUE(h.RunUntil(
+          [options] { return options->background->ActiveInHierarchy() && !options->Animating(); }));
+      h.Click(options->GetButtonAt(3)->node());
+      break;
+    }
+    case Route::ResultMapButton:
+      PlayToTheEnd();
+      ASSERT_TRUE(h.RunUntil([] { return GameManager::Instance()->ResultShown(); }, 600));
+      h.Click(GUIMain::Instance()->gameOverPanel->GetButtonAt(0)->node());
+      break;
+  }
+  ASSERT_TRUE(BackInTheEditor());
+  h.Frames(2);
+  EXPECT_EQ(ads->BannersShown(), 0);
+  EXPECT_FALSE(Zorvek::Ads::Instance()->BannerShowing());
+  // The inputs at the bottom take taps again.
+  editor = LevelEditor::Instance();
+  h.Click(editor->inR->node());
+  EXPECT_TRUE(editor->inR->focused);
+}
+
+std::string RouteName(const ::testing::TestParamInfo<Route>& info) {
+  const char* names[] = {"HudMapButton", "PausePanelMapButton", "ResultMapButton"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, EditorTestPlayWithAds,
+                         ::testing::Values(Route::HudMapButton, Route::PausePanelMapButton,
+                                           Route::ResultMapButton),
+                         RouteName);
 
 }  // namespace

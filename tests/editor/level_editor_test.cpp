@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,23 +27,76 @@ std::vector<std::string> Lines(const std::string& text) {
 // ---- Grid, camera and taps ----------------------------------------------------------------
 
 TEST_F(EditorScene, CameraFitsTheGridBySize) {
+  // On the reference screen a grid of up to 9 keeps the cell size it was designed with.
   struct Case {
     int size;
-    float halfHeight, yOffset;
+    float halfHeight;
   };
-  const Case cases[] = {{9, 7.5f, -0.2f}, {5, 5.5f, -1.0f}, {1, 3.5f, -1.8f}};
+  const Case cases[] = {{9, 7.5f}, {5, 5.5f}, {1, 3.5f}};
   SetLevel(1, LevelText(3, 3));
   Open();
   for (const Case& c : cases) {
     SetLevel(1, LevelText(c.size, c.size));
     editor->FirstLevel();
     ASSERT_EQ(editor->COL, c.size);
-    Vec2 centre = editor->CellCenter(c.size / 2, c.size / 2);
     const Camera& cam = Camera::Main();
     EXPECT_FLOAT_EQ(cam.orthographicSize, c.halfHeight) << c.size;
-    EXPECT_NEAR(cam.position.x, centre.x, 1e-5) << c.size;
-    EXPECT_NEAR(cam.position.y - centre.y, c.yOffset, 1e-5) << c.size;
     EXPECT_EQ(cam.position.z, -10);
+  }
+}
+
+// Every size the reader takes, on phones, a tablet and a landscape window: the whole grid
+// shows between the panels, centred, and a grid too big for the reference view fills the
+// space it has in one direction.
+TEST_F(EditorScene, EveryGridShowsWholeBetweenThePanelsOnEveryScreen) {
+  const Vec2 screens[] = {{540, 960}, {1080, 1920}, {1080, 2400}, {1536, 2048}, {1920, 1080}};
+  const int sizes[][2] = {{1, 1},   {5, 5},  {9, 9},  {10, 10}, {20, 20},
+                          {32, 32}, {3, 20}, {20, 3}, {32, 1},  {1, 32}};
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  Camera& cam = Camera::Main();
+  for (Vec2 screen : screens) {
+    cam.pixelWidth = screen.x;
+    cam.pixelHeight = screen.y;
+    h.Frame();  // a new shape of the window: fitted again
+    for (const auto& size : sizes) {
+      const int rows = size[0], cols = size[1];
+      SetLevel(1, LevelText(rows, cols));
+      editor->FirstLevel();
+      ASSERT_EQ(editor->ROW, rows);
+      ASSERT_EQ(editor->COL, cols);
+      std::string what = std::to_string(rows) + "x" + std::to_string(cols) + " on " +
+                         std::to_string(static_cast<int>(screen.x)) + "x" +
+                         std::to_string(static_cast<int>(screen.y));
+      Rect top = UiScreenRect(Find("EditorTopBar/Bar"));
+      Rect bottom = UiScreenRect(Find("EditorPanel/Back"));
+      float areaLo = bottom.cy + bottom.h / 2, areaHi = top.cy - top.h / 2;
+      float lo = 1e9f, hi = -1e9f, left = 1e9f, right = -1e9f;
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+          Vec2 p = editor->CellCenter(r, c);
+          for (Vec2 corner : {Vec2{-0.5f, -0.433f}, Vec2{0.5f, 0.433f}}) {
+            Vec2 s = h.WorldToScreen({p.x + corner.x, p.y + corner.y, 0});
+            lo = std::min(lo, s.y);
+            hi = std::max(hi, s.y);
+            left = std::min(left, s.x);
+            right = std::max(right, s.x);
+          }
+        }
+      EXPECT_GE(lo, areaLo) << what;
+      EXPECT_LE(hi, areaHi) << what;
+      EXPECT_GE(left, 0) << what;
+      EXPECT_LE(right, screen.x) << what;
+      EXPECT_NEAR((left + right) / 2, screen.x / 2, 1) << what;
+      EXPECT_NEAR((lo + hi) / 2, (areaLo + areaHi) / 2, 1) << what;
+      if (rows == cols && rows >= 20) {
+        EXPECT_TRUE(right - left > 0.9f * screen.x || hi - lo > 0.9f * (areaHi - areaLo)) << what;
+      }
+      // A tap on a corner cell paints it.
+      Pick("Lock");
+      TapCell(rows - 1, cols - 1);
+      EXPECT_EQ(editor->CodeAt(rows - 1, cols - 1), LOCK) << what;
+    }
   }
 }
 
@@ -203,6 +257,30 @@ TEST_F(EditorScene, ColumnAndRowInputsRebuildTheGrid) {
   EXPECT_TRUE(editor->needSave);
 }
 
+// A level file may be wider than the inputs let an author type (the reader takes up to 32):
+// passing through its size inputs, or ending their edit unchanged, keeps the grid; typing
+// a size still rebuilds it.
+TEST_F(EditorScene, ASizeFromTheFileBeyondNineSurvivesItsInputs) {
+  SetLevel(1, LevelText(12, 20, 0, {{11, 19, 7}}));
+  Open();
+  ASSERT_EQ(editor->COL, 20);
+  h.Click(editor->inStar3->node());
+  for (int i = 0; i < 4; ++i) {  // on through the random range, the columns and the rows
+    h.KeyPress(Key::Tab);
+    h.Frame();
+  }
+  ASSERT_TRUE(editor->inR->focused);
+  h.KeyPress(Key::Return);
+  h.Frame();
+  EXPECT_EQ(editor->COL, 20);
+  EXPECT_EQ(editor->ROW, 12);
+  EXPECT_EQ(editor->CodeAt(11, 19), 7);
+  EXPECT_FALSE(editor->HasUnsavedChanges());
+  TypeInto(editor->inQ, "25");  // typed: out of range, so 5
+  EXPECT_EQ(editor->COL, 5);
+  EXPECT_EQ(editor->ROW, 12);
+}
+
 // ---- Composing the level text -------------------------------------------------------------
 
 TEST_F(EditorScene, TwoByThreeWithALockComposesItsFourLines) {
@@ -228,13 +306,19 @@ TEST_F(EditorScene, RandomRangeIsCorrectedAndWrittenBack) {
   SetLevel(1, LevelText(3, 3));
   Open();
   struct Case {
-    const char *lo, *hi, *line, *shownLo, *shownHi;
+    const char *lo, *hi, *line, *shownLo, *shownHi, *said;
   };
-  const Case cases[] = {{"0", "1", "2 8", "2", "8"},
-                        {"3", "3", "3 8", "3", "8"},
-                        {"5", "11", "5 11", "5", "11"},
-                        {"5", "12", "5 8", "5", "8"},
-                        {"11", "12", "2 8", "2", "8"}};
+  // The status says what the save changed.
+  const Case cases[] = {{"0", "1", "2 8", "2", "8", "; random range 0 1 became 2 8"},
+                        {"3", "3", "3 8", "3", "8", "; random maximum 3 became 8"},
+                        {"5", "11", "5 11", "5", "11", ""},
+                        {"5", "12", "5 8", "5", "8", "; random maximum 12 became 8"},
+                        {"11", "12", "2 8", "2", "8", "; random range 11 12 became 2 8"},
+                        {"0", "9", "2 9", "2", "9", "; random minimum 0 became 2"},
+                        {"11", "9", "2 9", "2", "9", "; random minimum 11 became 2"},
+                        {"12", "9", "2 9", "2", "9", "; random minimum 12 became 2"},
+                        {"15", "9", "2 9", "2", "9", "; random minimum 15 became 2"},
+                        {"4", "9", "4 9", "4", "9", ""}};
   for (const Case& c : cases) {
     TypeInto(editor->inMinRandom, c.lo);
     TypeInto(editor->inMaxRandom, c.hi);
@@ -243,6 +327,8 @@ TEST_F(EditorScene, RandomRangeIsCorrectedAndWrittenBack) {
     EXPECT_EQ(Lines(editor->LastComposedText())[2], c.line) << c.lo << " " << c.hi;
     EXPECT_EQ(editor->inMinRandom->text, c.shownLo);
     EXPECT_EQ(editor->inMaxRandom->text, c.shownHi);
+    EXPECT_EQ(editor->Status(), std::string("Saved level 1 to Levels/1") + c.said);
+    EXPECT_TRUE(h.ShowsText(editor->Status()));
   }
   // Not a number: nothing is composed and the level stays unsaved.
   std::string last = editor->LastComposedText();
@@ -253,6 +339,39 @@ TEST_F(EditorScene, RandomRangeIsCorrectedAndWrittenBack) {
   EXPECT_TRUE(editor->needSave);
   for (size_t i = logged; i < h.log.entries.size(); ++i)
     EXPECT_EQ(h.log.entries[i].message.find("3 3\n"), std::string::npos);
+  EXPECT_TRUE(h.ShowsText("Not saved: the random range needs two whole numbers"));
+}
+
+// "Saved" stands only while it is true: the first change after a save takes it away, and
+// the unsaved mark stands alone.
+TEST_F(EditorScene, TheSavedLineGoesWithTheFirstChange) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  Node* mark = Find("EditorTopBar/Unsaved");
+  const std::string saved = "Saved level 1 to Levels/1";
+  using Change = std::function<void()>;
+  const Change changes[] = {[&] {
+                              Pick("6");
+                              TapCell(1, 1);
+                            },
+                            [&] { TypeInto(editor->inStar2, "250"); },
+                            [&] { TypeInto(editor->inQ, "4"); }, [&] { editor->Clear(); }};
+  for (const Change& change : changes) {
+    Pick("Empty");
+    TapCell(0, 0);
+    Press("Save");
+    ASSERT_TRUE(h.ShowsText(saved)) << editor->Status();
+    ASSERT_FALSE(mark->ActiveSelf());
+    change();
+    h.Frame();
+    EXPECT_TRUE(mark->ActiveSelf());
+    EXPECT_FALSE(h.ShowsText(saved));
+    EXPECT_EQ(editor->Status(), "");
+  }
+  // A failed save keeps its reason beside the mark.
+  TypeInto(editor->inMaxRandom, "x");
+  Press("Save");
+  EXPECT_TRUE(mark->ActiveSelf());
   EXPECT_TRUE(h.ShowsText("Not saved: the random range needs two whole numbers"));
 }
 
@@ -424,6 +543,110 @@ TEST_F(EditorScene, UndoAndRedoOfPaintingClearingAndResizing) {
   h.KeyPress(Key::Z);
   h.Frame();
   EXPECT_EQ(Codes(), painted);
+}
+
+// ---- Leaving with Escape ------------------------------------------------------------------
+
+class EditorLeaving : public EditorScene {
+ protected:
+  void Escape() {
+    h.KeyPress(Key::Escape);
+    h.Frame();
+  }
+  bool Asking() { return Find("LeaveCard/Root")->ActiveSelf(); }
+  void Answer(const std::string& button) {
+    h.Click(Find("LeaveCard/Root/Card/" + button));
+    h.RunSeconds(0.4);
+  }
+  std::string Scene() {
+    h.Frames(2);
+    return h.engine().ActiveScene();
+  }
+};
+
+TEST_F(EditorLeaving, EscapeLeavesAtOnceWhenEverythingIsSaved) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  Escape();
+  EXPECT_EQ(Scene(), "Menu");
+}
+
+// With unsaved changes Escape asks; each answer does what it says.
+TEST_F(EditorLeaving, EscapeAsksFirstWhenThereAreUnsavedChanges) {
+  const std::string stored = LevelText(3, 3);
+  struct Case {
+    const char* answer;  // a button of the card, or "Escape"
+    const char* scene;
+    bool savedAfter;
+  };
+  const Case cases[] = {{"Stay", kEditorSceneName, false},
+                        {"Escape", kEditorSceneName, false},
+                        {"Discard", "Menu", false},
+                        {"SaveAndLeave", "Menu", true}};
+  for (const Case& c : cases) {
+    SetLevel(1, stored);
+    Open();
+    Pick("Lock");
+    TapCell(1, 1);
+    Escape();
+    ASSERT_TRUE(Asking()) << c.answer;
+    EXPECT_TRUE(h.ShowsText("Leave the editor?"));
+    EXPECT_TRUE(h.ShowsText("Level 1 has unsaved changes."));
+    EXPECT_EQ(Scene(), kEditorSceneName);
+    // While it asks, the grid and the keys wait.
+    Pick("7");
+    TapCell(0, 0);
+    h.KeyPress(Key::Z, true);
+    h.Frame();
+    EXPECT_EQ(editor->CodeAt(0, 0), EMPTY) << c.answer;
+    EXPECT_EQ(editor->CodeAt(1, 1), LOCK) << c.answer;
+    if (std::string(c.answer) == "Escape")
+      Escape();
+    else
+      Answer(c.answer);
+    ASSERT_EQ(Scene(), c.scene) << c.answer;
+    std::string file = *h.memoryResources().LoadText("Levels/1");
+    EXPECT_EQ(file != stored, c.savedAfter) << c.answer;
+    if (c.savedAfter) {
+      EXPECT_EQ(Level(1).Grid[1][1], LOCK);
+    }
+    if (std::string(c.scene) == kEditorSceneName) {
+      EXPECT_FALSE(Asking()) << c.answer;
+      EXPECT_EQ(editor->CodeAt(1, 1), LOCK) << c.answer;  // the changes are still there
+      EXPECT_TRUE(editor->HasUnsavedChanges());
+    }
+  }
+}
+
+TEST_F(EditorLeaving, ASaveThatFailsKeepsTheEditorOpen) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  TypeInto(editor->inStar2, "abc");
+  Escape();
+  ASSERT_TRUE(Asking());
+  Answer("SaveAndLeave");
+  EXPECT_FALSE(Asking());
+  EXPECT_EQ(Scene(), kEditorSceneName);
+  EXPECT_TRUE(h.ShowsText("Not saved: star score 2 must be a whole number, not \"abc\""));
+  EXPECT_TRUE(editor->HasUnsavedChanges());
+}
+
+// Escape takes one step back: out of an input first.
+TEST_F(EditorLeaving, EscapeInAnInputEndsTheEditOnly) {
+  SetLevel(1, LevelText(3, 3));
+  Open();
+  h.Click(editor->inQ->node());
+  h.KeyPress(Key::Backspace);
+  h.Frame();
+  h.Type("4");
+  h.Frame();
+  Escape();
+  EXPECT_FALSE(editor->inQ->focused);
+  EXPECT_EQ(editor->COL, 4);  // the edit ended as with Return
+  EXPECT_FALSE(Asking());
+  EXPECT_EQ(Scene(), kEditorSceneName);
+  Escape();
+  EXPECT_TRUE(Asking());
 }
 
 }  // namespace

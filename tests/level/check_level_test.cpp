@@ -3,6 +3,7 @@
 #include "app/check_level.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -48,12 +49,68 @@ TEST_F(CheckLevelTest, OneLinePerFileInOrder) {
   std::ostringstream out;
   int rc = RunCheckLevel({good, corrected, bad, missing, garbage, folder}, out);
   EXPECT_EQ(rc, 1);
-  EXPECT_EQ(out.str(), good + ": ok rows=3 cols=3 stars=100,200,400 random=2..6\n" + corrected +
-                           ": ok rows=2 cols=2 stars=5,6,7 random=2..8\n" + bad +
-                           ": Invalid level file!!!\n" + missing + ": missing\n" + garbage +
-                           ": Invalid level file!!!\n" + folder + ": missing\n");
+  EXPECT_EQ(out.str(),
+            good + ": ok rows=3 cols=3 stars=100,200,400 random=2..6\n" + corrected +
+                ": ok rows=2 cols=2 stars=5,6,7 random=2..8\n" + bad +
+                ": Invalid level file!!! line 4: 3 cell codes, a 5 by 5 grid takes 25\n" +
+                missing + ": missing\n" + garbage +
+                ": Invalid level file!!! line 4: the cell code \"x\" is not a whole number\n" +
+                folder + ": not a regular file\n");
   // The verdict is in the output line only.
   EXPECT_TRUE(log.entries.empty());
+}
+
+// A bad file's line names the line of the file (empty lines counted) and what is wrong there.
+TEST_F(CheckLevelTest, ABadFileGetsItsLineAndTheReason) {
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"",
+       "the file is empty"},
+      {"2 2\n1 2 3",
+       "the file has 2 lines with text; a level has 4"},
+      {"2 2\n\n\n1 2 3",
+       "the file has 2 lines with text; a level has 4"},
+      {"a b\n1 2 3\n2 8\n0",
+       "line 1: the size \"a\" is not a whole number"},
+      {"40 5\n1 2 3\n2 8\n0",
+       "line 1: 40 by 5 is over the 32 by 32 limit"},
+      {"-1 2\n1 2 3\n2 8\n0",
+       "line 1: -1 by 2 is a negative size"},
+      {"1 1\n1 2\n2 8\n0",
+       "line 2: three star scores are needed, not 2"},
+      {"1 1\n1 2 3 4\n2 8\n0",
+       "line 2: three star scores are needed, not 4"},
+      {"1 1\n1 two 3\n2 8\n0",
+       "line 2: the star score \"two\" is not a whole number"},
+      {"1 1\n1 2 3\n\nx 8\n0",
+       "line 4: the random range \"x\" is not a whole number"},
+      {"2 2\n1 2 3\n2 8\n0 0 0",
+       "line 4: 3 cell codes, a 2 by 2 grid takes 4"},
+      {"1 1\n1 2 3\n2 8\n0 0",
+       "line 4: 2 cell codes, a 1 by 1 grid takes 1"},
+      {"2 1\n1 2 3\n2 8\n0 9999999999",
+       "line 4: the cell code \"9999999999\" is not a whole"},
+      {"1 1\n1 2 3\n2 8\n\x01\x02xxxxxxxxxxxxxxxxxxxxxxxxxxx",
+       "line 4: the cell code \"??xxxxxxxxxx...\" is not a whole number"},
+  };
+  for (const auto& c : cases) {
+    std::string file = Write("level", c.text);
+    std::ostringstream out;
+    EXPECT_EQ(RunCheckLevel({file}, out), 1) << c.text;
+    EXPECT_EQ(out.str().rfind(file + ": Invalid level file!!! " + c.says, 0), 0u) << c.text << "\n"
+                                                                                  << out.str();
+  }
+}
+
+// A FIFO is refused without being opened for reading: the check does not wait for a writer.
+TEST_F(CheckLevelTest, AFifoIsNotALevelFile) {
+  fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ostringstream out;
+  EXPECT_EQ(RunCheckLevel({fifo.string()}, out), 1);
+  EXPECT_EQ(out.str(), fifo.string() + ": not a regular file\n");
 }
 
 TEST_F(CheckLevelTest, AllGoodFilesReturnZero) {

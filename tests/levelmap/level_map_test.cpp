@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +17,7 @@
 #include "content/content.h"
 #include "effects/audio_manager.h"
 #include "game/data_utils.h"
+#include "game/test_play.h"
 #include "game/texts.h"
 #include "levelmap/level_map_manager.h"
 #include "levelmap/map_levels_helper.h"
@@ -26,6 +34,17 @@
 #include "ui/loading_win.h"
 
 namespace {
+
+// A small board, all cells empty.
+constexpr const char* LevelMapTest_kText = "3 3\n100 200 300\n2 8\n0 0 0 0 0 0 0 0 0";
+
+// The warnings that start with `start`.
+int Warnings(const Headless& h, const std::string& start) {
+  int n = 0;
+  for (const auto& e : h.log.entries)
+    n += e.level == LogLevel::Warning && e.message.rfind(start, 0) == 0;
+  return n;
+}
 
 using Result = Zorvek::Ads::RewardAdsResult;
 using Network = Zorvek::Ads::RewardAdsType;
@@ -57,8 +76,9 @@ class LevelMapTest : public ::testing::Test {
     AddLevels(12);
   }
 
+  static constexpr const char* kLevelText = LevelMapTest_kText;
   void AddLevels(int n) {
-    for (int i = 1; i <= n; ++i) h.memoryResources().Set("Levels/" + std::to_string(i), "level");
+    for (int i = 1; i <= n; ++i) h.memoryResources().Set("Levels/" + std::to_string(i), kLevelText);
   }
   void SetStars(int level, int stars) { h.prefs().SetInt(LevelMap::StarsKey(level), stars); }
 
@@ -173,14 +193,186 @@ TEST_F(LevelMapTest, TheFrontierGlowAndTheCharacterBreatheInStepsAndNeverStop) {
   }
 }
 
-TEST(LevelMapCount, StopsAtTheFirstMissingLevelFile) {
+// The map reaches the highest numbered level file; a gap in the middle is on the map (as
+// missing) and each gap is logged once with its numbers.
+TEST(LevelMapCount, GoesOnPastAGapAndTellsOfEachGap) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // under Levels/
+    int count;
+    std::vector<int> missing;
+    std::vector<std::string> says;  // warnings, in order
+  };
+  const Case cases[] = {
+      {"none", {}, 0, {}, {}},
+      {"in a row", {"1", "2", "3"}, 3, {}, {}},
+      {"one gap", {"1", "2", "4"}, 4, {3},
+       {"Level 3 is missing (no file Levels/3): the map shows it as missing, and it can't be "
+        "played"}},
+      {"a run and a single gap", {"1", "5", "7"}, 7, {2, 3, 4, 6},
+       {"Levels 2 to 4 are missing (no files Levels/2 to Levels/4)", "Level 6 is missing"}},
+      {"no level 1", {"2"}, 2, {1}, {"Level 1 is missing"}},
+      {"other names are no levels", {"1", "2", "3.tmp", "04", "x", "-5", "0"}, 2, {}, {}},
+      {"numbers past the last map level", {"1", "100001", "99999999999999999999"}, 1, {},
+       {"Level files numbered above 100000 are not on the map"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Headless h;
+    for (const std::string& name : c.names) h.memoryResources().Set("Levels/" + name, "x");
+    h.memoryResources().Set("Other/9", "x");
+    h.memoryResources().Set("Levels/sub/9", "x");
+    LevelFiles files = FindLevelFiles();
+    EXPECT_EQ(files.count, c.count);
+    EXPECT_EQ(files.missing, c.missing);
+    EXPECT_EQ(CountLevelFiles(), c.count);
+    std::vector<std::string> warnings;
+    for (const auto& e : h.log.entries)
+      if (e.level == LogLevel::Warning) warnings.push_back(e.message);
+    // Each gap once (both calls above logged it).
+    ASSERT_EQ(warnings.size(), 2 * c.says.size());
+    for (size_t k = 0; k < c.says.size(); ++k)
+      EXPECT_EQ(warnings[k].rfind(c.says[k], 0), 0u) << warnings[k];
+  }
+  // No cap below the map's last level: a large folder is on the map to its last level.
   Headless h;
-  EXPECT_EQ(CountLevelFiles(), 0);
-  for (const char* name : {"Levels/1", "Levels/2", "Levels/4"}) h.memoryResources().Set(name, "x");
-  EXPECT_EQ(CountLevelFiles(), 2);
-  // No cap: a large folder is on the map to its last level.
-  for (int n = 3; n <= 600; ++n) h.memoryResources().Set("Levels/" + std::to_string(n), "x");
+  for (int n = 1; n <= 600; ++n) h.memoryResources().Set("Levels/" + std::to_string(n), "x");
   EXPECT_EQ(CountLevelFiles(), 600);
+}
+
+// A store that can't list a folder is read level by level up to the first one missing.
+TEST(LevelMapCount, AStoreThatCanNotListIsReadUpToItsFirstGap) {
+  class Unlisted : public ResourceStore {
+   public:
+    std::optional<std::string> LoadText(std::string_view name) override {
+      return texts.count(std::string(name)) ? std::optional<std::string>("x") : std::nullopt;
+    }
+    std::set<std::string> texts{"Levels/1", "Levels/2", "Levels/4"};
+  } store;
+  Headless h(1080, 1920, nullptr, &store);
+  EXPECT_EQ(CountLevelFiles(), 2);
+}
+
+// The same on a folder of files: only regular files count.
+TEST(LevelMapCount, AFolderIsListedByItsRegularFiles) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("hexfuse_map_count_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Levels" / "6");  // a folder named like a level
+  for (const char* name : {"1", "2", "4", "5.tmp"}) std::ofstream(dir / "Levels" / name) << "x";
+  FolderResources store(dir);
+  Headless h(1080, 1920, nullptr, &store);
+  LevelFiles files = FindLevelFiles();
+  EXPECT_EQ(files.count, 4);
+  EXPECT_EQ(files.missing, std::vector<int>{3});
+  fs::remove_all(dir);
+}
+
+// A level whose file is damaged, or missing in the middle of the map, shows so on its
+// button; a tap says why instead of opening a play that can't load; the lock rule stays.
+TEST_F(LevelMapTest, ADamagedOrMissingLevelShowsSoAndKeepsTheLockRule) {
+  h.memoryResources().Set("Levels/5", "5 5\nnot a level");
+  h.memoryResources().Set("Levels/14", kLevelText);  // level 13 has no file
+  for (int level = 1; level <= 4; ++level) SetStars(level, 2);
+  int picks = 0;
+  int token = LevelMap::SubscribeLevelSelected([&picks](int) { ++picks; });
+  ASSERT_NE(Load(), nullptr);
+  ASSERT_EQ(map->LevelCount(), 14);
+  EXPECT_EQ(Warnings(h, "Level 13 is missing (no file Levels/13)"), 1);
+  EXPECT_EQ(Warnings(h, "Level 5 is damaged (Levels/5: Invalid level file!!!)"), 1);
+
+  struct Look {
+    int level;
+    bool damaged, locked, frontier = false;
+  };
+  auto check = [this](const Look& l) {
+    SCOPED_TRACE("level " + std::to_string(l.level));
+    ASSERT_TRUE(map->Level(l.level)->dressed);
+    const LevelButtonParts& b = Parts(l.level);
+    EXPECT_EQ(b.damagedMark->ActiveSelf(), l.damaged);
+    EXPECT_EQ(b.lockMark->ActiveSelf(), l.locked && !l.damaged);
+    EXPECT_EQ(b.frontierMark->ActiveSelf(), l.frontier);
+    if (l.damaged) {
+      EXPECT_EQ(b.face->sprite, map->faceDamaged);
+    }
+  };
+  // Level 5 is where the player is (it is open), but it can't be played.
+  EXPECT_EQ(map->Frontier(), 5);
+  EXPECT_EQ(map->CharacterLevel(), 5);
+  check({5, true, false});
+  EXPECT_FALSE(Parts(5).starRow->ActiveSelf());
+  check({6, false, true});
+  Tap(5);
+  h.Frames(3);
+  EXPECT_NE(Parts(5).button->localPosition.x, 0);  // shaking
+  EXPECT_EQ(map->lockedHintText->text, "Level 5 is damaged");
+  EXPECT_TRUE(map->lockedHint->ActiveSelf());
+  h.RunSeconds(2);
+  Tap(6);
+  EXPECT_EQ(map->lockedHintText->text, "Finish level 5 first");
+  h.RunSeconds(2);
+  EXPECT_EQ(picks, 0);
+  EXPECT_FALSE(PreplayOpen());
+
+  // The missing level, far up the map, is found when it comes into view.
+  map->SetCameraY(map->LevelPosition(13).y);
+  h.Frame();
+  check({13, true, true});
+  Tap(13);
+  EXPECT_EQ(map->lockedHintText->text, "Level 13 is missing");
+  h.RunSeconds(2);
+
+  // Stars earned before the file was damaged still show and still open the next level.
+  SetStars(5, 3);
+  ASSERT_NE(Load(), nullptr);
+  check({5, true, false});
+  EXPECT_TRUE(Parts(5).starRow->ActiveSelf());
+  EXPECT_EQ(map->Frontier(), 6);
+  check({6, false, false, true});
+  Tap(6);
+  h.RunSeconds(2);
+  EXPECT_EQ(picks, 1);
+  EXPECT_TRUE(PreplayOpen());
+  LevelMap::UnsubscribeLevelSelected(token);
+}
+
+// Levels are read when their buttons are first dressed, not when the map starts: a map of
+// thousands of levels reads only the ones near the view.
+TEST(LevelMapChecks, LevelsAreReadWhenTheirButtonsAreDressed) {
+  class CountingStore : public MemoryResources {
+   public:
+    std::optional<std::string> LoadText(std::string_view name) override {
+      ++reads[std::string(name)];
+      return MemoryResources::LoadText(name);
+    }
+    std::map<std::string, int> reads;
+  } store;
+  Headless h(1080, 1920, nullptr, &store);
+  LoadContent();
+  RegisterLevelsScene();
+  for (int n = 1; n <= 3000; ++n) store.Set("Levels/" + std::to_string(n), LevelMapTest_kText);
+  store.Set("Levels/2500", "damaged");
+  h.engine().LoadSceneNow(kLevelsSceneName);
+  auto* map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(h.RunUntil([map] { return map->LaidOut(); }, 60 * 30));
+  h.Frames(2);
+  EXPECT_LT(store.reads.size(), 40u);
+  EXPECT_EQ(store.reads.count("Levels/2500"), 0u);
+  EXPECT_EQ(Warnings(h, "Level 2500 is damaged"), 0);
+  map->SetCameraY(map->LevelPosition(2500).y);
+  h.Frame();
+  EXPECT_EQ(store.reads["Levels/2500"], 1);
+  EXPECT_EQ(Warnings(h, "Level 2500 is damaged"), 1);
+  EXPECT_TRUE(map->Level(2500)->Damaged());
+  EXPECT_FALSE(map->Level(2499)->Damaged());
+  // Once a visit: scrolling away and back reads it no more.
+  map->SetCameraY(map->LevelPosition(1).y);
+  h.Frame();
+  map->SetCameraY(map->LevelPosition(2500).y);
+  h.Frame();
+  EXPECT_EQ(store.reads["Levels/2500"], 1);
+  EXPECT_EQ(Warnings(h, "Level 2500 is damaged"), 1);
 }
 
 TEST_F(LevelMapTest, TapOnAnOpenLevelOpensThePreplayPanelAndBlocksTheMap) {
@@ -250,6 +442,48 @@ TEST_F(LevelMapTest, EscapeGoesBackToTheMenu) {
   EXPECT_EQ(h.engine().ActiveScene(), kMenuSceneName);
 }
 
+// Leaving the map while it is still being built (the back key, or any other scene change)
+// must not leave the loading window over the next scene: nothing could be tapped there.
+TEST_F(LevelMapTest, LeavingDuringTheBuildHidesTheLoadingWindow) {
+  RegisterMenuScene();
+  AddLevels(300);  // a build of several dozen frames
+  struct Case {
+    const char* what;
+    int framesBefore;  // frames of the map scene run before the player leaves
+    bool escape;       // the back key; otherwise another scene is loaded
+  };
+  const Case cases[] = {
+      {"back at once", 0, true},
+      {"back while the pages are copied", 3, true},
+      {"back while the levels are placed", 12, true},
+      {"another scene while the levels are placed", 12, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.engine().LoadSceneNow(kLevelsSceneName);
+    h.Frames(c.framesBefore);
+    auto* builder = h.engine().Root()->GetComponentInChildren<MapPathManager>();
+    ASSERT_NE(builder, nullptr);
+    ASSERT_FALSE(LevelMap::Instance()->LaidOut());
+    LoadingWin* win = LoadingWin::Instance();
+    ASSERT_TRUE(win->node()->ActiveSelf());
+    if (c.escape)
+      h.KeyPress(Key::Escape);
+    else
+      SceneManager::LoadScene(kMenuSceneName);
+    h.Frames(2);
+    EXPECT_EQ(h.engine().ActiveScene(), kMenuSceneName);
+    EXPECT_TRUE(h.RunUntil([win] { return !win->node()->ActiveSelf(); }, 60 * 3));
+    // The menu takes taps: its play button leads to the map again.
+    GUIMain* gui = GUIMain::Instance();
+    ASSERT_NE(gui, nullptr);
+    h.RunSeconds(1);
+    h.Click(gui->mainPanel->btPlay->node());
+    EXPECT_TRUE(
+        h.RunUntil([this] { return h.engine().ActiveScene() == kLevelsSceneName; }, 60 * 5));
+  }
+}
+
 TEST_F(LevelMapTest, DragScrollsWithoutPickingALevel) {
   AddLevels(30);
   for (int level = 1; level <= 3; ++level) SetStars(level, 1);
@@ -299,6 +533,57 @@ TEST_F(LevelMapTest, DragScrollsWithoutPickingALevel) {
   LevelMap::UnsubscribeLevelSelected(token);
 }
 
+// An open panel holds the map still: the wheel scrolls nothing behind it, wherever the
+// pointer is, and scrolls the map again once the panel is closed.
+TEST_F(LevelMapTest, TheWheelLeavesTheMapAloneBehindAnOpenPanel) {
+  AddLevels(60);
+  for (int level = 1; level <= 20; ++level) SetStars(level, 1);
+  struct Case {
+    const char* panel;
+    Vec2 pointer;  // screen pixels
+  };
+  const Case cases[] = {
+      {"reward", {540, 960}},  {"reward", {60, 300}},  {"reward", {1020, 1700}},
+      {"preplay", {540, 960}}, {"preplay", {60, 300}}, {"preplay", {1020, 1700}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.panel) + " panel, pointer at " + std::to_string(c.pointer.x) +
+                 "," + std::to_string(c.pointer.y));
+    ASSERT_NE(Load(), nullptr);
+    GUIPanel* panel = nullptr;
+    if (std::string(c.panel) == "reward") {
+      h.Click(manager->btAddPassTurns->node());
+      panel = Reward();
+    } else {
+      Tap(map->Frontier());
+      panel = Preplay();
+    }
+    h.RunSeconds(2);
+    ASSERT_TRUE(panel->IsOpen());
+    h.Move(c.pointer);
+    h.Frame();
+    float before = map->CameraY();
+    for (float notch : {1.0f, -1.0f, -1.0f}) {
+      Input::Scroll(notch);
+      h.Frame();
+      EXPECT_EQ(map->CameraY(), before);
+    }
+    // Closed, the panel gives the wheel back.
+    if (panel == Reward())
+      h.Click(Reward()->btExit->node());
+    else
+      Preplay()->Exit();
+    h.RunSeconds(3);
+    ASSERT_FALSE(panel->IsOpen());
+    h.Move({540, 960});
+    h.Frame();
+    before = map->CameraY();
+    Input::Scroll(-1);
+    h.Frame();
+    EXPECT_NEAR(map->CameraY(), before - map->wheelStep, 1e-4f);
+  }
+}
+
 TEST_F(LevelMapTest, StartsScrolledToTheFrontier) {
   AddLevels(40);
   for (int level = 1; level <= 24; ++level) SetStars(level, 3);
@@ -311,6 +596,64 @@ TEST_F(LevelMapTest, StartsScrolledToTheFrontier) {
   EXPECT_FALSE(map->Level(1)->node()->ActiveSelf());  // far off screen: not drawn
   EXPECT_EQ(map->CharacterLevel(), 25);
   EXPECT_FALSE(map->Walking());
+}
+
+// A test play from the editor keeps no progress, so it leaves no walk either: the real map
+// does not walk its character onto a level that the player's own progress keeps locked.
+TEST_F(LevelMapTest, ATestPlayLeavesNoWalkForTheRealMap) {
+  for (int level = 1; level <= 3; ++level) SetStars(level, 2);
+  h.prefs().SetInt(DataUtils::TestLevel, 4);
+  TestPlay::Request();
+  Node* gameScene = Node::Create("TestPlayGame");
+  ASSERT_EQ(TestPlay::Begin(gameScene), 4);
+  LevelMap::CompleteLevel(4, 2);  // the test play's win, as the game scene reports it
+  Destroy(gameScene);
+  h.Frame();
+  ASSERT_FALSE(TestPlay::Active());
+  ASSERT_EQ(PrefStore::Current(), &h.prefs());
+
+  ASSERT_NE(Load(), nullptr);
+  EXPECT_TRUE(LevelMap::IsLocked(5));
+  EXPECT_FALSE(map->Walking());
+  EXPECT_EQ(map->CharacterLevel(), 4);
+  h.RunSeconds(3);
+  EXPECT_EQ(map->CharacterLevel(), 4);
+}
+
+// The walk kept with the progress is shown once, and only onto a level that is open.
+TEST_F(LevelMapTest, AStoredWalkIsShownOnceAndOnlyOntoAnOpenLevel) {
+  AddLevels(20);
+  struct Case {
+    const char* what;
+    int starred;   // levels 1..starred have stars
+    int walkFrom;  // the stored walk (0: none)
+    bool walks;
+    int standsAt;  // where the character ends
+  };
+  const Case cases[] = {
+      {"a first win of level 3", 3, 3, true, 4},
+      {"no walk stored", 3, 0, false, 4},
+      {"onto a level still locked", 3, 6, false, 4},
+      {"past the last level", 20, 20, false, 20},
+      {"not a level", 3, -2, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.prefs().DeleteAll();
+    for (int level = 1; level <= c.starred; ++level) SetStars(level, 1);
+    if (c.walkFrom != 0) h.prefs().SetInt(LevelMap::WalkKey, c.walkFrom);
+    ASSERT_NE(Load(), nullptr);
+    EXPECT_FALSE(h.prefs().HasKey(LevelMap::WalkKey));  // taken, whether shown or not
+    EXPECT_EQ(map->Walking(), c.walks);
+    h.RunSeconds(3);
+    EXPECT_EQ(map->CharacterLevel(), c.standsAt);
+    if (c.walks) {
+      // The walk ended where the win led; the next visit stands there without walking.
+      ASSERT_NE(Load(), nullptr);
+      EXPECT_FALSE(map->Walking());
+      EXPECT_EQ(map->CharacterLevel(), c.standsAt);
+    }
+  }
 }
 
 TEST_F(LevelMapTest, PassTurnCountAndSoundToggleComeFromTheStore) {

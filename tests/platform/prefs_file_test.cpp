@@ -1,7 +1,11 @@
 // The preference file under damage, old and new formats, a second instance and folders that
 // can't be written: progress is never silently reset, overwritten or lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <ctime>
@@ -128,21 +132,54 @@ TEST_F(PrefsFile, AsideFilesNeverReplaceEarlierOnes) {
   EXPECT_EQ(contents[1].rfind("earlier ", 0), 0u);
 }
 
-// A file that can't be read is not damaged: it stays, and nothing is written over it.
+// A file that can't be read is not damaged: it stays, and nothing is written over it. A FIFO
+// or a folder in its place is refused without waiting on it (a FIFO's open would wait for a
+// writer for good, before the game could even answer SIGTERM).
 TEST_F(PrefsFile, UnreadableFileIsLeftAloneAndNeverWritten) {
-  fs::create_directories(dir / "prefs.json");  // opens, but can't be read (root ignores modes)
-  MemoryLogSink log;
-  {
-    FilePrefs prefs(dir);
-    EXPECT_EQ(prefs.LoadStatus(), FilePrefs::Status::Unreadable);
-    EXPECT_FALSE(prefs.SavesProgress());
-    EXPECT_TRUE(ErrorMentions(log, "can't be read"));
-    prefs.SetInt("LEVEL", 4);
-    prefs.Tick(5);
-    prefs.Flush();
+  const struct {
+    const char* name;
+    bool (*make)(const fs::path&);
+    const char* says;
+  } cases[] = {
+      {"a folder", [](const fs::path& p) { return fs::create_directories(p); },
+       "it is not a regular file"},
+      {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path file = dir / "prefs.json";
+    ASSERT_TRUE(c.make(file));
+    MemoryLogSink log;
+    bool waited = false;
+    {
+      // Should the open wait on the FIFO after all, a writer comes along to end the wait.
+      std::atomic<bool> done{false};
+      std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !done; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done) return;
+        waited = true;
+        int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      });
+      FilePrefs prefs(dir);
+      done = true;
+      watchdog.join();
+      EXPECT_FALSE(waited);
+      EXPECT_EQ(prefs.LoadStatus(), FilePrefs::Status::Unreadable);
+      EXPECT_FALSE(prefs.SavesProgress());
+      EXPECT_TRUE(ErrorMentions(log, "can't be read (" + std::string(c.says) + ")"));
+      prefs.SetInt("LEVEL", 4);
+      prefs.Tick(5);
+      prefs.Flush();
+    }
+    EXPECT_FALSE(fs::is_regular_file(file));
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(Aside().empty());
   }
-  EXPECT_TRUE(fs::is_directory(dir / "prefs.json"));
-  EXPECT_TRUE(Aside().empty());
 }
 
 // A newer version's file is read but never rewritten by this one.

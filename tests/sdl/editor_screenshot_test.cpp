@@ -137,6 +137,49 @@ TEST_F(EditorShot, PaletteInUseAndTyping) {
   (void)lockAt;
 }
 
+// Escape with a cell painted and not saved: the card asks over the dimmed editor, at the
+// shapes of a phone.
+TEST_F(EditorShot, EscapeAsksBeforeLeavingUnsavedChanges) {
+  for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 2400}}) {
+    SdlConfig c = Config("editor_leave_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    c.width = w;
+    c.height = h;
+    c.frames = 14;
+    Vec2 cardEdge, dimmed;
+    int code = RunSdl(
+        c,
+        [] {
+          LoadContent();
+          RegisterAllScenes();
+          Engine::Get().LoadSceneNow(kEditorSceneName);
+        },
+        [&] {
+          uint64_t f = Engine::Get().frameCount;
+          LevelEditor* editor = LevelEditor::Instance();
+          if (!editor) return false;
+          if (f == 2) Input::PointerDown(Centre(Palette("Lock")));
+          if (f == 3) Input::PointerUp(Centre(Palette("Lock")));
+          if (f == 5) Input::PointerDown(CellOnScreen(2, 2));
+          if (f == 6) Input::PointerUp(CellOnScreen(2, 2));
+          if (f == 8) Input::KeyDown(Key::Escape);
+          if (f == 13 && editor->leaveCard) {
+            Rect r = UiScreenRect(editor->leaveCard->FindChild("Card"));
+            cardEdge = {r.cx - r.w * 0.45f, r.cy + r.h * 0.3f};
+            Rect palette = UiScreenRect(Palette("None")->Parent());
+            dimmed = {palette.cx, palette.cy - palette.h * 0.5f - 4};
+          }
+          return false;
+        });
+    ASSERT_EQ(code, 0);
+    std::string error;
+    ASSERT_TRUE(LoadImagePixels(c.screenshot, shot_, &error)) << error;
+    Rgb card = At(cardEdge.x, cardEdge.y);
+    EXPECT_GT(card.r + card.g + card.b, 600) << w << "x" << h;
+    Rgb dim = At(dimmed.x, dimmed.y);
+    EXPECT_LT(dim.r + dim.g + dim.b, 120) << w << "x" << h;
+  }
+}
+
 // The Measure button in the program as it runs: the level is played by a copy of the
 // program in the background, the frames go on, and the card shows the same numbers as a
 // measure of the level in this process.

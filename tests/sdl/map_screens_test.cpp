@@ -199,4 +199,37 @@ TEST_F(MapScreens, CharacterWalksToTheLevelJustOpened) {
   EXPECT_GT(w.g, 140);
 }
 
+// A damaged level in the middle: a grey button with a red badge, and a tap on it says so.
+TEST_F(MapScreens, ADamagedLevelShowsItsBadgeAndATapSaysSo) {
+  fs::path assets = dir_ / "assets";
+  fs::create_directories(assets / "Levels");
+  for (int n = 1; n <= 12; ++n)
+    fs::copy_file(fs::path(HEXFUSE_SOURCE_ASSETS) / "Levels" / std::to_string(n),
+                  assets / "Levels" / std::to_string(n));
+  std::ofstream(assets / "Levels" / "5", std::ios::trunc) << "5 5\nnot a level\n";
+  int step = 0;
+  double tappedAt = 0;
+  Vec2 five, badge;
+  std::string hint;
+  ASSERT_TRUE(Shot(
+      "damaged", kLevelsSceneName, [] { Stars(4); },
+      [&] {
+        if (!MapReady(1.5)) return false;
+        MapLevelsHelper* map = Map();
+        five = ScreenOf(map->LevelPosition(5));
+        badge = ScreenOf(map->Level(5)->parts.damagedMark->WorldPosition());
+        if (step == 0) Input::PointerDown(five);
+        if (step == 1) Input::PointerUp(five);
+        if (step == 1) tappedAt = Engine::Get().time;
+        ++step;
+        hint = map->lockedHint->ActiveSelf() ? map->lockedHintText->text : "";
+        return step > 2 && Engine::Get().time - tappedAt >= 0.4;
+      },
+      assets.string()));
+  EXPECT_EQ(hint, "Level 5 is damaged");
+  Rgb face = At(five + Vec2{-14, -12}), red = At(badge + Vec2{-7, -7});
+  EXPECT_LT(std::abs(face.r - face.b), 40);  // grey
+  EXPECT_GT(red.r, red.g + 80);              // the red badge
+}
+
 }  // namespace

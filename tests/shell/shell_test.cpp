@@ -92,6 +92,39 @@ TEST_F(ShellTest, StoreLinksOpenTheirAddresses) {
   EXPECT_TRUE(h.log.Contains("More Games"));
 }
 
+// The addresses the store links may open: http and https with a host, the scheme in any case
+// (as RFC 3986 reads it), nothing a browser could take for a command line or a local file.
+TEST(WebAddress, OnlyHttpAndHttpsWithAHost) {
+  const struct {
+    const char* url;
+    bool ok;
+  } cases[] = {
+      {"http://a", true},
+      {"https://a", true},
+      {"HTTP://EXAMPLE.COM", true},
+      {"Https://play.google.com/store/apps/details?id=x", true},
+      {"https://example.com/a?b=c#d", true},
+      {"http://", false},
+      {"https://", false},
+      {"http:///etc/passwd", false},
+      {"https://?q", false},
+      {"https://#x", false},
+      {"", false},
+      {"file:///etc/passwd", false},
+      {"ftp://example.com", false},
+      {"javascript:alert(1)", false},
+      {"http:/a", false},
+      {"httpx://a", false},
+      {"https://example.com/a b", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SystemServices::IsWebAddress(c.url), c.ok) << c.url;
+  // Control characters anywhere are refused.
+  for (std::string bad : {std::string("https://example.com/\n"), std::string("https://a\x7f"),
+                          std::string("https://a\tb"), std::string("https://a\0b", 11)})
+    EXPECT_FALSE(SystemServices::IsWebAddress(bad)) << bad;
+}
+
 TEST_F(ShellTest, OneHelperLivesAndEveryCopySetsTheFrameRate) {
   ZorvikHelper* first = BuildStoreLinks()->GetComponent<ZorvikHelper>();
   h.engine().targetFrameRate = 30;
