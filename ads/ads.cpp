@@ -350,6 +350,9 @@ void Ads::_ShowAdmobRewardedAds() {
   Log::Info("Show Admob Reward Ads");
   if (PolicyHasAdmob() && AdmobVideoLoaded()) {
     if (limitRewardAds >= 1 && rewardAdsCounter >= 1) {
+      // A new video pays its reward and closes once. Reset here, on our show: the networks
+      // do not all raise an opening event.
+      admobRewardPaid_ = admobClosed_ = false;
       admobRewardAds->Show();
       SaveRewardAdsInfo();
     }
@@ -425,9 +428,6 @@ void Ads::RequestAdmobRewardedAds() {
   if (!rewardHandlersAttached_) {
     rewardHandlersAttached_ = true;
     Handle<Ads> self(this);
-    admobRewardAds->OnAdOpening.Add([self] {
-      if (Ads* ads = self.get()) ads->admobRewardPaid_ = ads->admobClosed_ = false;
-    });
     admobRewardAds->OnAdRewarded.Add([self](const std::string&, double) {
       Ads* ads = self.get();
       if (!ads) return;

@@ -145,7 +145,7 @@ class Ads : public Component, public SingleInstance<Ads> {
   AdmobRewardedVideo* admobRewardAds = nullptr;
   bool rewardHandlersAttached_ = false;
   // One shown AdMob video pays at most one reward and closes once, whatever the network
-  // reports; both reset when the next video opens.
+  // reports; both reset when the facade shows the next video.
   bool admobRewardPaid_ = false;
   bool admobClosed_ = false;
   std::shared_ptr<AdmobBannerView> bannerView;

@@ -223,15 +223,30 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
     bool closable = Closable(*full);
     Rect button = CloseRect();
     Vec2 p = Input::PointerPosition();
-    bool close = false;
+    bool tapped = false, backKey = false;
     if (Input::GetPointerDown()) full->pressInside = button.Contains(p);
     if (Input::GetPointerUp()) {
-      if (full->pressInside && button.Contains(p) && closable) close = true;
+      if (full->pressInside && button.Contains(p) && closable) tapped = true;
       full->pressInside = false;
     }
-    if (closable && Input::GetKeyDown(Key::Escape)) close = true;
-    if (settings.autoClose && full->endReached && closable) close = true;
-    if (close) Close();
+    if (closable && Input::GetKeyDown(Key::Escape)) backKey = true;
+    bool autoClosed = settings.autoClose && full->endReached && closable;
+    if (!tapped && !backKey && !autoClosed) return;
+    Close();
+    if (tapped || backKey) TakeClosingInput(tapped, backKey);
+  }
+
+  // The tap or the back key that closed an ad was the ad's: the game, which runs again from
+  // this frame on, never sees it (a back key would otherwise pause the game, or close the
+  // panel that was open when the ad came).
+  static void TakeClosingInput(bool tap, bool backKey) {
+    InputState in = Input::Save();
+    if (tap) in.down = in.up = false;
+    if (backKey) {
+      std::erase(in.keys, Key::Escape);
+      std::erase(in.controlKeys, Key::Escape);
+    }
+    Input::Restore(in);
   }
 
   bool Modal() const override { return full.has_value(); }
@@ -343,7 +358,8 @@ class SandboxBanner : public AdmobBannerView, public std::enable_shared_from_thi
   std::string unitId_;
   AdPosition position_;
   uint64_t gen_ = 0;
-  bool loaded_ = false, visible_ = false, destroyed_ = false;
+  // As the network's own banner view: a new one shows as soon as it has an ad, unless hidden.
+  bool loaded_ = false, visible_ = true, destroyed_ = false;
   Creative creative_;
 };
 
@@ -736,7 +752,11 @@ int SandboxAdNetworks::BannersShown() const {
   return n;
 }
 Rect SandboxAdNetworks::BannerRect() const {
-  if (auto b = core_->lastShownBanner.lock()) return core_->BannerStrip(b->position());
+  auto b = core_->lastShownBanner.lock();
+  if (!b || !b->OnScreen())  // a new banner shows without a Show
+    for (auto& weak : core_->banners)
+      if (auto other = weak.lock(); other && other->OnScreen()) b = other;
+  if (b && b->OnScreen()) return core_->BannerStrip(b->position());
   return {};
 }
 const std::string& SandboxAdNetworks::ShownUnitId() const {

@@ -4,6 +4,7 @@
 // drawn by us in front of the game from procedural creatives, each marked "Test Ad" with
 // the unit it was loaded for:
 //   - a banner: a strip at the top or bottom of the canvas (kBannerHeight canvas units),
+//     on screen as soon as it has an ad unless it was hidden, as the network's banner is,
 //   - an interstitial: a full-screen card whose close button appears after a few seconds,
 //   - a rewarded video: a full-screen card with a countdown and a close button at once;
 //     closing before the end is a skip.
@@ -62,7 +63,9 @@ class SandboxAdNetworks {
   float SecondsLeft() const;     // of the video or of the wait for the close button
   Rect CloseButtonRect() const;  // screen pixels
   int BannersShown() const;
-  Rect BannerRect() const;  // the strip of the banner shown last, screen pixels
+  // The strip of the banner on screen (the one shown last, if several), screen pixels; empty
+  // when no banner is on screen.
+  Rect BannerRect() const;
   const std::string& ShownUnitId() const;
 
   struct Core;

@@ -241,13 +241,17 @@ void GameManager::TouchMove() {
 
 void GameManager::TouchUp() {
   HexBlock* block = DraggedBlock();
-  if (!block || !Input::GetPointerUp()) return;
+  if (!block) return;
+  bool released = Input::GetPointerUp();
+  // A finger lifted while the game was held (behind a full-screen ad, or paused) was never
+  // seen here: the block it left goes back to wait, it does not land where it hung.
+  if (!released && Input::GetPointer()) return;
   // A quick release ends the lift at once: its completion must not hand input back.
   pickMove.Cancel();
   Vec3 p = block->node()->WorldPosition();
   Hex* hex = boardManager->GetHexAt(p.x, p.y);
   boardManager->UnHighlightAt(hex);
-  if (hex && boardManager->CanPlaceBlockAt(hex->q, hex->r)) {
+  if (released && hex && boardManager->CanPlaceBlockAt(hex->q, hex->r)) {
     MoveToHex(hex, block, StepOf(Step::Landed, hex));
   } else {
     MoveBackToStart(block);

@@ -200,6 +200,7 @@ void WalkUi(Node* n, const UiFrame& f, float alpha, float shade, std::vector<Dra
         d.dst = f.rect;
         d.fontPx = t->fontSize * f.scale.y;
         d.fit = t->bestFit;
+        d.wrap = t->wrap;
         d.align = t->align;
         d.color = {t->color.r * shade, t->color.g * shade, t->color.b * shade, t->color.a * alpha};
         out->push_back(d);
@@ -312,7 +313,7 @@ const std::vector<DrawCmd>& Engine::BuildDrawList() {
   HashFloat(h, camera.pixelHeight);
   for (auto& d : draw_) {
     HashWord(h, static_cast<uint32_t>(d.kind) | (static_cast<uint32_t>(d.align) << 8) |
-                    (d.fit ? 1u << 16 : 0u) | (d.ui ? 1u << 17 : 0u));
+                    (d.fit ? 1u << 16 : 0u) | (d.ui ? 1u << 17 : 0u) | (d.wrap ? 1u << 18 : 0u));
     HashWord(h, static_cast<uint32_t>(d.sprite));
     HashFloat(h, d.dst.cx);
     HashFloat(h, d.dst.cy);

@@ -31,6 +31,7 @@ struct DrawCmd {
   float x2 = 0, y2 = 0;               // line end (start is dst.cx, dst.cy)
   const std::string* text = nullptr;  // valid until the next Step
   bool fit = false;                   // shrink text to dst.w
+  bool wrap = false;                  // break text's lines at spaces to fit dst.w
   bool fixedSprite = false;           // never stands in for another of its sprite's family
   const std::vector<Vec2>* loopSizes = nullptr;  // the sizes it steps through (SpriteRenderer)
 };

@@ -45,6 +45,9 @@ class Text : public Graphic {
   float fontSize = 48;  // canvas units
   TextAlign align = TextAlign::Center;
   bool bestFit = true;  // shrink to fit the node's box
+  // Break a line too wide for the box at its spaces (before any shrinking), so that a long
+  // message keeps the size of the short ones.
+  bool wrap = false;
   bool raycastTarget = false;
 };
 

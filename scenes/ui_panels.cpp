@@ -142,7 +142,9 @@ PanelReward* BuildRewardPanel(Node* parent) {
   Node* glow =
       MakeImage("Highlight", f.card, "bar_fill", {0, -10}, {720, 230}, Color(1, 1, 1, 0.45f))
           ->node();
-  Text* info = MakeText("Info", f.root, "", 60, {0, -10}, {700, 200});
+  // Every message at one size: a line too long for the box wraps instead of shrinking.
+  Text* info = MakeText("Info", f.root, "", 60, {0, -10}, {760, 230});
+  info->wrap = true;
   ButtonX* watch =
       MakeButton("Watch", f.root, Pill("green", "icon_video", "WATCH"), {0, -250}, {520, 160});
   ButtonX* close = MakeButton("Close", f.root, Round("red", "icon_close"), {370, 400}, {130, 130});

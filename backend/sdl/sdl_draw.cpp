@@ -38,7 +38,7 @@ constexpr size_t kLooseTexts = 48;
 constexpr size_t kSpareTexts = 32;
 constexpr size_t kSpareTextures = 48;
 constexpr size_t kSpareTextBytes = 256 * 1024;
-constexpr size_t kFitSlots = 1024, kFitTextSlots = 512;
+constexpr size_t kFitSlots = 1024, kFitTextSlots = 512, kWrapSlots = 64;
 constexpr int kBandRows = 24;              // rows of a sprite rasterised in one step
 constexpr double kBandSlack = 0.001;       // how far past its deadline a band may be let end
 constexpr double kFinishSecondsPerPixel = 5e-9;  // a finished sprite's edges and texture
@@ -192,52 +192,64 @@ void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
   const float xlo = std::min({x0, x1, x2}), xhi = std::max({x0, x1, x2});
   for (int y = ymin; y <= ymax; ++y) {
     const float py = static_cast<float>(y) + 0.5f;
-    // The span the three half-planes leave on this row, a pixel wider for the exact test.
+    // The span the three half-planes leave on this row, a pixel wider for the exact ends.
     float xl = xlo, xr = xhi;
     bool empty = false;
-    for (const Edge& ed : e) {
-      float k = ed.b * py + ed.c;
+    float rowTerm[3];  // each edge's function on this row is a * (x + 0.5) + rowTerm
+    for (int i = 0; i < 3; ++i) {
+      const Edge& ed = e[i];
+      float k = rowTerm[i] = ed.b * py + ed.c;
       if (ed.a > 0)
         xl = std::max(xl, -k / ed.a);
       else if (ed.a < 0)
         xr = std::min(xr, -k / ed.a);
-      else if (k < 0)
+      else if (k < 0 || (k == 0 && !ed.topLeft))
         empty = true;
     }
     if (empty || xr < xl) continue;
     int xs = std::max(0, static_cast<int>(std::floor(xl - 0.5f)) - 1);
     int xe = std::min(w - 1, static_cast<int>(std::ceil(xr - 0.5f)) + 1);
+    // The span's ends, pixel by pixel from the estimate, by the edge functions worked out
+    // afresh in the same order for every triangle: on an edge two triangles share, one's value
+    // is then exactly the other's negated, so each pixel there belongs to exactly one of them.
+    // (Values stepped along each triangle's own span drift apart and leave pixels to neither: a
+    // dotted line along the join, which a stretched middle blows up into blocks.)
+    auto inside = [&](int i, int x) {
+      float v = e[i].a * (static_cast<float>(x) + 0.5f) + rowTerm[i];
+      return v > 0 || (v == 0 && e[i].topLeft);
+    };
+    for (int i = 0; i < 3; ++i) {
+      if (e[i].a > 0)
+        while (xs <= xe && !inside(i, xs)) ++xs;
+      else if (e[i].a < 0)
+        while (xe >= xs && !inside(i, xe)) --xe;
+    }
+    if (xe < xs) continue;
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) +
                                             static_cast<size_t>(y) * dst->pitch);
-    // The edge functions and the colour at the span's first pixel, then a step per pixel.
+    // The colour at the span's first pixel, then a step per pixel.
     const float px0 = static_cast<float>(xs) + 0.5f;
     float ev[3];
-    for (int i = 0; i < 3; ++i) ev[i] = e[i].a * px0 + e[i].b * py + e[i].c;
+    for (int i = 0; i < 3; ++i) ev[i] = e[i].a * px0 + rowTerm[i];
     float ch[4], dch[4];
     for (int k = 0; k < 4; ++k) {
       ch[k] = (ev[0] * cf[0][k] + ev[1] * cf[1][k] + ev[2] * cf[2][k]) * inv + 0.5f;
       dch[k] = (e[0].a * cf[0][k] + e[1].a * cf[1][k] + e[2].a * cf[2][k]) * inv;
     }
     for (int x = xs; x <= xe; ++x) {
-      bool inside = (ev[0] > 0 || (ev[0] == 0 && e[0].topLeft)) &&
-                    (ev[1] > 0 || (ev[1] == 0 && e[1].topLeft)) &&
-                    (ev[2] > 0 || (ev[2] == 0 && e[2].topLeft));
-      if (inside) {
-        unsigned sa = static_cast<unsigned>(std::clamp(ch[3], 0.f, 255.f));
-        if (sa) {
-          unsigned sr = static_cast<unsigned>(std::clamp(ch[0], 0.f, 255.f));
-          unsigned sg = static_cast<unsigned>(std::clamp(ch[1], 0.f, 255.f));
-          unsigned sb = static_cast<unsigned>(std::clamp(ch[2], 0.f, 255.f));
-          uint32_t d = row[x];
-          unsigned na = 255 - sa;
-          unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
-          unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
-          unsigned db = Div255(sb * sa + (d & 255) * na);
-          unsigned da = sa + Div255((d >> 24) * na);
-          row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
-        }
+      unsigned sa = static_cast<unsigned>(std::clamp(ch[3], 0.f, 255.f));
+      if (sa) {
+        unsigned sr = static_cast<unsigned>(std::clamp(ch[0], 0.f, 255.f));
+        unsigned sg = static_cast<unsigned>(std::clamp(ch[1], 0.f, 255.f));
+        unsigned sb = static_cast<unsigned>(std::clamp(ch[2], 0.f, 255.f));
+        uint32_t d = row[x];
+        unsigned na = 255 - sa;
+        unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
+        unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
+        unsigned db = Div255(sb * sa + (d & 255) * na);
+        unsigned da = sa + Div255((d >> 24) * na);
+        row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
       }
-      for (int i = 0; i < 3; ++i) ev[i] += e[i].a;
       for (int k = 0; k < 4; ++k) ch[k] += dch[k];
     }
   }
@@ -288,6 +300,7 @@ SdlDraw::SdlDraw(SDL_Renderer* renderer) : renderer_(renderer) {
   texts_.reserve(512);
   fitted_.assign(kFitSlots, {});
   fitLast_.assign(kFitTextSlots, {});
+  wrapped_.resize(kWrapSlots);
   spareTexts_.reserve(kSpareTexts);
   spareTextures_.reserve(kSpareTextures);
 }
@@ -301,6 +314,7 @@ bool SdlDraw::SetFont(const std::string& path, std::string* error) {
   DropSpareTexts();
   std::fill(fitted_.begin(), fitted_.end(), FitSlot{});
   std::fill(fitLast_.begin(), fitLast_.end(), FitMemo{});
+  for (WrapSlot& w : wrapped_) w.used = false;
   fontPath_.clear();
   haveLast_ = false;
   if (path.empty()) {
@@ -797,6 +811,68 @@ int SdlDraw::FitPixelSize(const std::string& text, uint64_t textHash, int px, fl
   return size;
 }
 
+const std::string& SdlDraw::Wrapped(const std::string& text, uint64_t& hash, int px, float maxW) {
+  // The breaks are worked out at one size for every size whose box holds as many ems.
+  constexpr int kWrapPx = 64;
+  const float ems = maxW / static_cast<float>(std::max(px, 1));
+  uint64_t key = Mix(hash, static_cast<uint64_t>(std::lround(ems * 64)));
+  WrapSlot& slot = wrapped_[key % wrapped_.size()];
+  if (slot.used && slot.key == key) {
+    hash = slot.hash;
+    return slot.text;
+  }
+  slot.used = true;
+  slot.key = key;
+  slot.text.clear();
+  SdlFont* f = Font(kWrapPx);
+  const float limit = ems * kWrapPx;
+  auto width = [f](std::string_view s) { return f ? static_cast<float>(f->Width(s)) : 0.f; };
+  bool firstLine = true;
+  ForEachLine(text, [&](std::string_view line) {
+    if (!firstLine) slot.text += '\n';
+    firstLine = false;
+    // Greedy: each word on the line so far while the line fits; a word wider than the box
+    // has a line of its own.
+    const size_t start = slot.text.size();
+    size_t lineStart = start;
+    int breaks = 0;
+    for (size_t pos = 0;;) {
+      size_t space = line.find(' ', pos);
+      std::string_view word =
+          line.substr(pos, space == std::string_view::npos ? space : space - pos);
+      size_t before = slot.text.size();
+      if (before > lineStart) slot.text += ' ';
+      slot.text += word;
+      if (before > lineStart && width(std::string_view(slot.text).substr(lineStart)) > limit) {
+        slot.text[before] = '\n';
+        lineStart = before + 1;
+        ++breaks;
+      }
+      if (space == std::string_view::npos) break;
+      pos = space + 1;
+    }
+    if (breaks != 1) return;
+    // Two lines: the break that leaves the longer of them shortest ("Failed to show / reward
+    // video", not "Failed to show reward / video").
+    std::string_view all = std::string_view(slot.text).substr(start);
+    size_t best = all.find('\n');
+    float bestWidth = std::max(width(all.substr(0, best)), width(all.substr(best + 1)));
+    for (size_t at = 0; (at = all.find_first_of(" \n", at)) != std::string_view::npos; ++at) {
+      float w = std::max(width(all.substr(0, at)), width(all.substr(at + 1)));
+      if (w < bestWidth) {
+        best = at;
+        bestWidth = w;
+      }
+    }
+    for (size_t k = start; k < slot.text.size(); ++k)
+      if (slot.text[k] == '\n') slot.text[k] = ' ';
+    slot.text[start + best] = '\n';
+  });
+  slot.hash = HashBytes(slot.text.data(), slot.text.size());
+  hash = slot.hash;
+  return slot.text;
+}
+
 SdlDraw::SpareTexture SdlDraw::TextTexture(int w, int h) {
   size_t best = spareTextures_.size();
   for (size_t i = 0; i < spareTextures_.size(); ++i) {
@@ -1187,9 +1263,10 @@ void SdlDraw::ResolveText(const DrawCmd& d) {
   int px = std::clamp(static_cast<int>(std::lround(d.fontPx)), 1, 1024);
   if (px < 4) return;
   uint64_t hash = HashBytes(d.text->data(), d.text->size());
-  if (d.fit) px = FitPixelSize(*d.text, hash, px, d.dst.w, d.dst.h);
+  const std::string& text = d.wrap ? Wrapped(*d.text, hash, px, d.dst.w) : *d.text;
+  if (d.fit) px = FitPixelSize(text, hash, px, d.dst.w, d.dst.h);
   TextEntry* fb = nullptr;
-  TextEntry* e = TextFor(*d.text, hash, px, false, &fb);
+  TextEntry* e = TextFor(text, hash, px, false, &fb);
   float scale = 1;
   if (!e && fb) {
     e = fb;
@@ -1587,6 +1664,7 @@ bool SdlDraw::PrepItemFor(const DrawCmd& d, PrepItem& p, uint64_t& key) const {
     p.px = std::clamp(static_cast<int>(std::lround(d.fontPx)), 1, 1024);
     if (p.px < 4) return false;
     p.fit = d.fit;
+    p.wrap = d.wrap;
     p.maxW = d.dst.w;
     p.maxH = d.dst.h;
     key = PrepKey(p);
@@ -1599,7 +1677,7 @@ uint64_t SdlDraw::PrepKey(const PrepItem& p) {
   if (!p.text) return RasterKey(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
   return Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
                  static_cast<uint64_t>(std::lround(p.maxW))),
-             static_cast<uint64_t>(std::lround(p.maxH)));
+             static_cast<uint64_t>(std::lround(p.maxH)) * 2 + (p.wrap ? 1 : 0));
 }
 
 void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
@@ -1733,9 +1811,10 @@ void SdlDraw::RunPrepare(Uint64 deadline) {
     PrepItem& p = prep_[prepNext_];
     if (p.text) {
       uint64_t hash = HashBytes(p.str.data(), p.str.size());
-      int px = p.fit ? FitPixelSize(p.str, hash, p.px, p.maxW, p.maxH) : p.px;
+      const std::string& text = p.wrap ? Wrapped(p.str, hash, p.px, p.maxW) : p.str;
+      int px = p.fit ? FitPixelSize(text, hash, p.px, p.maxW, p.maxH) : p.px;
       TextEntry* fb = nullptr;
-      TextFor(p.str, hash, px, true, &fb);
+      TextFor(text, hash, px, true, &fb);
       ++prepNext_;
       continue;
     }

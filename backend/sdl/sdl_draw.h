@@ -220,7 +220,7 @@ class SdlDraw {
     bool text = false;
     SpriteId id = kNoSprite;
     int w = 0, h = 0;
-    bool flipX = false, flipY = false, ui = false, fit = false;
+    bool flipX = false, flipY = false, ui = false, fit = false, wrap = false;
     std::string str;
     int px = 0;
     float maxW = 0, maxH = 0;
@@ -313,6 +313,18 @@ class SdlDraw {
     int px = 0, size = 0;
   };
   std::vector<FitMemo> fitLast_;
+  // Texts broken into lines that fit a box (DrawCmd::wrap), by text and by the box's width in
+  // ems, so that a box scaling with its text keeps its lines: a memo as fitted_ is.
+  struct WrapSlot {
+    uint64_t key = 0;
+    bool used = false;
+    std::string text;
+    uint64_t hash = 0;
+  };
+  std::vector<WrapSlot> wrapped_;
+  // `text` (of hash `hash`) with each line broken at spaces to fit `maxW` at `px`; `hash`
+  // becomes the result's.
+  const std::string& Wrapped(const std::string& text, uint64_t& hash, int px, float maxW);
   Pending pending_[64];
   struct Churn {
     uint64_t lastFrame = 0;

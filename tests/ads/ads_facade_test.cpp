@@ -396,6 +396,42 @@ TEST_F(AdsFacade, AdmobVideoWatchedToTheRewardReportsRewardedThenSkipped) {
   EXPECT_EQ(reported, (std::vector<Reported>{{Result::Skipped, Network::Admob}}));
 }
 
+// Only the reward, the close and a failed load are raised by every network's rewarded video;
+// the opening and the start are not. Each video shown pays its own reward, once.
+TEST_F(AdsFacade, EveryAdmobVideoPaysItsRewardWhicheverEventsItsNetworkRaises) {
+  struct Events {
+    const char* name;
+    bool opening, started;
+  };
+  for (Events e : {Events{"opening and start", true, true}, Events{"start only", false, true},
+                   Events{"reward, close and failed load only", false, false}}) {
+    SCOPED_TRACE(e.name);
+    Fresh();
+    Ads* ads = Make([](Ads& a) {
+      a.rewardAdsType = Network::Admob;
+      a.limitRewardAds = 5;
+    });
+    Listen(ads);
+    net->admob.video.raisesOpening = e.opening;
+    net->admob.video.raisesStarted = e.started;
+    for (int video = 1; video <= 3; ++video) {
+      reported.clear();
+      net->admob.video.Answer(true);
+      ads->ShowRewardedAds();
+      net->admob.video.Watch(true);
+      EXPECT_EQ(reported, (std::vector<Reported>{{Result::Rewarded, Network::Admob},
+                                                 {Result::Skipped, Network::Admob}}))
+          << "video " << video;
+    }
+    reported.clear();
+    net->admob.video.Answer(true);
+    ads->ShowRewardedAds();
+    net->admob.video.Watch(false);  // closed before its reward
+    EXPECT_EQ(reported, (std::vector<Reported>{{Result::Skipped, Network::Admob}}));
+    EXPECT_EQ(ads->RewardAdsCounter(), 1);
+  }
+}
+
 TEST_F(AdsFacade, ANetworkThatReportsTwiceStillPaysOneReward) {
   Ads* ads = Make([](Ads& a) {
     a.rewardAdsType = Network::AdmobAndUnity;

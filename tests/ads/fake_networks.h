@@ -24,17 +24,20 @@ class FakeBanner : public AdmobBannerView {
   void Hide() override { visible = false; }
   void Destroy() override { destroyed = true; }
   void Answer(bool filled) {
+    loaded = filled;
     if (filled)
       OnAdLoaded.Raise();
     else
       OnAdFailedToLoad.Raise("No fill");
   }
+  // What a player sees: a banner that has an ad and has not been hidden.
+  bool OnScreen() const { return visible && loaded && !destroyed; }
   std::string unitId;
   AdPosition position;
   AdRequest lastRequest;
   int loads = 0;
-  bool visible = true;  // a new banner view shows until hidden
-  bool destroyed = false;
+  bool visible = true;  // a new banner view shows until hidden, as the network's does
+  bool loaded = false, destroyed = false;
 };
 
 class FakeInterstitial : public AdmobInterstitial {
@@ -76,8 +79,8 @@ class FakeRewardedVideo : public AdmobRewardedVideo {
   void Show() override {
     ++shows;
     loaded = false;
-    OnAdOpening.Raise();
-    OnAdStarted.Raise();
+    if (raisesOpening) OnAdOpening.Raise();
+    if (raisesStarted) OnAdStarted.Raise();
   }
   void Answer(bool filled) {
     loaded = filled;
@@ -95,6 +98,8 @@ class FakeRewardedVideo : public AdmobRewardedVideo {
   std::string lastUnitId;
   int loads = 0, shows = 0;
   bool loaded = false;
+  // Not every network raises these; the reward, the close and a failed load always come.
+  bool raisesOpening = true, raisesStarted = true;
 };
 
 class FakeAdmob : public AdmobService {

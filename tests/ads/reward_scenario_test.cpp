@@ -76,6 +76,21 @@ TEST_P(RewardVideoScenario, AVideoClosedEarlyGivesTheSkipTextAndNothing) {
   EXPECT_EQ(Panels()->rewardPanel->txtInfo->text, Texts::RewardAdsSkipped);
 }
 
+// The back key that closes the video is the video's: the reward panel stays open with its
+// message instead of closing under the same key.
+TEST_P(RewardVideoScenario, TheBackKeyThatClosesTheVideoLeavesThePanelOpen) {
+  WatchFromPassButton();
+  h.Frames(5 * 60 + 10);
+  h.KeyPress(Key::Escape);
+  h.Frame();
+  EXPECT_EQ(ads->FullScreen(), SandboxAdNetworks::Screen::None);
+  h.RunSeconds(1);
+  EXPECT_TRUE(Shown(Panels()->rewardPanel));
+  EXPECT_EQ(Panels()->rewardPanel->txtInfo->text, Texts::RewardAdsCongrats);
+  EXPECT_EQ(game->GameState(), GameManager::State::Pause);
+  EXPECT_EQ(PassTurns(), 3);
+}
+
 // The same video from the level map's add button.
 TEST(RewardVideoFromTheMap, AVideoWatchedToTheEndAddsThreePassTurns) {
   Headless h;

@@ -53,7 +53,11 @@ void ZKAdmobBanner::Initialize() {
   if (bannerView) bannerView->Destroy();
   bannerView = Admob().CreateBanner(id, AdSize::SmartBanner,
                                     Position == 0 ? AdPosition::Top : AdPosition::Bottom);
-  if (!show) bannerView->Hide();
+  // The unit's wish, whatever a new view of the network starts as.
+  if (show)
+    bannerView->Show();
+  else
+    bannerView->Hide();
   Handle<ZKAdmobBanner> self(this);
   bannerView->OnAdLoaded.Add([self] {
     if (auto* unit = self.get()) unit->Append(": OnAdLoaded");
