@@ -174,6 +174,7 @@ AudioManager* BuildAudioManager() {
   audio->clipBlockBlop = Clips::Find("pop");
   audio->clipBlockReachMaxPower = Clips::Find("top");
   audio->clipControlShow = Clips::Find("control_show");
+  audio->clipStarEarned = Clips::Find("star");
   for (int k = 0; k < 7; ++k)
     audio->clipMerges.push_back(Clips::Find("merge_" + std::to_string(k)));
   n->SetActive(true);

@@ -39,7 +39,7 @@ std::vector<SpriteSize> ExpectedSprites() {
 }
 
 std::vector<std::string> ExpectedClips() {
-  std::vector<std::string> c = {"click", "pick", "drop", "pop", "top", "control_show"};
+  std::vector<std::string> c = {"click", "pick", "drop", "pop", "top", "control_show", "star"};
   for (int k = 0; k < 7; ++k) c.push_back("merge_" + std::to_string(k));
   return c;
 }
