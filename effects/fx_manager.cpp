@@ -98,6 +98,8 @@ void FXManager::PlayFXScore(Vec3 pos, int64_t value) {
   lastScorePos_ = pos;
   lastScoreTime_ = now;
   lastScore_ = Handle<Node>(popup);
+  stamps_[nextStamp_ % kStamps] = {popup, nextStamp_};
+  ++nextStamp_;
   popup->SetWorldPosition(start);
   label->text = "+ " + std::to_string(value);
   if (shadow) shadow->text = label->text;
@@ -143,6 +145,13 @@ void FXManager::FadeScore(Node* popup, float shadowAlpha, float from, float dela
       });
 }
 
+uint32_t FXManager::StampOf(const Node* popup) const {
+  uint32_t latest = 0;
+  for (const Stamp& s : stamps_)
+    if (s.popup == popup) latest = std::max(latest, s.stamp);
+  return latest;
+}
+
 void FXManager::Parked(Node* popup) {
   WorldText* label = nullptr;
   WorldText* shadow = nullptr;
@@ -164,9 +173,14 @@ void FXManager::Parked(Node* popup) {
     if (!t || std::abs(p.y - at.y) > 0.5f * label->fontSize) continue;
     float reach = halfWidth * static_cast<float>(t->text.size() + label->text.size());
     if (std::abs(p.x - at.x) >= reach) continue;
-    // Points waiting under the band, under these: they fade at once, their rise is over.
-    Tween::CancelAll(other);
-    FadeScore(other, scoreShadowAlpha_, t->color.a, 0, 0.12f);
+    // Of two popups in one place under the band the later one stays; the other fades at
+    // once, its rise over (an earlier one may arrive second: it rose from lower down).
+    bool otherIsLater = StampOf(other) > StampOf(popup);
+    Node* gives = otherIsLater ? popup : other;
+    WorldText* fading = otherIsLater ? label : t;
+    Tween::CancelAll(gives);
+    FadeScore(gives, scoreShadowAlpha_, fading->color.a, 0, 0.12f);
+    if (otherIsLater) return;
   }
 }
 
@@ -330,7 +344,7 @@ void FXManager::PlayFXBlast(Vec3 pos) {
   // The shock ring spreads well past the neighbours and fades as it goes.
   if (Node* ring = TakePiece(pool, blastRingTemplate, pos)) {
     ring->localScale = {0.33f, 0.33f, 1};
-    fade(ring, Color(1, 0.88f, 0.5f, 0.95f), 0, 0.4f);
+    fade(ring, Color(1, 0.88f, 0.5f, 1), 0.1f, 0.3f);
     Tween::Scale(ring, {1, 1, 1}, 0.4f).SetEase(Ease::Linear).OnComplete([ring] {
       GiveBackPiece(ring);
     });

@@ -83,8 +83,18 @@ class FXManager : public Component, public SingleInstance<FXManager> {
   float RiseLimit(float fontSize) const;
   // A free piece of the template, reset to `pos`, or none when the pool has none free.
   Node* TakePiece(ObjectPool* pool, const std::string& templateName, Vec3 pos);
-  // A popup has stopped under the HUD's band: the popups it covers there fade at once.
+  // A popup has stopped under the HUD's band: of it and the popups it covers there, all but
+  // the one shown last fade at once.
   void Parked(Node* popup);
+  // The order the popups were shown in: the latest number given to a popup (0: none).
+  uint32_t StampOf(const Node* popup) const;
+  struct Stamp {
+    const Node* popup = nullptr;  // compared only
+    uint32_t stamp = 0;
+  };
+  static constexpr int kStamps = 16;  // more than the popups the pool holds
+  Stamp stamps_[kStamps];
+  uint32_t nextStamp_ = 1;
   // Fades a popup's text and shadow from `from` to 0 and gives it back to the pool.
   static void FadeScore(Node* popup, float shadowAlpha, float from, float delay, float seconds);
   float scoreShadowAlpha_ = 0;

@@ -418,6 +418,20 @@ TEST_F(FxBandTest, PopupsWaitingUnderTheBandGiveWayToTheNext) {
   EXPECT_EQ(again->GetComponent<WorldText>()->color, Color(1, 1, 1, 1));
 }
 
+// Popups rise from where their blocks are: an earlier one from lower down may reach the band
+// after a later one has stopped there. The later points stay.
+TEST_F(FxBandTest, LaterPointsStayWhenEarlierOnesArriveUnderThem) {
+  fx->PlayFXScore({0, 1.5f, 0}, 201684);
+  h.RunSeconds(0.3);
+  fx->PlayFXScore({0, 2.7f, 0}, 3456);  // right under the band: stopped from the start
+  h.RunSeconds(0.8);  // the first has arrived under it
+  EXPECT_TRUE(h.ShowsText("+ 3456"));
+  EXPECT_FALSE(h.ShowsText("+ 201684"));
+  Node* later = Popup("+ 3456");
+  ASSERT_NE(later, nullptr);
+  EXPECT_GT(later->GetComponent<WorldText>()->color.a, 0.4f);  // fading as usual, no faster
+}
+
 // ---- The blast -------------------------------------------------------------------------------
 
 TEST_F(FxTest, BlastBurstsOutwardAndGivesEveryPieceBack) {
