@@ -20,6 +20,9 @@ void GUIIngame::Awake() {
 void GUIIngame::Pulse(Text* label) {
   if (!label) return;
   Node* n = label->node();
+  // The newest pulse drives the label: one still running from a score just before would
+  // otherwise go on writing its own size, first or last as the tweens happen to run.
+  Tween::CancelAll(n);
   n->localScale = {1, 1, 1};
   Tween::Scale(n, {1.4f, 1.4f, 1.4f}, 0.12f).SetLoops(2).OnComplete([n] {
     n->localScale = {1, 1, 1};

@@ -9,6 +9,7 @@
 #include "backend/headless/headless.h"
 #include "content/content.h"
 #include "game/data_utils.h"
+#include "platform/tween.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_hud.h"
 #include "ui/gui_ingame.h"
@@ -263,6 +264,25 @@ TEST_F(HudTest, OverlappingScorePulsesEndAtScaleOne) {
   EXPECT_GT(hud->txtScore->node()->localScale.x, 1.0f);
   h.RunSeconds(0.5);
   EXPECT_FLOAT_EQ(hud->txtScore->node()->localScale.x, 1.0f);
+}
+
+// A pulse starts from the label's size at rest even while the one before still runs, in
+// whatever order the tween service happens to run the two (here the older one runs last).
+TEST_F(HudTest, NewScorePulseStartsFromRestOverAnOlderOne) {
+  GUIIngame* hud = BuildHud();
+  h.Frame();
+  Node* filler = Node::Create("filler");
+  for (int i = 0; i < 3; ++i) Tween::Scale(filler, {2, 2, 2}, 5);
+  hud->UpdateScore(10);  // its pulse after the fillers
+  Tween::CancelAll(filler);
+  h.RunSeconds(0.1);  // the fillers' places are free again, ahead of the first pulse
+  ASSERT_GT(hud->txtScore->node()->localScale.x, 1.25f);
+  hud->UpdateScore(20);
+  EXPECT_FLOAT_EQ(hud->txtScore->node()->localScale.x, 1);
+  h.Frame();
+  EXPECT_LT(hud->txtScore->node()->localScale.x, 1.15f);
+  h.RunSeconds(0.3);
+  EXPECT_FLOAT_EQ(hud->txtScore->node()->localScale.x, 1);
 }
 
 TEST_F(HudTest, PassTurnPosIsTheButtonCentreInTheWorld) {
