@@ -1,5 +1,5 @@
 // The game's sound clips, synthesised: UI ticks, block pick/drop/pop, the top-number chord,
-// the panel whoosh and the rising series of merge notes.
+// the panel whoosh, the star chime and the rising series of merge notes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -170,6 +170,25 @@ ClipDef ControlShow() {
   return Finish("control_show", std::move(w), 0.4, 0.02);
 }
 
+// A star earned: two bright bell strikes a fifth apart (G6, then D7), with the bell's
+// inharmonic partials and a soft shimmer above, brighter and shorter than the top chord.
+ClipDef Star() {
+  Wave w = Silence(0.38);
+  const double notes[2] = {1568.0, 2349.3};
+  for (int k = 0; k < 2; ++k) {
+    double start = 0.07 * k, f = notes[k], gain = k == 0 ? 0.8 : 1.0;
+    AddSine(w, start, f, gain, 0.0015, 0.12);
+    AddSine(w, start, f * 2.76, gain * 0.22, 0.001, 0.045);
+    AddSine(w, start, f * 5.4, gain * 0.07, 0.0008, 0.018);
+  }
+  Noise noise(0x57a2);
+  for (int k = 0; k < 5; ++k) {
+    double start = 0.09 + 0.035 * k + 0.008 * noise.Next();
+    AddSine(w, start, 5200 + 900 * noise.Next(), 0.08, 0.001, 0.02);
+  }
+  return Finish("star", std::move(w), 0.55, 0.05);
+}
+
 // Major pentatonic from C5: each quick merge in a row rings one step higher.
 constexpr double kMergeNotes[7] = {523.25, 587.33, 659.26, 783.99, 880.0, 1046.5, 1174.66};
 
@@ -193,5 +212,6 @@ void LoadClips() {
   AddOnce("pop", Pop);
   AddOnce("top", Top);
   AddOnce("control_show", ControlShow);
+  AddOnce("star", Star);
   for (int k = 0; k < 7; ++k) AddOnce("merge_" + std::to_string(k), [k] { return Merge(k); });
 }

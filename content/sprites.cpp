@@ -1,5 +1,5 @@
-// The game's sprites, drawn from shapes: board tiles and blocks, markers, stars, coins,
-// buttons, icons, panels and bars.
+// The game's sprites, drawn from shapes: board tiles and blocks, markers, the blast's ring,
+// flash, sparks and shards, stars, coins, buttons, icons, panels and bars.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -133,6 +133,54 @@ SpriteDef Highlight() {
          WithAlpha(glow, 0.35f));
   b.Glow(ring, 4.0f, WithAlpha(glow, 0.6f));
   b.Ring(ring, 3.5f, WithAlpha(glow, 0.95f));
+  return d;
+}
+
+// The blast's pieces are drawn at the largest size they show at: the effect only ever makes
+// them smaller, which the window draws from the one raster it made with the scene.
+
+// The blast's shock ring: a bright hexagon ring (white, tinted by its renderer) with a soft
+// glow on both sides, 2.7 cells across.
+SpriteDef BlastRing() {
+  constexpr float k = 2.7f;
+  SpriteDef d = MakeSprite("blast_ring", kHexWidth * k, kHexHeight * k);
+  ShapeBuilder b(d);
+  Vec2 c = kHexCenter * k;
+  Path ring = RoundCorners(HexPath(c, 42 * k), 8 * k, 6);
+  Path inside = RoundCorners(HexPath(c, 42 * k - 16), 8 * k - 4, 6);
+  b.Band(inside, ring, WithAlpha(kWhite, 0.0f), WithAlpha(kWhite, 0.5f));
+  b.Glow(ring, 9, WithAlpha(kWhite, 0.45f));
+  b.Ring(ring, 5, kWhite);
+  return d;
+}
+
+// The flash where the 12 stood: a soft round glow (white, tinted).
+SpriteDef BlastFlash() {
+  SpriteDef d = MakeSprite("blast_flash", 110, 110);
+  ShapeBuilder b(d);
+  Vec2 c{55, 55};
+  b.FillRadial(CirclePath(c, 54, 40), c, WithAlpha(kWhite, 0.9f), WithAlpha(kWhite, 0.0f));
+  b.FillRadial(CirclePath(c, 22, 24), c, kWhite, WithAlpha(kWhite, 0.0f));
+  return d;
+}
+
+// A spark of the blast: a small glow with a four-pointed glint (white, tinted).
+SpriteDef Spark() {
+  SpriteDef d = MakeSprite("spark", 30, 30);
+  ShapeBuilder b(d);
+  Vec2 c{15, 15};
+  b.FillRadial(CirclePath(c, 14.5f, 24), c, WithAlpha(kWhite, 0.7f), WithAlpha(kWhite, 0.0f));
+  DrawSparkle(b, c, 13, kWhite);
+  b.Fill(CirclePath(c, 3, 12), kWhite);
+  return d;
+}
+
+// A shard of the 12: a small tile in its colour.
+SpriteDef BlastShard() {
+  constexpr float k = 0.36f;
+  SpriteDef d = MakeSprite("blast_shard", kHexWidth * k, kHexHeight * k);
+  ShapeBuilder b(d);
+  DrawBlockTile(b, kHexCenter * k, k, NumberColor(12), false, 3);
   return d;
 }
 
@@ -471,6 +519,10 @@ void LoadSprites() {
   AddSpriteOnce("cell", Cell);
   for (int n = 1; n <= 12; ++n) AddSpriteOnce("block_" + std::to_string(n), [n] { return Block(n); }, "block");
   AddSpriteOnce("highlight", Highlight);
+  AddSpriteOnce("blast_ring", BlastRing);
+  AddSpriteOnce("blast_flash", BlastFlash);
+  AddSpriteOnce("spark", Spark);
+  AddSpriteOnce("blast_shard", BlastShard);
   AddSpriteOnce("lock", Lock);
   AddSpriteOnce("token", Token);
   AddSpriteOnce("hint_hand", HintHand);

@@ -29,6 +29,7 @@ void AudioManager::PlayBlockDrop() { Play(clipBlockDrop); }
 void AudioManager::PlayBlockBlop() { Play(clipBlockBlop); }
 void AudioManager::PlayReachMaxPower() { Play(clipBlockReachMaxPower); }
 void AudioManager::PlayControlShow() { Play(clipControlShow); }
+void AudioManager::PlayStarEarned() { Play(clipStarEarned); }
 
 void AudioManager::PlayBlockMerge() {
   currentTime = Now();

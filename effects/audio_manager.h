@@ -19,6 +19,7 @@ class AudioManager : public Component,
   ClipId clipBlockBlop = kNoClip;
   ClipId clipBlockReachMaxPower = kNoClip;
   ClipId clipControlShow = kNoClip;
+  ClipId clipStarEarned = kNoClip;
   std::vector<ClipId> clipMerges;
 
   void OnButtonClicked() override;
@@ -28,6 +29,8 @@ class AudioManager : public Component,
   void PlayBlockMerge();
   void PlayReachMaxPower();
   void PlayControlShow();
+  // A star of the star bar lit.
+  void PlayStarEarned();
   void Mute(bool value);
   bool IsMute() const;
 

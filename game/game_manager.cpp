@@ -27,6 +27,10 @@
 
 namespace {
 const Vec2 kStartPos{0, -3.75f};
+// The blast of a 12: its points count up on the score, and the board shakes.
+constexpr float kBlastCountSeconds = 0.6f;
+constexpr float kBlastShake = 0.08f;  // world units
+constexpr float kBlastShakeSeconds = 0.25f;
 
 Vec3 CellPosition(const Hex* hex) {
   if (!hex || !hex->Data) return {};
@@ -360,8 +364,13 @@ void GameManager::CalcPassTurn(Vec2 from, int num) {
   });
 }
 
-void GameManager::UpdateScore() {
-  if (auto* gui = GUIIngame::Instance()) gui->UpdateScore(score);
+void GameManager::UpdateScore(float countSeconds) {
+  if (auto* gui = GUIIngame::Instance()) {
+    if (countSeconds > 0)
+      gui->CountScore(score, countSeconds);
+    else
+      gui->UpdateScore(score);
+  }
   const Level* level = boardManager ? boardManager->GetLevel() : nullptr;
   if (auto* bar = ProgressBar::Instance(); bar && level)
     bar->SetProgress(
@@ -376,12 +385,17 @@ Routine GameManager::_ReachMaxPowerBlock(Hex* hex, HexBlock* block) {
   int64_t points = 2 * static_cast<int64_t>(std::pow(static_cast<float>(block->Value()), 3.0f));
   if (auto* fx = FXManager::Instance()) fx->PlayFXScore(CellPosition(hex), points);
   score += points;
-  UpdateScore();
+  UpdateScore(kBlastCountSeconds);
   if (auto* audio = AudioManager::Instance()) audio->PlayReachMaxPower();
   co_await NextFrame();
   HexRing around = boardManager->RealNeighbors(hex);
   co_await NextFrame();
   boardManager->DestroyHexBlockAt(hex);
+  // The 12 bursts where it stood, and the board takes the jolt.
+  if (auto* fx = FXManager::Instance()) {
+    fx->PlayFXBlast(CellPosition(hex));
+    fx->PlayFXShake(boardManager->node(), kBlastShake, kBlastShakeSeconds);
+  }
   for (Hex* n : around) {
     HexBlock* b = n->Data ? n->Data->Block : nullptr;
     if (b) {

@@ -35,7 +35,8 @@ class GameManager : public Component, public SingleInstance<GameManager> {
   void MoveHexBlockTo(Node* transform, Hex* hex, std::function<void()> callback);
   int64_t CalcScore(HexBlock* hexBlock, int num);
   void CalcPassTurn(Vec2 from, int num);
-  void UpdateScore();
+  // Shows the score on the HUD and the star bar; with `countSeconds` the HUD counts up to it.
+  void UpdateScore(float countSeconds = 0);
   void ReachMaxPowerBlock(Hex* hex, HexBlock* hexBlock);
   void OnPassTurnClicked(ButtonX* button);
 

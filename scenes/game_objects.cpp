@@ -98,6 +98,31 @@ Node* BuildPassTurnToken(Node* parent) {
   return n;
 }
 
+namespace {
+Node* BuildBlastPiece(const char* name, Node* parent, const char* sprite, int order) {
+  Node* n = Node::Create(name, parent);
+  AddSprite(n, sprite, order)->fixedSprite = true;
+  return n;
+}
+}  // namespace
+
+// The blast's pieces draw over the blocks and under the floating points.
+Node* BuildBlastRing(Node* parent) {
+  return BuildBlastPiece("blast_ring", parent, "blast_ring", kFxOrder - 2);
+}
+
+Node* BuildBlastFlash(Node* parent) {
+  return BuildBlastPiece("blast_flash", parent, "blast_flash", kFxOrder - 2);
+}
+
+Node* BuildBlastSpark(Node* parent) {
+  return BuildBlastPiece("blast_spark", parent, "spark", kFxOrder - 1);
+}
+
+Node* BuildBlastShard(Node* parent) {
+  return BuildBlastPiece("blast_shard", parent, "blast_shard", kFxOrder - 1);
+}
+
 Node* BuildGamePool(Node* parent) {
   Node* n = Node::Create("gamepool", parent);
   auto* pool = n->AddComponent<ObjectPool>();
@@ -127,6 +152,11 @@ Node* BuildFxPool(Node* parent) {
   pool->AddTemplate("score", BuildScorePopup, 12);
   pool->AddTemplate("token", BuildPassTurnToken, 3);
   pool->AddTemplate("chain", BuildChainCallout, 1);
+  // One blast's burst, twice over: a ring, a flash, ten sparks and eight shards.
+  pool->AddTemplate("blast_ring", BuildBlastRing, 2);
+  pool->AddTemplate("blast_flash", BuildBlastFlash, 2);
+  pool->AddTemplate("blast_spark", BuildBlastSpark, 20);
+  pool->AddTemplate("blast_shard", BuildBlastShard, 16);
   return n;
 }
 
@@ -174,6 +204,7 @@ AudioManager* BuildAudioManager() {
   audio->clipBlockBlop = Clips::Find("pop");
   audio->clipBlockReachMaxPower = Clips::Find("top");
   audio->clipControlShow = Clips::Find("control_show");
+  audio->clipStarEarned = Clips::Find("star");
   for (int k = 0; k < 7; ++k)
     audio->clipMerges.push_back(Clips::Find("merge_" + std::to_string(k)));
   n->SetActive(true);

@@ -16,10 +16,15 @@ Node* BuildLockMark(Node* parent);
 Node* BuildScorePopup(Node* parent);
 Node* BuildChainCallout(Node* parent);
 Node* BuildPassTurnToken(Node* parent);
+Node* BuildBlastRing(Node* parent);
+Node* BuildBlastFlash(Node* parent);
+Node* BuildBlastSpark(Node* parent);
+Node* BuildBlastShard(Node* parent);
 
 // The pool "gamepool" with the cell, block and lock templates, preloaded for a 9 by 9 board.
 Node* BuildGamePool(Node* parent);
-// The pool "fxpool" with the score popup and the pass-turn token.
+// The pool "fxpool" with the score popup, the chain callout, the pass-turn token and the
+// blast's pieces.
 Node* BuildFxPool(Node* parent);
 
 // The board node with its highlight, the parent of its tiles and blocks ("Blocks") and the

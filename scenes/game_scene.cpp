@@ -1,6 +1,7 @@
 #include "scenes/game_scene.h"
 
 #include "board/board_manager.h"
+#include "effects/fx_manager.h"
 #include "game/drag_hint.h"
 #include "game/game_keys.h"
 #include "game/game_manager.h"
@@ -27,11 +28,16 @@ GameManager* BuildGameScene() {
   BuildSharedPanels();
   Node* world = Node::Create("World");
   BoardManager* board = BuildBoard(world);
-  BuildFx(world);
+  FXManager* fx = BuildFx(world);
   BuildGameUtils(world);
   Node* gameOver = Node::Create("GameOverMark", world);
   GUIIngame* hud = BuildHud();
   BuildStarBar();
+  // Floating points stop below the band the HUD takes along the top of the screen.
+  fx->hudBandBottom = [] {
+    GUIIngame* h = GUIIngame::Instance();
+    return h ? h->TopBandBottom() : Camera::Main().pixelHeight;
+  };
   LeaveBannerRoom(hud->node());
   Node* controller = Node::Create("GameManager");
   auto* game = controller->AddComponent<GameManager>();

@@ -1,22 +1,28 @@
 #include "ui/gui_ingame.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "effects/movements.h"
 #include "game/data_utils.h"
 #include "platform/graphics.h"
 #include "platform/tween.h"
 #include "ui/gui_main.h"
+#include "ui/progress_bar.h"
 
 void GUIIngame::Awake() {
   ClaimScene(this);
   if (txtScore) txtScore->text = "0";
+  shown_ = countTo_ = 0;
   UpdatePassTurns(0);
 }
 
 void GUIIngame::Pulse(Text* label) {
   if (!label) return;
   Node* n = label->node();
+  // The newest pulse drives the label: one still running from a score just before would
+  // otherwise go on writing its own size, first or last as the tweens happen to run.
+  Tween::CancelAll(n);
   n->localScale = {1, 1, 1};
   Tween::Scale(n, {1.4f, 1.4f, 1.4f}, 0.12f).SetLoops(2).OnComplete([n] {
     n->localScale = {1, 1, 1};
@@ -25,8 +31,42 @@ void GUIIngame::Pulse(Text* label) {
 
 void GUIIngame::UpdateScore(int64_t value) {
   if (!txtScore) return;
-  txtScore->text = std::to_string(value);
+  if (count_.IsRunning() && value >= countTo_) {
+    countTo_ = value;  // the count goes on to the new score
+  } else {
+    count_.Cancel();
+    countTo_ = value;
+    ShowCount(value);
+  }
   Pulse(txtScore);
+}
+
+void GUIIngame::ShowCount(int64_t value) {
+  shown_ = value;
+  // The digits are written into the text's own room: a count allocates nothing.
+  char digits[24];
+  int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+  if (n > 0 && txtScore->text != digits) txtScore->text.assign(digits, static_cast<size_t>(n));
+}
+
+void GUIIngame::CountScore(int64_t value, float seconds) {
+  if (!txtScore) return;
+  if (seconds <= 0 || value < shown_) {
+    UpdateScore(value);
+    return;
+  }
+  // From what the label shows now: a count under way is taken over where it is.
+  count_.Cancel();
+  countFrom_ = shown_;
+  countTo_ = value;
+  Pulse(txtScore);
+  // The tween ends with the HUD's node, and so with this HUD.
+  count_ = Tween::Value(node(), 0, 1, seconds,
+                        [this](float t) {
+                          double span = static_cast<double>(countTo_ - countFrom_);
+                          ShowCount(countFrom_ + static_cast<int64_t>(span * t));
+                        })
+               .OnComplete([this] { ShowCount(countTo_); });
 }
 
 void GUIIngame::UpdateHighscore(int64_t value) {
@@ -70,6 +110,20 @@ Vec3 GUIIngame::PassTurnPos() const {
   Rect r = UiScreenRect(btPass->node());
   Vec3 w = Camera::Main().ScreenToWorldPoint({r.cx, r.cy, 0});
   return {w.x, w.y, 0};
+}
+
+float GUIIngame::TopBandBottom() const {
+  float bottom = Camera::Main().pixelHeight;
+  const Node* top[] = {btPause ? btPause->node() : nullptr, btLevels ? btLevels->node() : nullptr,
+                       txtScore ? txtScore->node() : nullptr,
+                       txtHighscore ? txtHighscore->node() : nullptr,
+                       ProgressBar::Instance() ? ProgressBar::Instance()->node() : nullptr};
+  for (const Node* n : top) {
+    if (!n || !n->ActiveInHierarchy()) continue;
+    Rect r = UiScreenRect(n);
+    if (r.w > 0 && r.h > 0) bottom = std::min(bottom, r.cy - r.h / 2);
+  }
+  return bottom;
 }
 
 bool GUIIngame::CoveredByPanel() const {

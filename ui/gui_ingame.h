@@ -8,6 +8,7 @@
 
 #include "effects/audio_interface.h"
 #include "platform/engine.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 #include "ui/button_x.h"
 
@@ -27,6 +28,10 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
   Text* txtInfo = nullptr;
 
   void UpdateScore(int64_t value);
+  // Counts the score label up from what it shows to `value` over `seconds` (a big win told
+  // as it adds up). A later UpdateScore with a higher score while it counts moves the goal
+  // on; a lower one (the score cleared) stops the count and shows it at once.
+  void CountScore(int64_t value, float seconds);
   void UpdateHighscore(int64_t value);
   // Adds `value` (may be negative) to the stored pass-turn count and shows the sum.
   void UpdatePassTurns(int value);
@@ -40,6 +45,10 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
   void CanPassTurn(bool interactable);
   // The pass button's centre as a world point (z = 0).
   Vec3 PassTurnPos() const;
+  // The lower edge (screen pixels, y up) of the band along the top of the screen that the
+  // HUD's top controls and the star bar take, from where they are on screen now; the
+  // screen's top when none shows.
+  float TopBandBottom() const;
 
   // True while one of the game's panels (pause, reward offer, result) is shown or opening
   // over the HUD: the HUD's buttons then do nothing.
@@ -65,6 +74,12 @@ class GUIIngame : public Component, public SingleInstance<GUIIngame> {
 
  private:
   static void Pulse(Text* label);
+  void ShowCount(int64_t value);
   static ButtonX::Listener UnlessCovered(ButtonX::Listener fn);
   std::string sb;
+  // The score shown, and the count: from, to, and the tween that runs it.
+  int64_t shown_ = 0;
+  int64_t countFrom_ = 0;
+  int64_t countTo_ = 0;
+  Tween count_{Tween::Null()};
 };

@@ -27,9 +27,22 @@ class ProgressBar : public Component, public SingleInstance<ProgressBar> {
   // Empties the bar and dims every star, keeping the star positions (a restarted play).
   void ResetProgress();
   int StarsCount() const { return starsCount; }
+  // Lights a star; one not lit before pops, with the star sound.
   void EnableStar(int index);
+
+  // How far a star earned swells before it settles, and the pause between the pops of stars
+  // earned by one score.
+  static constexpr float kPopScale = 1.6f;
+  static constexpr float kPopStagger = 0.12f;
 
  protected:
   void Awake() override { ClaimScene(this); }
   void Start() override { Setup(1.0f / 3.0f, 2.0f / 3.0f, 1.0f); }
+
+ private:
+  void Fill(float value);
+  // Lights star `index` and pops it when it was not lit; counts the pops in popped_.
+  void LightStar(int index);
+  void DimStars();
+  int popped_ = 0;
 };

@@ -26,7 +26,9 @@ std::vector<SpriteSize> ExpectedSprites() {
                                {"coin", 80, 80, 0},       {"splash", 600, 600, 0},
                                {"panel", 400, 400, 80},   {"panel_header", 400, 140, 60},
                                {"bar_back", 600, 48, 23}, {"bar_fill", 600, 48, 23},
-                               {"badge_new", 200, 90, 0}};
+                               {"badge_new", 200, 90, 0},  {"blast_ring", 270, 233.82f, 0},
+                               {"blast_flash", 110, 110, 0}, {"spark", 30, 30, 0},
+                               {"blast_shard", 36, 31.176f, 0}};
   for (int n = 1; n <= 12; ++n) s.push_back({"block_" + std::to_string(n), 100, 86.6f, 0});
   for (const char* c : {"green", "blue", "orange", "red", "grey"}) {
     s.push_back({std::string("btn_round_") + c, 160, 160, 0});
@@ -39,7 +41,7 @@ std::vector<SpriteSize> ExpectedSprites() {
 }
 
 std::vector<std::string> ExpectedClips() {
-  std::vector<std::string> c = {"click", "pick", "drop", "pop", "top", "control_show"};
+  std::vector<std::string> c = {"click", "pick", "drop", "pop", "top", "control_show", "star"};
   for (int k = 0; k < 7; ++k) c.push_back("merge_" + std::to_string(k));
   return c;
 }

@@ -1,6 +1,8 @@
 // Block and button pops, the floating score and pass-turn effects, and the sound manager.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,8 +156,9 @@ TEST_F(AudioTest, EverySoundPlaysItsClip) {
   audio->PlayBlockBlop();
   audio->PlayReachMaxPower();
   audio->PlayControlShow();
-  EXPECT_EQ(h.audio.Names(),
-            (std::vector<std::string>{"click", "pick", "drop", "pop", "top", "control_show"}));
+  audio->PlayStarEarned();
+  EXPECT_EQ(h.audio.Names(), (std::vector<std::string>{"click", "pick", "drop", "pop", "top",
+                                                       "control_show", "star"}));
 }
 
 TEST_F(AudioTest, MuteSilencesEverythingAndIsStoredWithoutFlush) {
@@ -314,6 +317,194 @@ TEST_F(FxTest, ChainCalloutCountsUpAndGoes) {
   fx->PlayFXChain({0, 0, 0}, 3);
   h.RunSeconds(0.3);
   EXPECT_TRUE(h.ShowsText("Chain x3"));  // the callout came back to the pool
+}
+
+// ---- Floating points under the HUD's band -------------------------------------------------
+
+// The fixture's camera: 1080 x 1920 pixels, 5 units half height (192 pixels a unit), so a band
+// whose lower edge is 384 pixels below the screen's top ends at world y 3.
+constexpr float kBandBottomPixels = 1920 - 384;
+constexpr float kBandWorldY = 3;
+
+class FxBandTest : public FxTest {
+ protected:
+  FxBandTest() {
+    fx->hudBandBottom = [] { return kBandBottomPixels; };
+  }
+  // The popup showing `text` (its own label, not its shadow), or none.
+  Node* Popup(const std::string& text) const {
+    std::vector<WorldText*> labels;
+    pool->node()->GetComponentsInChildren(labels);
+    for (WorldText* t : labels)
+      if (t->text == text && t->node()->Parent() == pool->node()) return t->node();
+    return nullptr;
+  }
+  float FontSize(Node* popup) const { return popup->GetComponent<WorldText>()->fontSize; }
+};
+
+struct RiseCase {
+  const char* name;
+  float startY;
+  float endY;  // where it ends up; NAN: just under the band
+};
+void PrintTo(const RiseCase& c, std::ostream* os) { *os << c.name; }
+
+class PopupRiseTest : public FxBandTest, public ::testing::WithParamInterface<RiseCase> {};
+
+// A popup rises 1.5 as it always has, unless that would take it into the band: then it stops
+// just under it, and one that starts there already does not rise at all.
+TEST_P(PopupRiseTest, PopupsStopUnderTheBand) {
+  const RiseCase& c = GetParam();
+  fx->PlayFXScore({0.5f, c.startY, 0}, 112);
+  Node* popup = Popup("+ 112");
+  ASSERT_NE(popup, nullptr);
+  float half = FontSize(popup) / 2;
+  float highest = -100;
+  for (int i = 0; i < 88; ++i) {  // nearly the popup's 1.5 s
+    h.Frame();
+    float y = popup->WorldPosition().y;
+    highest = std::max(highest, y);
+    EXPECT_FLOAT_EQ(popup->WorldPosition().x, 0.5f);
+    if (c.startY + half < kBandWorldY) {
+      EXPECT_LE(y + half, kBandWorldY + 1e-4f) << "frame " << i;
+    }
+  }
+  if (std::isnan(c.endY)) {
+    EXPECT_GT(highest + half, kBandWorldY - half) << "it stops well short of the band";
+    EXPECT_NEAR(popup->WorldPosition().y, highest, 1e-5f) << "it came back down";
+  } else {
+    EXPECT_NEAR(highest, c.endY, 0.01f);
+  }
+  h.RunSeconds(0.2);
+  EXPECT_FALSE(h.ShowsText("+ 112"));
+  EXPECT_EQ(pool->FreeCount("score"), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Band, PopupRiseTest,
+    ::testing::Values(RiseCase{"FarBelowRisesAllTheWay", -1, 0.5f},
+                      RiseCase{"JustBelowStopsUnderTheBand", 1.5f, NAN},
+                      RiseCase{"RightUnderTheBandStaysPut", 2.7f, 2.7f},
+                      RiseCase{"InsideTheBandStaysPut", 3.5f, 3.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The points of a chain stack upwards; under the band the newest arrival takes the place and
+// the popups it lands on fade at once, so that the points there always read one at a time.
+// A popup that does not cover it is left alone.
+TEST_F(FxBandTest, PopupsWaitingUnderTheBandGiveWayToTheNext) {
+  fx->PlayFXScore({3, 1.8f, 0}, 9);  // far to the side
+  fx->PlayFXScore({0, 1.8f, 0}, 4);
+  h.RunSeconds(0.6);
+  Node* first = Popup("+ 4");
+  Node* aside = Popup("+ 9");
+  ASSERT_TRUE(first && aside);
+  float parked = first->WorldPosition().y;
+  EXPECT_LE(parked + FontSize(first) / 2, kBandWorldY);
+  fx->PlayFXScore({0, 1.8f, 0}, 15);  // stacked above the first: already at the band
+  Node* second = Popup("+ 15");
+  ASSERT_NE(second, nullptr);
+  EXPECT_NEAR(second->WorldPosition().y, parked, 1e-4f);
+  h.RunSeconds(0.2);
+  EXPECT_FALSE(h.ShowsText("+ 4"));
+  EXPECT_TRUE(h.ShowsText("+ 15"));
+  EXPECT_TRUE(h.ShowsText("+ 9"));
+  EXPECT_EQ(second->GetComponent<WorldText>()->color.a, 1);
+  h.RunSeconds(1.5);
+  EXPECT_EQ(pool->FreeCount("score"), 12u);
+  // A popup taken again after giving way is whole again.
+  fx->PlayFXScore({0, -2, 0}, 7);
+  Node* again = Popup("+ 7");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetComponent<WorldText>()->color, Color(1, 1, 1, 1));
+}
+
+// Popups rise from where their blocks are: an earlier one from lower down may reach the band
+// after a later one has stopped there. The later points stay.
+TEST_F(FxBandTest, LaterPointsStayWhenEarlierOnesArriveUnderThem) {
+  fx->PlayFXScore({0, 1.5f, 0}, 201684);
+  h.RunSeconds(0.3);
+  fx->PlayFXScore({0, 2.7f, 0}, 3456);  // right under the band: stopped from the start
+  h.RunSeconds(0.8);  // the first has arrived under it
+  EXPECT_TRUE(h.ShowsText("+ 3456"));
+  EXPECT_FALSE(h.ShowsText("+ 201684"));
+  Node* later = Popup("+ 3456");
+  ASSERT_NE(later, nullptr);
+  EXPECT_GT(later->GetComponent<WorldText>()->color.a, 0.4f);  // fading as usual, no faster
+}
+
+// ---- The blast -------------------------------------------------------------------------------
+
+TEST_F(FxTest, BlastBurstsOutwardAndGivesEveryPieceBack) {
+  const char* pieces[] = {"blast_ring", "blast_flash", "blast_spark", "blast_shard"};
+  size_t freeBefore[4];
+  for (int k = 0; k < 4; ++k) freeBefore[k] = pool->FreeCount(pieces[k]);
+  size_t children = pool->node()->ChildCount();
+  Vec3 at{1, -1, 0};
+  fx->PlayFXBlast(at);
+  for (int k = 0; k < 4; ++k) EXPECT_LT(pool->FreeCount(pieces[k]), freeBefore[k]) << pieces[k];
+  std::vector<SpriteRenderer*> sprites;
+  float largest = 0;
+  auto out = [&] {
+    sprites.clear();
+    pool->node()->GetComponentsInChildren(sprites);  // the active ones
+    float farthest = 0;
+    for (SpriteRenderer* s : sprites) {
+      farthest = std::max(farthest, Vec3::Distance(s->node()->WorldPosition(), at));
+      largest = std::max(largest, s->node()->localScale.x);
+    }
+    return farthest;
+  };
+  EXPECT_LT(out(), 1e-4f);  // all start where the 12 stood
+  h.RunSeconds(0.2);
+  EXPECT_GT(out(), 0.8f);  // and fly off
+  for (int i = 0; i < 10; ++i) {
+    h.Frame();
+    out();
+  }
+  EXPECT_LE(largest, 1.0f);
+  h.RunSeconds(FXManager::kBlastSeconds - 0.2 + 0.02);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(pool->FreeCount(pieces[k]), freeBefore[k]) << pieces[k];
+  EXPECT_EQ(pool->node()->ChildCount(), children);
+  // Each back at the size it is made at, never drawn larger than that.
+  for (size_t i = 0; i < pool->node()->ChildCount(); ++i)
+    EXPECT_EQ(pool->node()->Child(i)->localScale, Vec3(1, 1, 1));
+}
+
+// A burst takes only what the pool has free: three at once make no new object, and the
+// third is smaller.
+TEST_F(FxTest, BlastsBeyondThePoolMakeNoObject) {
+  size_t children = pool->node()->ChildCount();
+  fx->PlayFXBlast({0, 0, 0});
+  fx->PlayFXBlast({0, 0, 0});
+  fx->PlayFXBlast({0, 0, 0});
+  EXPECT_EQ(pool->node()->ChildCount(), children);
+  EXPECT_EQ(pool->FreeCount("blast_spark"), 0u);
+  h.RunSeconds(1);
+  EXPECT_EQ(pool->FreeCount("blast_spark"), 20u);
+}
+
+TEST_F(FxTest, ShakeStaysWithinItsReachAndEndsWhereItStarted) {
+  Node* board = Node::Create("board");
+  const Vec3 home{1, 2, 0};
+  board->localPosition = home;
+  float farthest = 0;
+  auto run = [&](double seconds) {
+    double end = h.engine().time + seconds;
+    while (h.engine().time < end - 1e-6) {
+      h.Frame();
+      farthest = std::max(farthest, Vec3::Distance(board->localPosition, home));
+    }
+  };
+  fx->PlayFXShake(board, 0.1f, 0.25f);
+  run(0.1);
+  EXPECT_GT(farthest, 0.05f);
+  // A second jolt while the first runs shakes about the same place.
+  fx->PlayFXShake(board, 0.1f, 0.25f);
+  run(0.25 + 0.02);
+  EXPECT_LE(farthest, 0.1f + 1e-6f);
+  EXPECT_EQ(board->localPosition, home);
+  run(0.5);
+  EXPECT_EQ(board->localPosition, home);
 }
 
 struct TokenCase {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backend/headless/headless.h"
 #include "content/content.h"
 #include "game/data_utils.h"
+#include "platform/tween.h"
+#include "scenes/game_objects.h"
 #include "scenes/ui_hud.h"
 #include "ui/gui_ingame.h"
 #include "ui/progress_bar.h"
@@ -68,6 +74,146 @@ TEST_F(HudTest, StarBarJumpingPastTheEndLightsAllStarsInOrder) {
   EXPECT_EQ(bar->StarsCount(), 1);
 }
 
+// ---- A star earned ----------------------------------------------------------------------------
+
+struct StarCase {
+  const char* name;
+  std::vector<int64_t> scores;  // given one after another, 0.75 s apart (stars at 100, 200, 400)
+  int sounds;
+  std::vector<int> popped;  // the stars that pop, in the order they pop
+};
+void PrintTo(const StarCase& c, std::ostream* os) { *os << c.name; }
+
+class StarPopTest : public HudTest, public ::testing::WithParamInterface<StarCase> {};
+
+// A star lit by a score pops (it swells from nothing past its size and settles at it) with the
+// star sound: one sound for all the stars one score lights, which pop one after another; a
+// star already lit neither pops nor sounds again.
+TEST_P(StarPopTest, EarnedStarsPopWithOneSoundAScore) {
+  const StarCase& c = GetParam();
+  BuildAudioManager();
+  ProgressBar* bar = BuildStarBar();
+  h.Frame();
+  bar->Setup(int64_t{100}, int64_t{200}, int64_t{400});
+  h.audio.played.clear();
+  struct Seen {
+    float smallest = 1, largest = 1;
+    double peakAt = -1;
+  } seen[3];
+  for (int64_t score : c.scores) {
+    bar->SetProgress(static_cast<float>(static_cast<double>(score) / 400.0));
+    for (int i = 0; i <= 45; ++i) {
+      if (i > 0) h.Frame();
+      for (int k = 0; k < 3; ++k) {
+        Node* lit = bar->stars[k]->Child(0);
+        if (!lit->ActiveSelf()) continue;
+        seen[k].smallest = std::min(seen[k].smallest, lit->localScale.x);
+        if (lit->localScale.x > seen[k].largest) {
+          seen[k].largest = lit->localScale.x;
+          seen[k].peakAt = h.engine().time;
+        }
+      }
+    }
+  }
+  int stars = 0;
+  for (const std::string& name : h.audio.Names()) stars += name == "star";
+  EXPECT_EQ(stars, c.sounds);
+  EXPECT_EQ(h.audio.played.size(), static_cast<size_t>(stars));  // no other sound
+  std::vector<std::pair<double, int>> pops;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE("star " + std::to_string(k));
+    bool popped = std::find(c.popped.begin(), c.popped.end(), k) != c.popped.end();
+    EXPECT_EQ(Lit(bar, k), popped);
+    if (!popped) continue;
+    EXPECT_LT(seen[k].smallest, 0.3f);
+    EXPECT_GT(seen[k].largest, 1.3f);
+    EXPECT_FLOAT_EQ(bar->stars[k]->Child(0)->localScale.x, 1);
+    pops.emplace_back(seen[k].peakAt, k);
+  }
+  std::sort(pops.begin(), pops.end());
+  std::vector<int> order;
+  for (auto& p : pops) order.push_back(p.second);
+  EXPECT_EQ(order, c.popped);
+  for (size_t i = 1; i < pops.size(); ++i) EXPECT_GT(pops[i].first, pops[i - 1].first + 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scores, StarPopTest,
+    ::testing::Values(StarCase{"BelowTheFirstStar", {50, 99}, 0, {}},
+                      StarCase{"FirstStar", {50, 100}, 1, {0}},
+                      StarCase{"LitStarsDoNotPopAgain", {100, 150, 120}, 1, {0}},
+                      StarCase{"TwoStarsAtOnce", {250}, 1, {0, 1}},
+                      StarCase{"PastTheEnd", {450}, 1, {0, 1, 2}},
+                      StarCase{"OneByOne", {100, 200, 400}, 3, {0, 1, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A restart dims the stars at once, even one caught mid-pop, and the next star earned pops and
+// sounds again.
+TEST_F(HudTest, RestartedBarPopsItsStarsAgain) {
+  BuildAudioManager();
+  ProgressBar* bar = BuildStarBar();
+  h.Frame();
+  bar->Setup(int64_t{100}, int64_t{200}, int64_t{400});
+  h.audio.played.clear();
+  bar->SetProgress(0.25f);
+  h.Frames(3);
+  bar->ResetProgress();
+  EXPECT_EQ(LitCount(bar), 0);
+  h.RunSeconds(0.5);
+  EXPECT_FLOAT_EQ(bar->stars[0]->Child(0)->localScale.x, 1);
+  bar->SetProgress(0.25f);
+  EXPECT_TRUE(Lit(bar, 0));
+  EXPECT_LT(bar->stars[0]->Child(0)->localScale.x, 0.3f);
+  EXPECT_EQ(h.audio.Names(), (std::vector<std::string>{"star", "star"}));
+}
+
+// ---- The score counting up ----------------------------------------------------------------------
+
+TEST_F(HudTest, ScoreCountsUpToABigWin) {
+  GUIIngame* hud = BuildHud();
+  hud->UpdateScore(100);
+  hud->CountScore(3556, 0.6f);
+  std::vector<int64_t> shown;
+  double reached = -1;
+  double start = h.engine().time;
+  for (int i = 0; i < 60; ++i) {
+    h.Frame();
+    shown.push_back(std::stoll(hud->txtScore->text));
+    if (reached < 0 && shown.back() == 3556) reached = h.engine().time - start;
+  }
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_GT(shown.front(), 100);
+  EXPECT_LT(shown.front(), 1000);
+  std::vector<int64_t> distinct(shown);
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_GT(distinct.size(), 20u);
+  EXPECT_NEAR(reached, 0.6, 1.5 / 60);
+  EXPECT_EQ(hud->txtScore->text, "3556");
+}
+
+// Scores added while it counts (the blast's neighbours) move its goal on; a lower score (the
+// play cleared) stops it and shows at once.
+TEST_F(HudTest, ScoreCountTakesLaterScores) {
+  GUIIngame* hud = BuildHud();
+  hud->CountScore(3468, 0.6f);
+  h.RunSeconds(0.3);
+  int64_t midway = std::stoll(hud->txtScore->text);
+  EXPECT_GT(midway, 0);
+  hud->UpdateScore(3475);
+  EXPECT_EQ(std::stoll(hud->txtScore->text), midway);  // no jump
+  h.RunSeconds(0.32);
+  EXPECT_EQ(hud->txtScore->text, "3475");
+  h.RunSeconds(0.5);
+  EXPECT_EQ(hud->txtScore->text, "3475");
+
+  hud->CountScore(9000, 0.6f);
+  h.RunSeconds(0.2);
+  hud->UpdateScore(0);
+  EXPECT_EQ(hud->txtScore->text, "0");
+  h.RunSeconds(0.6);
+  EXPECT_EQ(hud->txtScore->text, "0");
+}
+
 TEST_F(HudTest, StarBarBeforeAnyLevelUsesThirds) {
   ProgressBar* bar = BuildStarBar();
   h.Frame();
@@ -118,6 +264,25 @@ TEST_F(HudTest, OverlappingScorePulsesEndAtScaleOne) {
   EXPECT_GT(hud->txtScore->node()->localScale.x, 1.0f);
   h.RunSeconds(0.5);
   EXPECT_FLOAT_EQ(hud->txtScore->node()->localScale.x, 1.0f);
+}
+
+// A pulse starts from the label's size at rest even while the one before still runs, in
+// whatever order the tween service happens to run the two (here the older one runs last).
+TEST_F(HudTest, NewScorePulseStartsFromRestOverAnOlderOne) {
+  GUIIngame* hud = BuildHud();
+  h.Frame();
+  Node* filler = Node::Create("filler");
+  for (int i = 0; i < 3; ++i) Tween::Scale(filler, {2, 2, 2}, 5);
+  hud->UpdateScore(10);  // its pulse after the fillers
+  Tween::CancelAll(filler);
+  h.RunSeconds(0.1);  // the fillers' places are free again, ahead of the first pulse
+  ASSERT_GT(hud->txtScore->node()->localScale.x, 1.25f);
+  hud->UpdateScore(20);
+  EXPECT_FLOAT_EQ(hud->txtScore->node()->localScale.x, 1);
+  h.Frame();
+  EXPECT_LT(hud->txtScore->node()->localScale.x, 1.15f);
+  h.RunSeconds(0.3);
+  EXPECT_FLOAT_EQ(hud->txtScore->node()->localScale.x, 1);
 }
 
 TEST_F(HudTest, PassTurnPosIsTheButtonCentreInTheWorld) {

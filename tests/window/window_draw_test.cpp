@@ -34,6 +34,7 @@
 #include "scenes/scenes.h"
 #include "ui/gui_ingame.h"
 #include "ui/loading_win.h"
+#include "ui/progress_bar.h"
 
 // ---- Counting allocations: our code through operator new, SDL through its own hooks -----------
 
@@ -537,6 +538,80 @@ TEST_F(WindowDraw, WarmFramesInPlayAllocateNothing) {
         EXPECT_GT(game->Score(), score);
         EXPECT_EQ(hud->txtPassTurn->text, turns) << "the seed wins a pass turn: choose another";
       }
+    }
+  }
+  ResourceStore::SetCurrent(&levels);
+}
+
+// The blast of a 12 counted the same way, warm: the 12 bursts, the board shakes, the points
+// count up on the score and the first star pops with its sound, in the headless draw list and
+// through the window's drawing.
+TEST_F(WindowDraw, WarmBlastAllocatesNothing) {
+  ASSERT_TRUE(gHooked);
+  MemoryResources memLevels;
+  std::vector<int> codes(25, 0);
+  codes[2 * 5 + 3] = 11;  // beside the centre
+  codes[3 * 5 + 2] = 9;   // blasted away with it
+  codes[0 * 5 + 4] = 8;
+  std::string level = "5 5\n3000 5000 9000\n2 8\n";
+  for (int c : codes) level += std::to_string(c) + " ";
+  memLevels.Set("Levels/1", level + "\n");
+  ResourceStore::SetCurrent(&memLevels);
+  h.prefs().SetInt(DataUtils::CurrentLevel, 1);
+  h.audio.played.reserve(h.audio.played.size() + 8192);
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    std::unique_ptr<OffscreenFrame> out;
+    std::vector<OffscreenFrame*> frames;
+    if (window) {
+      out = std::make_unique<OffscreenFrame>(kW, kH);
+      ASSERT_TRUE(out->ok());
+      out->Attach(h.engine());
+      frames.push_back(out.get());
+    }
+    auto frame = [&] {
+      Frame(frames);
+      if (!window) h.engine().BuildDrawList();
+    };
+    for (bool counted : {false, true}) {
+      // The first-play hint keeps the screen moving while the block waits.
+      h.prefs().SetInt(DataUtils::DragHintShown, 0);
+      Load("Game", frames);
+      Random::Current().Seed(1);
+      GameManager* game = GameManager::Instance();
+      auto blockWaits = [&] {
+        HexBlock* b = game->SpawnedBlock();
+        return game->GameState() == GameManager::State::Playing && b && b->Pickable() &&
+               !game->DraggedBlock();
+      };
+      for (int i = 0; i < 600 && !blockWaits(); ++i) frame();
+      ASSERT_TRUE(blockWaits());
+      // Long enough, counted, for the window to let go of any sprite size the first blast
+      // made and the scene did not prepare (the hint's hand moves all along, so every frame
+      // is drawn): the counted blast may not make it again.
+      for (int i = 0; i < (counted ? 660 : 90); ++i) frame();
+      HexBlock* block = game->SpawnedBlock();
+      block->Value(11);
+      Vec3 from = block->node()->WorldPosition();
+      Vec3 at = game->boardManager->HexAtArray(2, 2)->Data->node()->WorldPosition();
+      Vec3 finger{at.x - game->deltaPos.x, at.y - game->deltaPos.y, 0};
+      long before = gAllocations.load();
+      h.PressWorld(from);
+      for (int i = 0; i < 5; ++i) frame();
+      for (int i = 1; i <= 6; ++i) {
+        h.MoveWorld(from + (finger - from) * (static_cast<float>(i) / 6));
+        frame();
+      }
+      frame();
+      h.ReleaseWorld(finger);
+      frame();
+      for (int i = 0; i < 600 && !blockWaits(); ++i) frame();
+      ASSERT_TRUE(blockWaits());
+      for (int i = 0; i < 60; ++i) frame();  // the star's pop and the last points are over
+      if (!counted) continue;
+      EXPECT_EQ(gAllocations.load() - before, 0) << "blast";
+      EXPECT_EQ(game->Score(), 12 + 3456 + 9);
+      EXPECT_EQ(ProgressBar::Instance()->StarsCount(), 1);
     }
   }
   ResourceStore::SetCurrent(&levels);
