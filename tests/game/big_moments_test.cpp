@@ -28,6 +28,7 @@ std::vector<WorldText*> ScorePopups() {
 struct Screen {
   const char* name;
   int width, height;
+  Insets safe;
 };
 void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
 
@@ -40,6 +41,7 @@ TEST_P(PointsUnderHudTest, PointsOfAMergeAtTheTopStopBelowTheHud) {
   const Screen& screen = GetParam();
   Camera::Main().pixelWidth = static_cast<float>(screen.width);
   Camera::Main().pixelHeight = static_cast<float>(screen.height);
+  Camera::Main().safeArea = screen.safe;
   Build(Board5().Text());
   ASSERT_TRUE(RunUntilBlockWaits());
   GUIIngame* hud = Hud();
@@ -81,9 +83,11 @@ TEST_P(PointsUnderHudTest, PointsOfAMergeAtTheTopStopBelowTheHud) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PointsUnderHudTest,
-                         ::testing::Values(Screen{"Phone540x960", 540, 960},
-                                           Screen{"Tall1080x2400", 1080, 2400},
-                                           Screen{"Tablet1536x2048", 1536, 2048}),
+                         // A 20:9 phone's extra height leaves a 5 by 5 board's top row far
+                         // below the HUD; with a deep notch the HUD comes down to it.
+                         ::testing::Values(Screen{"Phone540x960", 540, 960, {}},
+                                           Screen{"Notched1080x2400", 1080, 2400, {480, 0, 0, 0}},
+                                           Screen{"Tablet1536x2048", 1536, 2048, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The blast ------------------------------------------------------------------------------
