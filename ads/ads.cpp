@@ -1,3 +1,7 @@
+// Advertising: the ads facade over the two ad networks (which network serves the next
+// interstitial, the banner, the daily allowance of rewarded videos and their results), with
+// the pacing of interstitials (my_ads.*), the networks' interfaces and our sandbox networks
+// behind them (ad_networks.h, sandbox_networks.*), and the ads test screens (test_ads.*).
 #include "ads/ads.h"
 
 #include "platform/prefs.h"

@@ -8,12 +8,12 @@
 #include "app/autoplay.h"
 #include "app/editor_measurer.h"
 #include "content/content.h"
-#include "game/data_utils.h"
 #include "game/game_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
+#include "progress/data_utils.h"
 #include "scenes/ads_objects.h"
 #include "scenes/scenes.h"
 

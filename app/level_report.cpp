@@ -22,9 +22,9 @@
 #include "backend/headless/headless.h"
 #include "board/level.h"
 #include "content/content.h"
-#include "game/data_utils.h"
 #include "game/game_manager.h"
 #include "platform/engine.h"
+#include "progress/data_utils.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ads/sandbox_networks.h"
 #include "backend/headless/headless.h"
 #include "content/content.h"
-#include "game/data_utils.h"
+#include "progress/data_utils.h"
 #include "scenes/ads_objects.h"
 #include "scenes/game_scene.h"
 

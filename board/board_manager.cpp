@@ -8,12 +8,12 @@
 #include "board/hex_block.h"
 #include "effects/audio_manager.h"
 #include "effects/movements.h"
-#include "game/data_utils.h"
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/system.h"
 #include "platform/tween.h"
+#include "progress/data_utils.h"
 
 int BoardManager::COL = 5;
 int BoardManager::ROW = 5;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "progress/decimal.h"
+
 // Cell codes of level files and of the editor.
 enum BlockType {
   RANDOM = -3,
@@ -26,12 +28,6 @@ enum BlockType {
   TWELVE = 12,
 };
 
-// Reads a decimal integer: optional sign, ASCII digits, white space (space, tab, carriage
-// return, line feed, vertical tab, form feed) allowed around it. False for anything else and
-// for values outside [minValue, maxValue]; value is left unchanged then.
-bool TryParseInteger(std::string_view text, int64_t minValue, int64_t maxValue, int64_t& value);
-bool TryParseInt32(std::string_view text, int& value);
-bool TryParseInt64(std::string_view text, int64_t& value);
 
 class Level {
  public:

@@ -7,13 +7,13 @@
 
 #include "editor/draw_utils.h"
 #include "editor/level_measure_panel.h"
-#include "game/data_utils.h"
-#include "game/test_play.h"
 #include "platform/input.h"
 #include "platform/lifetime.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
+#include "progress/data_utils.h"
+#include "progress/test_play.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "effects/audio_manager.h"
 
-#include "game/data_utils.h"
 #include "platform/prefs.h"
+#include "progress/data_utils.h"
 
 void AudioManager::Awake() {
   if (!soundPlayer) soundPlayer = GetComponent<SoundPlayer>();

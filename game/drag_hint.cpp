@@ -5,10 +5,10 @@
 #include "board/board_manager.h"
 #include "board/hex_back_block.h"
 #include "board/hex_block.h"
-#include "game/data_utils.h"
 #include "game/game_manager.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
+#include "progress/data_utils.h"
 #include "ui/gui_ingame.h"
 
 void DragHint::Start() {

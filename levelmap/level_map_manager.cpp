@@ -4,9 +4,9 @@
 
 #include "ads/my_ads.h"
 #include "effects/audio_manager.h"
-#include "game/data_utils.h"
-#include "game/texts.h"
 #include "platform/log.h"
+#include "progress/data_utils.h"
+#include "progress/texts.h"
 #include "shell/zorvik_helper.h"
 #include "ui/audio_button.h"
 #include "ui/button_x.h"

@@ -7,7 +7,6 @@
 
 #include "board/level.h"
 #include "content/map_art.h"
-#include "game/data_utils.h"
 #include "levelmap/level_map_manager.h"
 #include "levelmap/map_levels_helper.h"
 #include "levelmap/map_path_manager.h"
@@ -17,6 +16,7 @@
 #include "platform/levelmap.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "progress/data_utils.h"
 #include "scenes/game_objects.h"
 #include "scenes/launcher_scene.h"
 #include "scenes/ui_kit.h"

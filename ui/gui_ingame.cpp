@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "effects/movements.h"
-#include "game/data_utils.h"
 #include "platform/graphics.h"
 #include "platform/tween.h"
+#include "progress/data_utils.h"
 #include "ui/gui_main.h"
 #include "ui/progress_bar.h"
 

@@ -5,10 +5,10 @@
 #include <charconv>
 
 #include "effects/audio_manager.h"
-#include "game/data_utils.h"
-#include "game/test_play.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "progress/data_utils.h"
+#include "progress/test_play.h"
 #include "shell/zorvik_helper.h"
 #include "ui/audio_button.h"
 

@@ -1,12 +1,12 @@
 #include "ui/panels.h"
 
 #include "ads/my_ads.h"
-#include "game/data_utils.h"
-#include "game/texts.h"
 #include "platform/engine.h"
 #include "platform/levelmap.h"
 #include "platform/prefs.h"
 #include "platform/tween.h"
+#include "progress/data_utils.h"
+#include "progress/texts.h"
 #include "ui/gui_main.h"
 
 void LightStars(const std::vector<Node*>& stars, int count) {

@@ -6,8 +6,8 @@
 
 #include "ads/ads.h"
 #include "ads/sandbox_networks.h"
-#include "game/texts.h"
 #include "levelmap/level_map_manager.h"
+#include "progress/texts.h"
 #include "scenes/ads_objects.h"
 #include "scenes/levels_scene.h"
 #include "tests/game/game_fixture.h"

@@ -10,9 +10,9 @@
 #include "backend/headless/headless.h"
 #include "content/content.h"
 #include "editor/level_editor.h"
-#include "game/test_play.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "progress/test_play.h"
 #include "scenes/editor_scene.h"
 #include "scenes/scenes.h"
 

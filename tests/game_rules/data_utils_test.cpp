@@ -1,13 +1,13 @@
-#include "game/data_utils.h"
+#include "progress/data_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "game/texts.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "progress/texts.h"
 
 namespace {
 

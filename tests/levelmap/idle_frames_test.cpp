@@ -12,10 +12,10 @@
 #include "backend/headless/headless.h"
 #include "board/hex_block.h"
 #include "content/content.h"
-#include "game/data_utils.h"
 #include "game/game_manager.h"
 #include "platform/levelmap.h"
 #include "platform/resources.h"
+#include "progress/data_utils.h"
 #include "scenes/scenes.h"
 #include "ui/button_x.h"
 

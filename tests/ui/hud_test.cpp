@@ -8,8 +8,8 @@
 
 #include "backend/headless/headless.h"
 #include "content/content.h"
-#include "game/data_utils.h"
 #include "platform/tween.h"
+#include "progress/data_utils.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_hud.h"
 #include "ui/gui_ingame.h"

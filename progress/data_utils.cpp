@@ -1,8 +1,8 @@
-#include "game/data_utils.h"
+#include "progress/data_utils.h"
 
-#include "board/level.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "progress/decimal.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
-// The names of the preference keys the game keeps, and the per-level and pass-turn accesses
-// on the current preference store.
+// The player's progress, below every folder that reads or writes it: the names of the
+// preference keys the game keeps and the per-level and pass-turn accesses on the current
+// preference store (here), the reward texts (texts.h), and the test play that keeps an
+// editor's play out of the player's progress (test_play.h).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-#include "game/test_play.h"
+#include "progress/test_play.h"
 
 #include <memory>
 
-#include "game/data_utils.h"
 #include "platform/log.h"
 #include "platform/node.h"
 #include "platform/prefs.h"
+#include "progress/data_utils.h"
 
 namespace {
 // The player's store, and the copy that stands in for it from the request of a test play
