@@ -44,7 +44,7 @@ void MapPathManager::Start() {
   ShowLoading(true);
   if (infiniteMap) {
     if (LevelParent)
-      levelNum = static_cast<int>(LevelParent->ChildCount());
+      levelNum = static_cast<int>(LevelParent->ChildCount()) + std::max(0, levelsToMake);
     else
       Log::Error("Set Level Parent");
     int perPage = static_cast<int>(LevelTemplate.size());
@@ -116,6 +116,39 @@ Routine MapPathManager::_InitMapBackgrounds() {
   if (cam.pixelWidth > 0) cam.orthographicSize = LevelMap::FitHalfHeight(cam, Width);
   if (map) map->fitWidth = Width;  // and kept so when the window changes shape
 
+  // Behind the loading window the steps run back to back, a slice a frame; the bar counts
+  // every step of the build.
+  const int pages = std::max(0, numBackgrounds - 1);
+  const int toMake = LevelParent ? std::max(0, levelsToMake) : 0;
+  const int toPlace = LevelParent && !LevelTemplate.empty()
+                          ? static_cast<int>(LevelParent->ChildCount()) + toMake
+                          : 0;
+  const float total = static_cast<float>(toMake + pages * kPageSteps + toPlace);
+  int done = 0, slice = 0;
+  auto progress = [&](int steps) {
+    done += steps;
+    slice += steps;
+    if (LoadingWin* win = winLoading.get(); win && total > 0)
+      win->UpdateLoadingStatus(static_cast<float>(done) * 100.0f / total);
+  };
+  // True when this frame's slice is spent: the routine then waits for the next frame.
+  auto sliceSpent = [&] {
+    if (slice < kSliceSteps) return false;
+    slice = 0;
+    return true;
+  };
+
+  for (int k = 0; k < toMake; ++k) {
+    int n = static_cast<int>(LevelParent->ChildCount()) + 1;
+    Node* button = Node::Create("Level" + std::to_string(n), LevelParent);
+    // Hidden: the map shows the ones in view once they are placed.
+    button->SetActive(false);
+    if (dressNewLevel) dressNewLevel(button, n);
+    progress(1);
+    if (sliceSpent()) co_await NextFrame();
+  }
+  levelsToMake = 0;
+
   size_t templates = BackgroundsTemplate.size();
   for (int i = 0; i <= numBackgrounds - 2; ++i) {
     Node* from = BackgroundsTemplate[static_cast<size_t>(i) % templates];
@@ -127,10 +160,11 @@ Routine MapPathManager::_InitMapBackgrounds() {
     // Pages stay hidden behind the loading window until the map shows what is in view (a
     // window prepares every look from the templates, a band of rows a frame, meanwhile).
     if (page && map && map->LayoutPending()) page->SetActive(false);
-    co_await NextFrame();
+    progress(kPageSteps);
+    if (!loadingShown_ || sliceSpent()) co_await NextFrame();
   }
 
-  if (LevelParent && !LevelTemplate.empty()) {
+  if (toPlace > 0) {
     int count = static_cast<int>(LevelParent->ChildCount());
     int step = count / 100 + 2;
     size_t perPage = LevelTemplate.size();
@@ -149,9 +183,8 @@ Routine MapPathManager::_InitMapBackgrounds() {
           if (LevelMap* m = map.get(); m && m->LayoutPending()) coin->SetActive(false);
         }
       }
-      if (LoadingWin* win = winLoading.get())
-        win->UpdateLoadingStatus(static_cast<float>(n) * 100.0f / static_cast<float>(count));
-      if (n % step == 0) co_await NextFrame();
+      progress(1);
+      if (loadingShown_ ? sliceSpent() : n % step == 0) co_await NextFrame();
     }
   }
 

@@ -1,9 +1,12 @@
-// Lays the level map out: repeats one page of level positions upwards for every level
-// button, stacks the background pages behind them one per frame, drops a coin marker beside
-// the levels whose first completion pays the pass-turn bonus, fits the camera to the map's
-// width and bounds its scrolling. The level loop yields every (levels / 100 + 2) levels and
-// feeds the loading window, so a map of thousands of levels builds without a stalled frame.
+// Lays the level map out: makes the level buttons still to be made, repeats one page of level
+// positions upwards for every level button, stacks the background pages behind them, drops a
+// coin marker beside the levels whose first completion pays the pass-turn bonus, fits the
+// camera to the map's width and bounds its scrolling. Behind the loading window the steps
+// run back to back, a frame's share at a time (kSliceSteps), and the window's bar moves
+// through the whole build; a build that nothing covers keeps to a page a frame and yields every
+// (levels / 100 + 2) levels. The order of the steps and their events is the same either way.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "platform/engine.h"
@@ -18,6 +21,11 @@ class MapPathManager : public Component, public SingleInstance<MapPathManager> {
   std::vector<Node*> LevelTemplate;        // one page of level positions
   std::vector<Node*> BackgroundsTemplate;  // one background page each, copied in turn
   Node* LevelParent = nullptr;             // the level buttons, child 0 is level 1
+  // Level buttons the build makes under LevelParent, after those already there, numbered on
+  // from them: made in slices behind the loading window, so that a map of thousands of
+  // levels never spends one long frame on them.
+  int levelsToMake = 0;
+  std::function<void(Node* button, int number)> dressNewLevel;
   Node* LevelMapParent = nullptr;          // where background copies and coin markers go
   float stepHeight = 0;                    // height of one page (computed)
   NodeTemplate coinTemplate;               // builds a coin marker under the given parent
@@ -47,6 +55,12 @@ class MapPathManager : public Component, public SingleInstance<MapPathManager> {
 
   // Whether the build routine is running.
   bool Building() const { return building_; }
+  // Steps of the build (a button made, a page copied, a level placed) a covered frame takes:
+  // a few milliseconds' worth on a phone, counted rather than timed so that a recorded game
+  // replays with the same frames.
+  static constexpr int kSliceSteps = 1200;
+  // A page copy weighs this many steps (it copies a sprite node).
+  static constexpr int kPageSteps = 8;
 
  protected:
   void Awake() override { ClaimScene(this); }

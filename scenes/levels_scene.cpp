@@ -269,12 +269,6 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
     page->SetActive(false);
     pages.push_back(page);
   }
-  // The buttons start hidden: the map shows the ones in view once they are placed.
-  for (int n = 1; n <= levelCount; ++n) {
-    Node* level = Node::Create("Level" + std::to_string(n), levels);
-    level->SetActive(false);
-    level->AddComponent<MapLevel>()->number = n;
-  }
 
   Node* walker = MakeSpriteNode("Walker", root, "map_walker", {}, 0.5f, kOrderWalker);
   walker->SetActive(false);
@@ -310,6 +304,11 @@ MapLevelsHelper* BuildLevelMap(int levelCount, LoadingWin* loading) {
   builder->LevelTemplate = spots;
   builder->BackgroundsTemplate = pages;
   builder->LevelParent = levels;
+  // The buttons are made by the build, behind the loading window, a slice a frame.
+  builder->levelsToMake = std::max(0, levelCount);
+  builder->dressNewLevel = [](Node* button, int number) {
+    button->AddComponent<MapLevel>()->number = number;
+  };
   builder->LevelMapParent = mapParent;
   builder->coinTemplate = BuildCoinMarker;
   builder->startCoinLevel = DataUtils::StartCoinLevel;

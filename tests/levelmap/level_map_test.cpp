@@ -446,7 +446,9 @@ TEST_F(LevelMapTest, EscapeGoesBackToTheMenu) {
 // must not leave the loading window over the next scene: nothing could be tapped there.
 TEST_F(LevelMapTest, LeavingDuringTheBuildHidesTheLoadingWindow) {
   RegisterMenuScene();
-  AddLevels(300);  // a build of several dozen frames
+  // Behind the loading window the build takes a slice of steps a frame: 20,000 levels make
+  // some fifty frames of it (their buttons, then the pages, then the placing).
+  AddLevels(20000);
   struct Case {
     const char* what;
     int framesBefore;  // frames of the map scene run before the player leaves
@@ -454,9 +456,10 @@ TEST_F(LevelMapTest, LeavingDuringTheBuildHidesTheLoadingWindow) {
   };
   const Case cases[] = {
       {"back at once", 0, true},
-      {"back while the pages are copied", 3, true},
-      {"back while the levels are placed", 12, true},
-      {"another scene while the levels are placed", 12, false},
+      {"back while the buttons are made", 3, true},
+      {"back while the pages are copied", 25, true},
+      {"back while the levels are placed", 40, true},
+      {"another scene while the levels are placed", 40, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -128,23 +128,62 @@ TEST_F(MapPathTest, CoinMarkersGoBesideBonusLevelsWithoutStars) {
     EXPECT_EQ(markers[k]->localPosition, LevelAt(levels[k]) + builder->coinPositionDelta);
 }
 
-TEST_F(MapPathTest, LevelsArePlacedInBatchesWithTheLoadingProgress) {
-  Build(150, 10, 0, 1);
-  std::vector<std::string> shown;
+// Behind the loading window the build runs its steps back to back, a slice a frame, in the
+// same order as ever: the buttons still to be made, then every page, then every level placed
+// (with its coin marker); the bar moves through all of it and ends at 100 %.
+TEST_F(MapPathTest, ACoveredBuildRunsInSlicesInItsOrderWithTheBarThroughout) {
+  MapPathManager* b = Build(150, 10, 0, 1);
+  b->levelsToMake = 2850;  // 3,000 levels in all, 300 pages
+  std::vector<std::string> trace;
+  b->dressNewLevel = [&](Node* button, int number) {
+    button->AddComponent<MapLevel>()->number = number;
+    if (ChildrenNamed(mapParent, "Page").empty()) return;
+    trace.push_back("button " + std::to_string(number) + " after a page");
+  };
+  size_t pagesWhenPlaced = 0;
+  b->coinTemplate = [&](Node* parent) {
+    ++coins;
+    pagesWhenPlaced = ChildrenNamed(mapParent, "Page").size();
+    if (map->LaidOut()) trace.push_back("coin after the layout");
+    return Node::Create("Coin", parent);
+  };
+  std::vector<float> fills;
+  int frames = 0;
   while (!map->LaidOut()) {
     h.Frame();
-    if (shown.empty() || shown.back() != win->txtPercent->text)
-      shown.push_back(win->txtPercent->text);
-    ASSERT_LT(h.engine().frameCount, 1000u);
+    ++frames;
+    fills.push_back(win->imgPrecent->fillAmount);
+    ASSERT_LT(frames, 1000);
   }
-  // 15 pages first, one a frame, then three levels a frame: 2 %, 4 %, ... 100 %.
-  ASSERT_EQ(shown.size(), 51u);
-  EXPECT_EQ(shown[0], "0 %");
-  for (int k = 1; k <= 50; ++k)
-    EXPECT_EQ(shown[static_cast<size_t>(k)], std::to_string(2 * k) + " %");
-  EXPECT_EQ(win->imgPrecent->fillAmount, 1.0f);
+  EXPECT_TRUE(trace.empty()) << trace.front();
+  EXPECT_EQ(levelParent->ChildCount(), 3000u);
+  EXPECT_EQ(levelParent->Child(2999)->GetComponent<MapLevel>()->number, 3000);
+  EXPECT_EQ(pagesWhenPlaced, 300u) << "every page before the levels are placed";
+  EXPECT_GT(coins, 0);
+  // (2,850 buttons + 300 pages x 8 + 3,000 places) / 1,200 a frame: about seven frames,
+  // where one page a frame took over 300.
+  EXPECT_LE(frames, 12);
+  EXPECT_GE(frames, 6);
+  for (size_t k = 1; k < fills.size(); ++k) EXPECT_GE(fills[k], fills[k - 1]);
+  EXPECT_GT(fills[fills.size() / 2], 0.2f) << "the bar moves through the whole build";
+  EXPECT_EQ(fills.back(), 1.0f);
+  EXPECT_EQ(LevelAt(3000), (Vec3{0.1f * 9, -4.5f + 1.0f * 9 + 10.0f * 299, 0}));
   h.RunSeconds(1.2);
   EXPECT_FALSE(win->node()->ActiveSelf());
+}
+
+// With nothing covering it the build keeps its gentle pace: a page a frame, then three levels
+// a frame (150 levels: 150 / 100 + 2).
+TEST_F(MapPathTest, AnUncoveredBuildTakesAPageAFrame) {
+  MapPathManager* b = Build(150, 10, 0, 1);
+  b->winLoading = Handle<LoadingWin>();
+  int frames = 0;
+  while (!map->LaidOut()) {
+    h.Frame();
+    ASSERT_LT(++frames, 1000);
+  }
+  EXPECT_GE(frames, 15 + 50);
+  EXPECT_LE(frames, 15 + 50 + 3);
 }
 
 TEST_F(MapPathTest, CameraFitsTheWidthAndScrollsInsideThePages) {
