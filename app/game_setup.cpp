@@ -81,13 +81,9 @@ void GameSession::Boot() {
     record_.date = heldDate_.date;
     record_.startPrefs = SnapshotPrefs();
     recorder_ = std::make_unique<InputRecorder>();
-    // After the built-in player (if any) has given the frame its input.
-    std::function<void()> inner = Engine::Get().preFrame;
+    // Once the frame has its input: the built-in player's (if any) and the queued events.
     InputRecorder* rec = recorder_.get();
-    Engine::Get().preFrame = [inner, rec] {
-      if (inner) inner();
-      rec->Capture(Engine::Get().frameCount);
-    };
+    Engine::Get().inputReady = [rec] { rec->Capture(Engine::Get().frameCount); };
   }
   if (options_.replay) {
     player_input_ = std::make_unique<InputPlayer>(*options_.replay);
