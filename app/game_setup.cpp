@@ -105,6 +105,7 @@ void GameSession::Boot() {
     // A recorded game keeps its ads in step with the frames, so that a replay sees the same.
     bool recorded = options_.replay || !options_.recordFile.empty();
     ads.lockstep = options_.headless || recorded;
+    ads.networkThread = options_.threads;
     ads.autoClose = options_.replay ? options_.replay->adsAutoClose : options_.autoplay;
     ads.seed = options_.seed ? *options_.seed : std::random_device{}();
     adNetworks_ = std::make_unique<Zorvek::SandboxAdNetworks>(ads);

@@ -26,6 +26,7 @@ struct GameOptions {
   std::optional<uint64_t> seed;
   std::string ads = "sandbox";  // sandbox, nofill, flaky or off
   bool headless = false;
+  bool threads = true;  // false: the ad networks answer on the frame loop (no network thread)
   // Recording and replaying a game (the version goes into the record).
   std::string version = "";
   std::string recordFile = "";

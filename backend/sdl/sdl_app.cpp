@@ -504,7 +504,9 @@ void SdlRun::SetUpServices() {
                  "); progress will not be saved. Give one with --data DIR");
     prefs_ = std::make_unique<MemoryPrefs>();
   } else {
-    auto file = std::make_unique<FilePrefs>(data);
+    auto file = std::make_unique<FilePrefs>(
+        data, "prefs.json", FilePrefs::Mode::ReadWrite,
+        config_.threads ? FilePrefs::Writer::Thread : FilePrefs::Writer::FrameLoop);
     // For the crash test: every change, with the time it was made.
     if (const char* journal = std::getenv("HEXFUSE_PREFS_JOURNAL"); journal && *journal)
       file->JournalChanges(journal);

@@ -15,6 +15,7 @@ struct SdlConfig {
   bool mute = false;
   bool fixedStep = false;  // every frame advances the game by exactly 1/60 s (recording, replay)
   std::string dataDir, assetsDir;  // empty = the platform defaults
+  bool threads = true;  // false: the progress is written on the frame loop (no writer thread)
 };
 
 // The exit code of a run that went well except that the player's progress was not saved (the
