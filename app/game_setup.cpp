@@ -5,7 +5,11 @@
 
 #include "ads/sandbox_networks.h"
 #include "app/autoplay.h"
+#if HEXFUSE_EDITOR
 #include "app/editor_measurer.h"
+#else
+class ReportLevelMeasurer {};  // no editor, nothing to measure for
+#endif
 #include "content/content.h"
 #include "game/data_utils.h"
 #include "game/game_manager.h"
@@ -19,14 +23,18 @@
 GameSession::GameSession(GameOptions options) : options_(std::move(options)) {}
 
 GameSession::~GameSession() {
+#if HEXFUSE_EDITOR
   if (measurer_ && LevelMeasurer::Current() == measurer_.get()) LevelMeasurer::SetCurrent(nullptr);
+#endif
 }
 
 void GameSession::Boot() {
   LoadContent();
   RegisterAllScenes();
+#if HEXFUSE_EDITOR
   measurer_ = std::make_unique<ReportLevelMeasurer>(options_.measureProgram, options_.measure);
   LevelMeasurer::SetCurrent(measurer_.get());
+#endif
   if (options_.replay) {
     const Recording& rec = *options_.replay;
     options_.seed = rec.seed;

@@ -261,6 +261,11 @@ class SdlRun {
   bool SyncOutputSize();
   Vec2 WindowToScreen(float x, float y) const;
   int RunWindow(const std::function<bool()>& done);
+  void BeginWindowLoop();
+  // One frame of the window: input already handled, the game stepped, drawn and presented,
+  // and the next frame's slot planned (loop_); false when the run ends. `maxIdle`: the longest
+  // sleep while the scene stands still.
+  bool WindowFrame(const std::function<bool()>& done, double maxIdle);
   // Shows what the last Render drew: only its rectangles when that was part of the window.
   void Present();
   int RunHeadless(const std::function<bool()>& done);
@@ -278,6 +283,24 @@ class SdlRun {
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<FolderResources> resources_;
   std::unique_ptr<Engine> engine_;
+
+  // The window's frame loop between two frames.
+  struct WindowLoop {
+    uint64_t lastHash = 0, preparedSerial = 0;
+    int preparedW = 0, preparedH = 0;
+    bool software = false, presented = false;
+    int framesRun = 0;
+    // The picture has not changed since then; caches are trimmed once it has stood still a
+    // while.
+    double stillSince = 0;
+    bool trimmed = true;
+    Uint64 last = 0;
+    double nextAt = 0;
+    bool idleWait = false;  // sleeping until the scene's next change: any event ends it
+    double dueIn = 0;       // seconds until the scene's next change (infinity: none)
+  };
+  WindowLoop loop_;
+  FilePrefs* filePrefs_ = nullptr;  // prefs_, when it is a file
 
   int outW_ = 0, outH_ = 0;
   bool dirty_ = true, paused_ = false, quit_ = false, quitNotified_ = false;
@@ -298,6 +321,7 @@ SdlRun::~SdlRun() {
   SystemServices::SetCurrent(nullptr);
   ResourceStore::SetCurrent(nullptr);
   PrefStore::SetCurrent(nullptr);
+  filePrefs_ = nullptr;
   prefs_.reset();  // writes what is still pending
   resources_.reset();
   Input::Reset();
@@ -510,6 +534,7 @@ void SdlRun::SetUpServices() {
     // For the crash test: every change, with the time it was made.
     if (const char* journal = std::getenv("HEXFUSE_PREFS_JOURNAL"); journal && *journal)
       file->JournalChanges(journal);
+    filePrefs_ = file.get();
     prefs_ = std::move(file);
   }
   PrefStore::SetCurrent(prefs_.get());
@@ -629,32 +654,28 @@ void SdlRun::HandleEvent(const SDL_Event& e) {
   }
 }
 
-int SdlRun::RunWindow(const std::function<bool()>& done) {
-  uint64_t lastHash = 0;
-  uint64_t preparedSerial = 0;
-  int preparedW = 0, preparedH = 0;
+void SdlRun::BeginWindowLoop() {
+  loop_ = WindowLoop{};
   SDL_RendererInfo info;
-  const bool software =
+  loop_.software =
       SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-  int framesRun = 0;
-  bool presented = false;
-  // The picture has not changed since then; caches are trimmed once it has stood still a while.
-  double stillSince = 0;
-  bool trimmed = true;
   // Jobs from other threads wake a window that sleeps.
   if (g_wakeEvent == static_cast<Uint32>(-1)) g_wakeEvent = SDL_RegisterEvents(1);
   g_wakeQueued.store(false);
   MainThread::SetWakeUp(WakeFrameLoop);
   SetQuitWake(WakeFrameLoop);  // a quit signal ends a sleep at once
-  Uint64 last = SDL_GetPerformanceCounter();
-  double nextAt = Seconds(last);
+  loop_.last = SDL_GetPerformanceCounter();
+  loop_.nextAt = Seconds(loop_.last);
   draw_->SetDeferRasters(true);
-  bool idleWait = false;  // sleeping until the scene's next change: any event ends it
+}
+
+int SdlRun::RunWindow(const std::function<bool()>& done) {
+  BeginWindowLoop();
   while (!quit_ && !QuitSignalled()) {
     // Sleep until the frame is due, taking events as they come; never spin.
     SDL_Event ev;
     for (;;) {
-      double remain = nextAt - Seconds(SDL_GetPerformanceCounter());
+      double remain = loop_.nextAt - Seconds(SDL_GetPerformanceCounter());
       if (remain <= 0) {
         while (SDL_PollEvent(&ev)) HandleEvent(ev);
         break;
@@ -662,85 +683,99 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
       int ms = std::max(1, static_cast<int>(std::ceil(remain * 1000)));
       if (SDL_WaitEventTimeout(&ev, ms)) {
         HandleEvent(ev);
-        if (idleWait) {  // input while the scene stands still is answered at once
+        if (loop_.idleWait) {  // input while the scene stands still is answered at once
           while (SDL_PollEvent(&ev)) HandleEvent(ev);
           break;
         }
       }
     }
     if (quit_ || QuitSignalled()) break;
-
-    SyncOutputSize();
-    Uint64 now = SDL_GetPerformanceCounter();
-    const double frameStart = Seconds(now);
-    // After a sleep the frame-rate grid starts again from this frame.
-    if (idleWait) nextAt = frameStart;
-    idleWait = false;
-    float dt = config_.fixedStep ? 1.0f / 60.0f : static_cast<float>(Seconds(now - last));
-    last = now;
-    engine_->Step(dt);
-    ++framesRun;
-    if (engine_->quitRequested) break;
-
-    const std::vector<DrawCmd>& list = engine_->BuildDrawList();
-    uint64_t hash = engine_->DrawListHash();
-    // A new scene (or a new screen size): what it may show is rasterised over the next frames,
-    // what it shows first before anything of it is drawn.
-    if (engine_->PrepareSerial() != preparedSerial || outW_ != preparedW || outH_ != preparedH) {
-      preparedSerial = engine_->PrepareSerial();
-      preparedW = outW_;
-      preparedH = outH_;
-      draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_, &list);
-    }
-    if (draw_->HoldFrame(
-            SdlDraw::HoldSeconds(Seconds(SDL_GetPerformanceCounter()) - frameStart))) {
-      // The last picture stays up while the new scene's first one is rasterised.
-    } else if (dirty_ || hash != lastHash || draw_->Unsettled()) {
-      if (dirty_) draw_->Invalidate();
-      // The software renderer draws into the window's surface (made anew when the size changes).
-      if (software) draw_->SetTarget(SDL_GetWindowSurface(window_));
-      draw_->Render(list, engine_->camera, outW_, outH_);
-      Present();
-      lastHash = hash;
-      dirty_ = false;
-      stillSince = frameStart;
-      trimmed = false;
-      if (!presented) {
-        presented = true;
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - kProcessStart)
-                      .count();
-        Log::Info("First frame presented after " + std::to_string(ms) + " ms");
-      }
-    } else {
-      draw_->PrepareStep(SdlDraw::kStillPrepareSeconds);
-      if (!trimmed && frameStart - stillSince >= kSettleSeconds) {
-        draw_->Trim();  // a still screen keeps what it shows
-        trimmed = true;
-      }
-    }
-    engine_->renderPending = !draw_->ShownReady();
-    if (config_.frames > 0 && framesRun >= config_.frames) break;
-    if (done && done()) break;
-
-    int fps = engine_->targetFrameRate > 0 ? engine_->targetFrameRate : 60;
-    double period = 1.0 / fps;
-    nextAt += period;
-    double t = Seconds(SDL_GetPerformanceCounter());
-    if (nextAt < t - period) nextAt = t;  // fell behind (a stall): do not race to catch up
-    // Nothing moves: sleep until the scene's next change (or the moment to trim), unless the
-    // frames are counted out at a fixed step or the drawing has work of its own.
-    if (!config_.fixedStep && !dirty_ && !draw_->Unsettled() && !draw_->Preparing()) {
-      double due = engine_->DueIn();
-      if (!trimmed) due = std::min(due, stillSince + kSettleSeconds - frameStart);
-      FrameSlot slot = NextFrameSlot(nextAt, frameStart, due + kIdleWakeLate, kMaxIdleWait);
-      nextAt = slot.at;
-      idleWait = slot.idle;
-    }
+    if (!WindowFrame(done, kMaxIdleWait)) break;
   }
   MainThread::SetWakeUp(nullptr);
   SetQuitWake(nullptr);
   return Finish(!config_.screenshot.empty()) ? 0 : 1;
+}
+
+bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
+  WindowLoop& l = loop_;
+  SyncOutputSize();
+  Uint64 now = SDL_GetPerformanceCounter();
+  const double frameStart = Seconds(now);
+  // After a sleep the frame-rate grid starts again from this frame.
+  if (l.idleWait) l.nextAt = frameStart;
+  l.idleWait = false;
+  float dt = config_.fixedStep ? 1.0f / 60.0f : static_cast<float>(Seconds(now - l.last));
+  l.last = now;
+  engine_->Step(dt);
+  ++l.framesRun;
+  if (engine_->quitRequested) return false;
+
+  const std::vector<DrawCmd>& list = engine_->BuildDrawList();
+  uint64_t hash = engine_->DrawListHash();
+  // A new scene (or a new screen size): what it may show is rasterised over the next frames,
+  // what it shows first before anything of it is drawn.
+  if (engine_->PrepareSerial() != l.preparedSerial || outW_ != l.preparedW ||
+      outH_ != l.preparedH) {
+    l.preparedSerial = engine_->PrepareSerial();
+    l.preparedW = outW_;
+    l.preparedH = outH_;
+    draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_, &list);
+  }
+  if (draw_->HoldFrame(
+          SdlDraw::HoldSeconds(Seconds(SDL_GetPerformanceCounter()) - frameStart))) {
+    // The last picture stays up while the new scene's first one is rasterised.
+  } else if (dirty_ || hash != l.lastHash || draw_->Unsettled()) {
+    if (dirty_) draw_->Invalidate();
+    // The software renderer draws into the window's surface (made anew when the size changes).
+    if (l.software) draw_->SetTarget(SDL_GetWindowSurface(window_));
+    draw_->Render(list, engine_->camera, outW_, outH_);
+    Present();
+    l.lastHash = hash;
+    dirty_ = false;
+    l.stillSince = frameStart;
+    l.trimmed = false;
+    if (!l.presented) {
+      l.presented = true;
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - kProcessStart)
+                    .count();
+      Log::Info("First frame presented after " + std::to_string(ms) + " ms");
+#ifdef __EMSCRIPTEN__
+      WebFirstFramePresented();
+#endif
+    }
+  } else {
+    draw_->PrepareStep(SdlDraw::kStillPrepareSeconds);
+    if (!l.trimmed && frameStart - l.stillSince >= kSettleSeconds) {
+      draw_->Trim();  // a still screen keeps what it shows
+      l.trimmed = true;
+    }
+  }
+  engine_->renderPending = !draw_->ShownReady();
+  if (config_.frames > 0 && l.framesRun >= config_.frames) return false;
+  if (done && done()) return false;
+
+  int fps = engine_->targetFrameRate > 0 ? engine_->targetFrameRate : 60;
+  double period = 1.0 / fps;
+  l.nextAt += period;
+  double t = Seconds(SDL_GetPerformanceCounter());
+  if (l.nextAt < t - period) l.nextAt = t;  // fell behind (a stall): do not race to catch up
+  l.dueIn = 0;
+  // Nothing moves: sleep until the scene's next change (or the moment to trim), unless the
+  // frames are counted out at a fixed step or the drawing has work of its own.
+  if (!config_.fixedStep && !dirty_ && !draw_->Unsettled() && !draw_->Preparing()) {
+    double due = engine_->DueIn();
+    if (!l.trimmed) due = std::min(due, l.stillSince + kSettleSeconds - frameStart);
+    // Progress written by the frame loop (no writer thread) is due in real time.
+    if (filePrefs_ && filePrefs_->writer() == FilePrefs::Writer::FrameLoop)
+      due = std::min(due, filePrefs_->WriteDueIn());
+    l.dueIn = due;
+    FrameSlot slot = NextFrameSlot(l.nextAt, frameStart, due + kIdleWakeLate, maxIdle);
+    l.nextAt = slot.at;
+    l.idleWait = slot.idle;
+  }
+  return true;
 }
 
 void SdlRun::Present() {
