@@ -50,6 +50,8 @@ class GameSession {
   // True when the built-in player has printed its result (the program then stops).
   bool Done() const;
   int ExitCode() const;
+  // The ad networks of the run (null with the ads off).
+  const Zorvek::SandboxAdNetworks* AdNetworks() const { return adNetworks_.get(); }
   // After the run: writes the record (--record) or compares the replay with its record
   // (--replay), printing the replay's result line. Returns false on a failure, told on `err`.
   bool Finish(std::ostream& out, std::ostream& err);

@@ -18,6 +18,10 @@
 
 namespace fs = std::filesystem;
 
+#ifdef __EMSCRIPTEN__
+extern "C" int hexfuse_web_holds_progress(void);  // tools/web/library.js
+#endif
+
 namespace {
 
 std::string Joined(const std::vector<std::string>& keys) {
@@ -121,7 +125,14 @@ void FilePrefs::OpenFolder() {
                " can't be written (" + why + "). Give another with --data-dir DIR");
     return;
   }
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+#ifdef __EMSCRIPTEN__
+  // Each browser tab has a file system of its own, so flock sees this tab only: the page has
+  // asked the browser's lock manager which tab of the game saves (tools/web/pre.js).
+  const bool anotherHolds = hexfuse_web_holds_progress() == 0;
+#else
+  const bool anotherHolds = ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0;
+#endif
+  if (anotherHolds) {
     ::close(lockFd_);
     lockFd_ = -1;
     StopSaving("another instance of the game is saving into " + folder_.string());

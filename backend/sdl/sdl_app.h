@@ -29,5 +29,12 @@ inline constexpr int kExitProgressNotSaved = 3;
 int RunSdl(const SdlConfig& config, const std::function<void()>& boot,
            const std::function<bool()>& done = nullptr);
 
+#ifdef __EMSCRIPTEN__
+// The browser: sets up as RunSdl does and calls boot(), then hands the frames to the page (one
+// frame a call of requestAnimationFrame, none while the scene stands still) and returns at
+// once. False when the start failed (said in the log).
+bool StartSdlInPage(const SdlConfig& config, const std::function<void()>& boot);
+#endif
+
 // False when no video device can be opened (no display).
 bool SdlDisplayAvailable();

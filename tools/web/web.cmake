@@ -56,6 +56,7 @@ function(HexfuseWebPage target)
   add_dependencies(${target} web_font)
   set(files ${web}/shell.html ${web}/pre.js ${web}/library.js ${web}/sdl2_js_deps.json ${font})
   set_target_properties(${target} PROPERTIES SUFFIX ".html" LINK_DEPENDS "${files}")
+  target_link_libraries(${target} PRIVATE nlohmann_json::nlohmann_json)
   target_link_options(${target} PRIVATE ${HEXFUSE_WEB_OPT}
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -lidbfs.js
     # The HTML minifier of emcc 3.1.6 fails at -O1 and above.
