@@ -332,6 +332,8 @@ class SdlRun {
     double nextAt = 0;
     bool idleWait = false;  // sleeping until the scene's next change: any event ends it
     double dueIn = 0;       // seconds until the scene's next change (infinity: none)
+    // What the last frame did: presented a picture, or rasterised ahead what the scene may show.
+    bool presentedNow = false, preparedNow = false;
   };
   WindowLoop loop_;
   FilePrefs* filePrefs_ = nullptr;  // prefs_, when it is a file
@@ -749,6 +751,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
 
 bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
   WindowLoop& l = loop_;
+  l.presentedNow = l.preparedNow = false;
   SyncOutputSize();
   Uint64 now = SDL_GetPerformanceCounter();
   const double frameStart = Seconds(now);
@@ -781,6 +784,7 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
     if (l.software) draw_->SetTarget(SDL_GetWindowSurface(window_));
     draw_->Render(list, engine_->camera, outW_, outH_);
     Present();
+    l.presentedNow = true;
     l.lastHash = hash;
     dirty_ = false;
     l.stillSince = frameStart;
@@ -796,6 +800,7 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
 #endif
     }
   } else {
+    l.preparedNow = draw_->Preparing();
     draw_->PrepareStep(SdlDraw::kStillPrepareSeconds);
     if (!l.trimmed && frameStart - l.stillSince >= kSettleSeconds) {
       draw_->Trim();  // a still screen keeps what it shows
@@ -962,7 +967,8 @@ void SdlRun::PageFrame() {
   if (!loop_.idleWait && now < loop_.nextAt - 0.004) return;
   WindowFrame(nullptr, kMaxIdleWait);
   engine_->quitRequested = false;
-  WebFrameWork((Seconds(SDL_GetPerformanceCounter()) - now) * 1000.0);
+  WebFrameWork((Seconds(SDL_GetPerformanceCounter()) - now) * 1000.0,
+               loop_.presentedNow ? 2 : loop_.preparedNow ? 1 : 0);
   // What the frame wrote goes on to the lasting storage.
   if (filePrefs_ && filePrefs_->WritesDone() != g_pageSavedWrites) {
     g_pageSavedWrites = filePrefs_->WritesDone();

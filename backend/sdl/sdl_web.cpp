@@ -7,7 +7,7 @@ int hexfuse_web_storage_available(void);
 void hexfuse_web_save_storage(void);
 void hexfuse_web_open_url(const char* url);
 void hexfuse_web_first_frame(void);
-void hexfuse_web_frame_work(double ms);
+void hexfuse_web_frame_work(double ms, int did);
 void hexfuse_web_safe_area(int* insets);
 }
 
@@ -21,5 +21,5 @@ bool WebStorageAvailable() { return hexfuse_web_storage_available() != 0; }
 void WebSaveStorage() { hexfuse_web_save_storage(); }
 void WebOpenInNewTab(const std::string& url) { hexfuse_web_open_url(url.c_str()); }
 void WebFirstFramePresented() { hexfuse_web_first_frame(); }
-void WebFrameWork(double ms) { hexfuse_web_frame_work(ms); }
+void WebFrameWork(double ms, int did) { hexfuse_web_frame_work(ms, did); }
 #endif

@@ -21,6 +21,8 @@ void WebSaveStorage();
 void WebOpenInNewTab(const std::string& url);
 // The first picture is on the canvas: the page takes its splash down and notes the time.
 void WebFirstFramePresented();
-// The work of one frame in milliseconds (the page keeps the figures for its checks).
-void WebFrameWork(double ms);
+// The work of one frame in milliseconds, and what it did: 0 woke and found nothing to show,
+// 1 rasterised ahead what the scene may show, 2 presented a picture (the page keeps the
+// figures for its checks).
+void WebFrameWork(double ms, int did);
 #endif

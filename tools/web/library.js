@@ -19,10 +19,11 @@ mergeInto(LibraryManager.library, {
   hexfuse_web_first_frame: function () {
     Module.hexfuse.firstFrame();
   },
-  hexfuse_web_frame_work: function (ms) {
-    var a = Module.hexfuse.frameWork;
+  hexfuse_web_frame_work: function (ms, did) {
+    var h = Module.hexfuse, a = h.frameWork;
     if (a.length >= 20000) a.splice(0, 10000);
     a.push(ms);
+    h.frames[did] += 1;
   },
   hexfuse_web_safe_area: function (out) {
     var v = Module.hexfuse.safeArea();

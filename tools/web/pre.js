@@ -30,6 +30,7 @@
     saves: 0,               // copies into IndexedDB that landed
     saveErrors: 0,
     frameWork: [],          // milliseconds of work of each frame
+    frames: [0, 0, 0],      // frames that found nothing to do, rasterised ahead, presented
     firstFrameAt: -1,       // ms after navigation start when the first picture was drawn
     running: false,
     told: '',
@@ -124,6 +125,16 @@
     hidden(document.visibilityState === 'hidden');
   });
   window.addEventListener('pagehide', function () { hidden(true); });
+
+  // ---- Sound: browsers start it only from a touch, a click or a key ---------------------
+  // Each one starts it again if the browser has stopped it since (a phone does so behind
+  // another app).
+  ['touchstart', 'touchend', 'pointerdown', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, function () {
+      var ctx = Module.SDL2 && Module.SDL2.audioContext;
+      if (ctx && ctx.state === 'suspended') ctx.resume();
+    }, { capture: true, passive: true });
+  });
 
   // ---- Back button or gesture: the game's back key --------------------------------------
   if (!history.state || history.state.hexfuse !== 'game') {

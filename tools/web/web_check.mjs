@@ -166,21 +166,28 @@ class Run {
     return true;
   }
 
-  // Until the scene stands still (nothing moves, everything shown is drawn) for a while.
-  // In play a hint moves for as long as a block waits: there, `drawn` only.
-  async settle(page, quietMs = 500, { drawn = false, ms = 20000 } = {}) {
-    const until = Date.now() + ms;
-    let since = -1, s = {};
+  // Until the scene stands still for a while: `still`, nothing moves and everything shown is
+  // drawn; `idle`, the page asks for no frames at all (what the scene may show next is drawn
+  // ahead too), or `still` when the scene keeps something going; `drawn`, what is shown is
+  // drawn (in play a hint moves for as long as a block waits).
+  async settle(page, quietMs = 500, { mode = 'idle', ms = 20000 } = {}) {
+    const until = Date.now() + ms, idleUntil = Date.now() + 8000;
+    let since = -1, s = {}, frames = -1;
     while (Date.now() < until) {
       s = await this.state(page);
       if (s.scene && (await this.handleAd(page, s))) {
         since = -1;
         continue;
       }
-      if (!(drawn ? s.drawn : s.still)) since = -1;
+      const n = await page.evaluate(() => Module.hexfuse.frames[1] + Module.hexfuse.frames[2]);
+      const idle = n === frames;
+      frames = n;
+      const ok = mode === 'drawn' ? s.drawn
+        : mode === 'idle' && Date.now() < idleUntil ? s.still && idle : s.still;
+      if (!ok) since = -1;
       else if (since < 0) since = Date.now();
       else if (Date.now() - since >= quietMs) return s;
-      await sleep(50);
+      await sleep(mode === 'idle' ? 150 : 50);
     }
     throw new CheckFailed(`the screen never stood still (scene ${s.scene})`);
   }
@@ -254,12 +261,14 @@ class Run {
     this.figures.firstFrameMs = await page.evaluate(() => Math.round(Module.hexfuse.firstFrameAt));
     this.figures.canvas = s0.canvas;
     await this.settle(page);
-    // Standing still, the page asks for no frames once it has drawn ahead what the scene may
-    // show next.
+    // Standing still, the page draws nothing once it has drawn ahead what the scene may show
+    // next; it wakes only when something is due (with the ads on, their one-second counter),
+    // at most four times a second as the desktop window does.
     const quietFrom = Date.now();
+    const drawing = () => page.evaluate(() => Module.hexfuse.frames[1] + Module.hexfuse.frames[2]);
     for (let n = -1, since = Date.now(); Date.now() - since < 600;) {
-      check(Date.now() - quietFrom < 30000, 'the menu at rest never stopped its frames');
-      const m = await page.evaluate(() => Module.hexfuse.frameWork.length);
+      check(Date.now() - quietFrom < 30000, 'the menu at rest never stopped drawing');
+      const m = await drawing();
       if (m !== n) {
         n = m;
         since = Date.now();
@@ -267,10 +276,13 @@ class Run {
       await sleep(50);
     }
     this.figures.menuQuietAfterMs = Date.now() - quietFrom;
-    const idleBefore = await page.evaluate(() => Module.hexfuse.frameWork.length);
+    const before = await page.evaluate(() => Module.hexfuse.frames.slice());
     await sleep(2000);
-    this.figures.idleFramesIn2s = (await page.evaluate(() => Module.hexfuse.frameWork.length)) - idleBefore;
-    check(this.figures.idleFramesIn2s <= 2, `the menu at rest ran ${this.figures.idleFramesIn2s} frames in 2 s`);
+    const after = await page.evaluate(() => Module.hexfuse.frames.slice());
+    this.figures.idleIn2s = { wakes: after[0] - before[0], drawn: after[1] + after[2] - before[1] - before[2] };
+    check(this.figures.idleIn2s.drawn === 0, `the menu at rest drew ${this.figures.idleIn2s.drawn} frames in 2 s`);
+    check(this.figures.idleIn2s.wakes <= (ads === 'off' ? 1 : 10),
+          `the menu at rest woke ${this.figures.idleIn2s.wakes} times in 2 s`);
     const canvas = await page.evaluate(() => ({ w: Module.canvas.width, h: Module.canvas.height,
                                                  dpr: devicePixelRatio, cssW: innerWidth, cssH: innerHeight }));
     check(Math.abs(canvas.w - canvas.cssW * canvas.dpr) <= 1 && Math.abs(canvas.h - canvas.cssH * canvas.dpr) <= 1,
@@ -280,7 +292,11 @@ class Run {
     if (this.device.full) {
       const audio = () => page.evaluate(() =>
         Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+      // Headless chromium lets sound start without a touch; a phone's browser does not: the
+      // sound is stopped as a phone would have it, and the first tap must start it.
+      await page.evaluate(() => Module.SDL2.audioContext.suspend());
       this.figures.audioBeforeTap = await audio();
+      check(this.figures.audioBeforeTap === 'suspended', `sound is ${this.figures.audioBeforeTap} before any tap`);
       // The store page opens in a new tab; the game stays.
       let s = await this.state(page);
       const opened = new Promise((resolve) => {
@@ -312,17 +328,17 @@ class Run {
     let s = await this.state(page);
     await this.tap(page, Run.text(s, 'PLAY'));
     await this.waitFor(page, 'the level map', (x) => x.scene === 'Levels' && Run.text(x, '1') ? x : null);
-    await this.settle(page);
+    await this.settle(page, 500, { mode: 'still' });
     await this.shot(page, 'map');
     s = await this.state(page);
     await this.tap(page, Run.text(s, '1'));
     s = await this.waitFor(page, 'the pre-play panel', (x) =>
       Run.text(x, 'Level 1') && Run.text(x, 'PLAY') ? x : null);
-    await this.settle(page);
+    await this.settle(page, 500, { mode: 'still' });
     await this.tap(page, Run.text(s, 'PLAY'));
     await this.waitFor(page, 'the first block of level 1', (x) =>
       x.scene === 'Game' && x.game && x.game.block ? x : null);
-    await this.settle(page, 400, { drawn: true });
+    await this.settle(page, 400, { mode: 'drawn' });
     await this.shot(page, 'level');
 
     const workFrom = (await this.frameWork(page)).length;
@@ -333,7 +349,7 @@ class Run {
     }
     check(s.game.score > 0, `no score after ${placed + 1} blocks`);
     say(`${d}: score ${s.game.score} after ${placed + 1} blocks`);
-    await this.settle(page, 400, { drawn: true });
+    await this.settle(page, 400, { mode: 'drawn' });
     await this.shot(page, 'play');
     if (!this.device.full) {
       this.figures.playWork = (await this.frameWork(page)).slice(workFrom);
@@ -369,7 +385,7 @@ class Run {
     await this.shot(page, 'reloaded');
     await this.tap(page, Run.text(s, 'PLAY'));
     await this.waitFor(page, 'the map after the reload', (x) => x.scene === 'Levels' && Run.text(x, '1') ? x : null);
-    await this.settle(page);
+    await this.settle(page, 500, { mode: 'still' });
     await this.shot(page, 'reloaded-map');
 
     // Offline, from the service worker.
@@ -392,7 +408,7 @@ class Run {
     check(s.saves === false, 'the second tab saves progress');
     const note = await second.evaluate(() => !document.getElementById('note').hidden && document.getElementById('note').textContent);
     check(note && /another tab/.test(note), `the second tab says "${note}"`);
-    await this.settle(second);
+    await this.settle(second, 300, { mode: 'still' });  // while the note shows
     await this.shot(second, 'second-tab');
     this.problems(second);
     await second.close();
@@ -413,7 +429,7 @@ class Run {
     const s = await this.waitFor(page, 'the menu without storage', (x) => x.scene === 'Menu' && Run.text(x, 'PLAY') ? x : null);
     const note = await page.evaluate(() => !document.getElementById('note').hidden && document.getElementById('note').textContent);
     check(note && /no storage/.test(note), `without storage the page says "${note}"`);
-    await this.settle(page);
+    await this.settle(page, 300, { mode: 'still' });  // while the note shows
     this.last = null;
     await this.shot(page, 'no-storage');
     await this.tap(page, Run.text(s, 'PLAY'));
@@ -483,7 +499,7 @@ fs.writeFileSync(path.join(shotsDir, 'summary.json'), JSON.stringify(summary, nu
 if (summary.sizes) say(`download: ${summary.sizes.totalGzipped} bytes gzipped`);
 for (const [name, f] of Object.entries(summary.devices)) {
   const w = f.frameWork;
-  say(`${name}: first frame ${f.firstFrameMs} ms after navigation start; idle menu ${f.idleFramesIn2s} frames in 2 s` +
+  say(`${name}: first frame ${f.firstFrameMs} ms after navigation start; menu at rest: ${f.idleIn2s.drawn} frames drawn, ${f.idleIn2s.wakes} wake-ups in 2 s` +
       (w ? `; frame work median ${w.median} ms, p99 ${w.p99} ms, max ${w.max} ms over ${w.frames} frames (${w.over16_7} over 16.7 ms)` : ''));
 }
 if (failed) {
