@@ -622,6 +622,14 @@ bool SdlRun::SyncOutputSize() {
   // Sprites are rasterised again for the new size, so they stay smooth either way.
   if (!first && draw_) draw_->DropTextures();
   dirty_ = true;
+#ifdef __EMSCRIPTEN__
+  // The page's safe-area insets change with the screen's shape (a rotation): here the game
+  // takes them, in canvas pixels, with the size.
+  WebInsets insets = WebSafeAreaInsets();
+  Log::Info("Screen " + std::to_string(w) + "x" + std::to_string(h) + ", safe-area insets " +
+            std::to_string(insets.top) + "," + std::to_string(insets.right) + "," +
+            std::to_string(insets.bottom) + "," + std::to_string(insets.left));
+#endif
   return true;
 }
 

@@ -31,7 +31,9 @@ set(HEXFUSE_BUILD_BENCH OFF)
 
 set(HEXFUSE_WEB_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" CACHE FILEPATH
     "Font of the browser build (cut down to the characters the game draws)")
-set(HEXFUSE_WEB_OPT "-Os" CACHE STRING "Optimisation of the browser build's code")
+# -O2: the game's rasterising finishes a screen about a quarter sooner than at -Os, for 5 % more
+# download (the libraries are built at -Os: tools/web/build_libs.sh).
+set(HEXFUSE_WEB_OPT "-O2" CACHE STRING "Optimisation of the browser build's code")
 add_compile_options(${HEXFUSE_WEB_OPT})
 
 # The page: hexfuse.html (the shell), hexfuse.js, hexfuse.wasm and hexfuse.data (the levels

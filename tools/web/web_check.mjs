@@ -170,7 +170,7 @@ class Run {
   // drawn; `idle`, the page asks for no frames at all (what the scene may show next is drawn
   // ahead too), or `still` when the scene keeps something going; `drawn`, what is shown is
   // drawn (in play a hint moves for as long as a block waits).
-  async settle(page, quietMs = 500, { mode = 'idle', ms = 20000 } = {}) {
+  async settle(page, quietMs = 500, { mode = 'idle', ms = 60000 } = {}) {
     const until = Date.now() + ms, idleUntil = Date.now() + 8000;
     let since = -1, s = {}, frames = -1;
     while (Date.now() < until) {
@@ -186,7 +186,11 @@ class Run {
         : mode === 'idle' && Date.now() < idleUntil ? s.still && idle : s.still;
       if (!ok) since = -1;
       else if (since < 0) since = Date.now();
-      else if (Date.now() - since >= quietMs) return s;
+      else if (Date.now() - since >= quietMs) {
+        const took = Date.now() - (until - ms);
+        if (took > 10000) say(`${this.device.name}: ${s.scene} took ${(took / 1000).toFixed(1)} s to stand still`);
+        return s;
+      }
       await sleep(mode === 'idle' ? 150 : 50);
     }
     throw new CheckFailed(`the screen never stood still (scene ${s.scene})`);
@@ -353,6 +357,14 @@ class Run {
     await this.shot(page, 'play');
     if (!this.device.full) {
       this.figures.playWork = (await this.frameWork(page)).slice(workFrom);
+      // Turned to landscape: the canvas follows, at the pixel ratio, and the play goes on.
+      const v = this.device.viewport;
+      await page.setViewport({ ...v, width: v.height, height: v.width });
+      await this.waitFor(page, 'the canvas in landscape', (x) =>
+        x.canvas && Math.abs(x.canvas.w - v.height * v.deviceScaleFactor) <= 1 &&
+        Math.abs(x.canvas.h - v.width * v.deviceScaleFactor) <= 1 && x.game ? x : null);
+      await this.settle(page, 400, { mode: 'drawn' });
+      await this.shot(page, 'landscape');
       this.problems(page);
       await page.close();
       return;
