@@ -5,6 +5,7 @@
 // frame work) are printed and written to --shots/summary.json.
 //
 // Usage: node web_check.mjs --site DIR --shots DIR --modules DIR [--ads sandbox|nofill|flaky|off]
+//                         [--only phone|tablet|damaged|no-storage]
 //   --modules: the folder whose node_modules holds puppeteer-core. CHROMIUM overrides
 //   /usr/bin/chromium.
 import fs from 'node:fs';
@@ -18,6 +19,9 @@ const opt = (name, def) => (args.includes(name) ? args[args.indexOf(name) + 1] :
 const site = opt('--site');
 const shotsDir = opt('--shots', 'shots');
 const ads = opt('--ads', 'sandbox');
+// --only phone|tablet|damaged|no-storage: one part (while working on it).
+const only = opt('--only', '');
+const part = (name) => !only || only === name;
 const require = createRequire(path.resolve(opt('--modules', '.'), 'package.json'));
 const puppeteer = require('puppeteer-core');
 
@@ -118,10 +122,12 @@ class Run {
     const page = await context.newPage();
     page.problems = [];
     page.allowed = allowed;
+    page.seen = [];  // the errors that were allowed
     page.on('console', (m) => {
       if (m.type() !== 'error') return;
       const text = m.text();
       if (!page.allowed.some((re) => re.test(text))) page.problems.push(`console error: ${text}`);
+      else page.seen.push(text);
     });
     page.on('pageerror', (e) => page.problems.push(`uncaught: ${e.message}`));
     page.on('requestfailed', (r) => {
@@ -428,6 +434,64 @@ class Run {
     await page.close();
   }
 
+  // A stored file damaged in IndexedDB: set aside as on the desktop (an error in the log
+  // says where), the game starts from defaults and saves again.
+  async damagedFile() {
+    const context = await this.browser.createBrowserContext();
+    let page = await this.open(context, `?ads=${ads}`);
+    let s = await this.waitFor(page, 'the menu', (x) => x.scene === 'Menu' && Run.button(x, 'Sound') ? x : null);
+    await this.settle(page, 300, { mode: 'still' });
+    await this.tap(page, Run.button(s, 'Sound'));
+    await this.waitFor(page, 'sound off', (x) => x.prefs && x.prefs.MUTE === 1);
+    await page.waitForFunction(() => Module.hexfuse.saves > 0, { timeout: 10000 });
+    await page.close();  // it writes through as it goes
+    // Damaged from a page of the same site that doesn't run the game.
+    page = await context.newPage();
+    await page.goto(`${this.origin}/manifest.webmanifest`);
+    const damaged = await page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('/hexfuse-data');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const tx = open.result.transaction(['FILE_DATA'], 'readwrite');
+        const store = tx.objectStore('FILE_DATA');
+        const key = '/hexfuse-data/prefs.json';
+        const get = store.get(key);
+        get.onsuccess = () => {
+          const entry = get.result;
+          if (!entry) { resolve(false); return; }
+          entry.contents = new TextEncoder().encode('{"format":1,"values":{"MUTE":1');  // cut short
+          entry.timestamp = new Date();
+          store.put(entry, key);
+        };
+        tx.oncomplete = () => { open.result.close(); resolve(true); };
+        tx.onerror = () => reject(tx.error);
+      };
+    }));
+    check(damaged, 'no saved progress in IndexedDB to damage');
+    await page.close();
+    page = await this.open(context, `?ads=${ads}`, { allowed: [/is damaged and can't be read.*moved to/] });
+    s = await this.waitFor(page, 'the menu after damage', (x) => x.scene === 'Menu' && Run.text(x, 'PLAY') ? x : null);
+    check(s.saves === true && s.prefs.MUTE !== 1, `after damage: saves ${s.saves}, MUTE ${s.prefs.MUTE}`);
+    check(page.seen.some((t) => /is damaged/.test(t)), 'the damage was not told in the log');
+    await this.settle(page, 300, { mode: 'still' });
+    s = await this.waitFor(page, 'the sound button', (x) => Run.button(x, 'Sound') ? x : null);
+    await this.tap(page, Run.button(s, 'Sound'));
+    await this.waitFor(page, 'sound off again', (x) => x.prefs && x.prefs.MUTE === 1);
+    await page.waitForFunction(() => Module.hexfuse.saves > 0, { timeout: 10000 });
+    // The set-aside copy reaches IndexedDB with the next save.
+    const kept = await page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open('/hexfuse-data');
+      open.onsuccess = () => {
+        const req = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
+        req.onsuccess = () => resolve(req.result.filter((k) => /prefs\.json\.damaged-/.test(k)));
+      };
+    }));
+    check(kept.length === 1, `the damaged file was not kept aside (${JSON.stringify(kept)})`);
+    say(`${this.device.name}: a damaged save was set aside as ${kept[0]}`);
+    this.problems(page);
+    await context.close();
+  }
+
   // Where the browser keeps no storage: said once, and the game plays.
   async noStorage() {
     const context = await this.browser.createBrowserContext();
@@ -492,10 +556,15 @@ try {
   for (const device of DEVICES) {
     say(`${device.name}: ${device.viewport.width}x${device.viewport.height} at ${device.viewport.deviceScaleFactor}, ads ${ads}`);
     const run = new Run(browser, device, origin);
-    const context = await browser.createBrowserContext();
-    await run.play(context);
-    await context.close();
-    if (device.full) await run.noStorage();
+    if (part(device.name)) {
+      const context = await browser.createBrowserContext();
+      await run.play(context);
+      await context.close();
+    }
+    if (device.full) {
+      if (part('damaged')) await run.damagedFile();
+      if (part('no-storage')) await run.noStorage();
+    }
     const work = run.figures.playWork || [];
     run.figures.frameWork = work.length ? stats(work) : null;
     delete run.figures.playWork;
@@ -511,6 +580,7 @@ fs.writeFileSync(path.join(shotsDir, 'summary.json'), JSON.stringify(summary, nu
 if (summary.sizes) say(`download: ${summary.sizes.totalGzipped} bytes gzipped`);
 for (const [name, f] of Object.entries(summary.devices)) {
   const w = f.frameWork;
+  if (!f.idleIn2s) continue;
   say(`${name}: first frame ${f.firstFrameMs} ms after navigation start; menu at rest: ${f.idleIn2s.drawn} frames drawn, ${f.idleIn2s.wakes} wake-ups in 2 s` +
       (w ? `; frame work median ${w.median} ms, p99 ${w.p99} ms, max ${w.max} ms over ${w.frames} frames (${w.over16_7} over 16.7 ms)` : ''));
 }
