@@ -412,6 +412,14 @@ class Run {
       () => true, 100).catch(() => {});
     const controlled = await page.evaluate(() => !!navigator.serviceWorker.controller);
     check(controlled, 'no service worker controls the page');
+    // Installable: the browser finds nothing missing (a context of its own counts as
+    // incognito, where nothing installs).
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors: why } = await cdp.send('Page.getInstallabilityErrors');
+    const missing = why.filter((e) => e.errorId !== 'in-incognito').map((e) => e.errorId);
+    this.figures.installability = why.map((e) => e.errorId);
+    check(missing.length === 0, `not installable: ${missing.join(', ')}`);
+    await cdp.detach();
     await page.setOfflineMode(true);
     await page.reload({ waitUntil: 'load' });
     s = await this.waitFor(page, 'the menu offline', (x) => x.scene === 'Menu' && Run.text(x, 'PLAY') ? x : null);
