@@ -100,6 +100,9 @@ fuzz: deps fuzz-deps
 clean:
 	rm -rf $(BUILD) build-asan build-deb build-fuzz
 
+# The browser build: make web, serve-web, web-check (tools/web/web.mk).
+include tools/web/web.mk
+
 # Installing: `make install PREFIX=/usr/local DESTDIR=` (the installed program finds its
 # levels relative to itself, so the prefix is chosen at install time, not at build time).
 PREFIX ?= /usr/local

@@ -130,7 +130,8 @@ struct SandboxAdNetworks::Core : public ScreenOverlay {
 
   explicit Core(const SandboxSettings& s)
       : settings(s),
-        worker(s.lockstep),
+        worker(s.lockstep,
+               s.networkThread ? TimedWorker::Runs::OnThread : TimedWorker::Runs::OnFrameLoop),
         net(std::make_shared<NetSide>(
             NetSide{std::mt19937_64(s.seed * 7919 + 17), s.fill, s.flakyLoadFailure})),
         rng(s.seed) {}

@@ -37,6 +37,9 @@ struct SandboxSettings {
   // The network thread keeps step with the frames (headless runs and tests): the same
   // frames give the same events in the same frames.
   bool lockstep = false;
+  // False: no network thread; the answers are worked out on the frame loop when they are due
+  // (where there are no threads: the browser build, --no-threads), in lockstep's frames.
+  bool networkThread = true;
   // Close every full-screen ad as soon as it has run to its end (the built-in player).
   bool autoClose = false;
   uint64_t seed = 1;

@@ -6,7 +6,11 @@
 
 #include "ads/sandbox_networks.h"
 #include "app/autoplay.h"
+#if HEXFUSE_EDITOR
 #include "app/editor_measurer.h"
+#else
+class ReportLevelMeasurer {};  // no editor, nothing to measure for
+#endif
 #include "content/content.h"
 #include "game/game_manager.h"
 #include "platform/engine.h"
@@ -35,7 +39,9 @@ class RunEndWatch : public Component {
 GameSession::GameSession(GameOptions options) : options_(std::move(options)) {}
 
 GameSession::~GameSession() {
+#if HEXFUSE_EDITOR
   if (measurer_ && LevelMeasurer::Current() == measurer_.get()) LevelMeasurer::SetCurrent(nullptr);
+#endif
   if (replayResources_ && ResourceStore::Current() == replayResources_.get())
     ResourceStore::SetCurrent(nullptr);
 }
@@ -43,8 +49,10 @@ GameSession::~GameSession() {
 void GameSession::Boot() {
   LoadContent();
   RegisterAllScenes();
+#if HEXFUSE_EDITOR
   measurer_ = std::make_unique<ReportLevelMeasurer>(options_.measureProgram, options_.measure);
   LevelMeasurer::SetCurrent(measurer_.get());
+#endif
   if (options_.replay) {
     const Recording& rec = *options_.replay;
     options_.seed = rec.seed;
@@ -104,13 +112,9 @@ void GameSession::Boot() {
     record_.date = heldDate_.date;
     record_.startPrefs = SnapshotPrefs();
     recorder_ = std::make_unique<InputRecorder>();
-    // After the built-in player (if any) has given the frame its input.
-    std::function<void()> inner = Engine::Get().preFrame;
+    // Once the frame has its input: the built-in player's (if any) and the queued events.
     InputRecorder* rec = recorder_.get();
-    Engine::Get().preFrame = [inner, rec] {
-      if (inner) inner();
-      rec->Capture(Engine::Get().frameCount);
-    };
+    Engine::Get().inputReady = [rec] { rec->Capture(Engine::Get().frameCount); };
   }
   if (options_.replay) {
     player_input_ = std::make_unique<InputPlayer>(*options_.replay);
@@ -132,6 +136,7 @@ void GameSession::Boot() {
     // A recorded game keeps its ads in step with the frames, so that a replay sees the same.
     bool recorded = options_.replay || !options_.recordFile.empty();
     ads.lockstep = options_.headless || recorded;
+    ads.networkThread = options_.threads;
     ads.autoClose = options_.replay ? options_.replay->adsAutoClose : options_.autoplay;
     ads.seed = options_.seed ? *options_.seed : std::random_device{}();
     adNetworks_ = std::make_unique<Zorvek::SandboxAdNetworks>(ads);

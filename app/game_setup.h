@@ -27,6 +27,7 @@ struct GameOptions {
   std::optional<uint64_t> seed;
   std::string ads = "sandbox";  // sandbox, nofill, flaky or off
   bool headless = false;
+  bool threads = true;  // false: the ad networks answer on the frame loop (no network thread)
   // Recording and replaying a game (the version goes into the record).
   std::string version = "";
   std::string recordFile = "";
@@ -58,6 +59,8 @@ class GameSession {
   // The termination signal (SIGTERM, SIGINT, SIGHUP) that ended the run, if one did: a
   // built-in player stopped by one ends the run as any stopped run does.
   void SetQuitSignal(int signal) { quitSignal_ = signal; }
+  // The ad networks of the run (null with the ads off).
+  const Zorvek::SandboxAdNetworks* AdNetworks() const { return adNetworks_.get(); }
   // After the run: writes the record (--record) or compares the replay with its record
   // (--replay), printing the replay's result line; says so when the built-in player did not
   // finish. Returns false on a failure, told on `err`.

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   std::string window, dataDir, assets;
   std::vector<std::string> checkFiles;
   bool printPrefs = false;
+  bool noThreads = false;
   // Numbers are read as text and checked here, so that each bad value gets one clear line.
   std::string levelText, seedText, framesText;
   app.add_option("--scene", game.scene, "Start in this scene (" + SceneList() + ")")
@@ -116,6 +117,9 @@ int main(int argc, char** argv) {
   app.add_option("--format", reportFormat,
                  "Report format: text, csv, md, or plays (every play on a line)")
       ->check(CLI::IsMember({"text", "csv", "md", "plays"}));
+  app.add_flag("--no-threads", noThreads,
+               "Run without threads, as the browser build does: the ad networks' answers and "
+               "the progress writes happen on the frame loop");
   app.add_option("--ads", game.ads,
                  "Ad networks: sandbox (every request fills), nofill, flaky or off (no ads)")
       ->check(CLI::IsMember({"sandbox", "nofill", "flaky", "off"}));
@@ -229,6 +233,8 @@ int main(int argc, char** argv) {
   // A window screenshot waits a second, unless a built-in player decides when the run ends.
   if (!sdl.screenshot.empty() && !sdl.headless && sdl.frames == 0 && !game.autoplay)
     sdl.frames = 60;
+  game.threads = !noThreads;
+  sdl.threads = !noThreads;
   game.seed = seed;
   game.measure = report;
   game.mute = sdl.mute;

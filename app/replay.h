@@ -25,7 +25,7 @@ void RestorePrefs(const std::vector<Recording::Pref>& prefs);
 std::string ResultLine(const GameManager* game);
 
 // Watches the input of every frame (call Capture once a frame, after all input for the frame
-// is in and before the game reads it).
+// is in, queued pointer events included, and before the game reads it: Engine::inputReady).
 class InputRecorder {
  public:
   void Capture(uint64_t frame);
@@ -36,7 +36,8 @@ class InputRecorder {
   InputState carried_;
 };
 
-// Feeds recorded input back: Apply once a frame at the same point as the capture.
+// Feeds recorded input back: Apply once a frame before the frame takes its input
+// (Engine::preFrame); the recorded state replaces it whole, live events still queued included.
 class InputPlayer {
  public:
   explicit InputPlayer(const Recording& rec) : rec_(rec) {}

@@ -232,7 +232,8 @@ void GameManager::TouchDown() {
 
 void GameManager::TouchMove() {
   HexBlock* block = DraggedBlock();
-  if (!block || !Input::GetPointer()) return;
+  // The release frame too: the block is let go where the finger left the screen.
+  if (!block || !(Input::GetPointer() || Input::GetPointerUp())) return;
   Vec3 w = PointerWorld();
   block->node()->SetWorldPosition({w.x + deltaPos.x, w.y + deltaPos.y, 0});
   Vec3 p = block->node()->WorldPosition();

@@ -72,6 +72,8 @@ void Engine::Step(float dt) {
 
   Lines::Clear();  // the overlay shows what this frame draws
   if (preFrame) preFrame();
+  Input::BeginFrame();
+  if (inputReady) inputReady();
   // Services in front of the scene, then the events other threads handed to the frame loop.
   const auto& overlays = ScreenOverlay::All();
   for (size_t i = 0; i < overlays.size(); ++i) overlays[i]->FrameStart(frameDt);
@@ -139,7 +141,9 @@ double Engine::DueIn() const {
   if (preFrame || !pendingScene_.empty() || !pendingDestroy_.empty()) return 0;
   // New components to start, a scene script's pointer, a drag, a tween: every frame.
   if (walkVersion_ != Node::TreeVersion() || startPending_) return 0;
-  if (Input::GetPointer() || tweens.ActiveCount() > 0 || MainThread::PendingCount() > 0) return 0;
+  if (Input::GetPointer() || Input::QueuedPointerEvents() > 0 || tweens.ActiveCount() > 0 ||
+      MainThread::PendingCount() > 0)
+    return 0;
   double due = Component::kNotDue;
   for (const ScreenOverlay* o : ScreenOverlay::All()) {
     due = std::min(due, o->DueIn());

@@ -2,7 +2,7 @@
 // tween runners and the scene registry. A backend calls Step(dt) once a frame and,
 // when it wants to present, BuildDrawList().
 //
-// Frame order: UI clicks -> Start -> Update -> routines -> tweens -> destroys ->
+// Frame order: scripted input -> queued pointer events -> UI clicks -> Start -> Update -> routines -> tweens -> destroys ->
 // scene load -> preference autosave -> per-frame input cleared.
 #pragma once
 #include <cstdint>
@@ -113,6 +113,9 @@ class Engine {
   // Runs at the start of every frame, before input is handled: a scripted player feeds
   // its pointer events here.
   std::function<void()> preFrame;
+  // Runs once the frame's input is in (after preFrame and the queued pointer events): a
+  // recorder reads the frame's input here.
+  std::function<void()> inputReady;
 
   // Routines (used by Component)
   // With a scope the routine also stops when that scope ends (see Scope).

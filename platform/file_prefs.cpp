@@ -5,16 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/file_io.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
+
+#ifdef __EMSCRIPTEN__
+extern "C" int hexfuse_web_holds_progress(void);  // tools/web/library.js
+#endif
 
 namespace {
 
@@ -59,14 +65,14 @@ bool CopyNew(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-FilePrefs::FilePrefs(fs::path folder, std::string fileName, Mode mode)
-    : folder_(std::move(folder)), path_(folder_ / fileName), mode_(mode) {
+FilePrefs::FilePrefs(fs::path folder, std::string fileName, Mode mode, Writer writer)
+    : folder_(std::move(folder)), path_(folder_ / fileName), mode_(mode), writer_mode_(writer) {
   writeGuard_ = &mu_;
   if (mode_ == Mode::ReadWrite) OpenFolder();
   Load();
   if (mode_ == Mode::ReadOnly) StopSaving("it was opened read-only");
   if (!notSaving_.empty()) return;
-  writer_ = std::thread([this] { WriterLoop(); });
+  if (writer_mode_ == Writer::Thread) writer_ = std::thread([this] { WriterLoop(); });
   if (status_ == Status::KeysDropped) {
     Stage();  // the kept keys replace the damaged file at once
     Flush();
@@ -109,7 +115,14 @@ void FilePrefs::OpenFolder() {
                " can't be written (" + why + "). Give another with --data-dir DIR");
     return;
   }
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+#ifdef __EMSCRIPTEN__
+  // Each browser tab has a file system of its own, so flock sees this tab only: the page has
+  // asked the browser's lock manager which tab of the game saves (tools/web/pre.js).
+  const bool anotherHolds = hexfuse_web_holds_progress() == 0;
+#else
+  const bool anotherHolds = ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0;
+#endif
+  if (anotherHolds) {
     ::close(lockFd_);
     lockFd_ = -1;
     StopSaving("another instance of the game is saving into " + folder_.string());
@@ -318,6 +331,10 @@ void FilePrefs::Stage() {
 void FilePrefs::MakeDue() {
   dirty_ = false;
   dirtySince_ = -1;
+  if (writer_mode_ == Writer::FrameLoop) {
+    WritePendingNow();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (hasPending_) dueAt_ = std::chrono::steady_clock::now();
@@ -325,9 +342,31 @@ void FilePrefs::MakeDue() {
   cv_.notify_all();
 }
 
+void FilePrefs::WritePendingNow() {
+  if (!hasPending_ || !notSaving_.empty()) return;
+  hasPending_ = false;
+  writing_ = true;
+  WriteFile(Encode(values_));
+  writing_ = false;
+}
+
+double FilePrefs::WriteDueIn() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!hasPending_) return std::numeric_limits<double>::infinity();
+  double wall = std::chrono::duration<double>(dueAt_ - std::chrono::steady_clock::now()).count();
+  return std::max(0.0, wall);
+}
+
 void FilePrefs::Tick(double now) {
   now_ = now;
   if (dirty_ && now - dirtySince_ >= writeDelay) MakeDue();
+  // Without a writer thread the frame loop writes once the change is due in real time.
+  if (writer_mode_ == Writer::FrameLoop && hasPending_ &&
+      std::chrono::steady_clock::now() >= dueAt_) {
+    dirty_ = false;
+    dirtySince_ = -1;
+    WritePendingNow();
+  }
   // Said once when saving starts to fail, and once when it works again.
   bool failing = lastWriteFailed_.load(std::memory_order_relaxed);
   if (failing != writeErrorReported_) {
@@ -346,6 +385,10 @@ void FilePrefs::Tick(double now) {
 }
 
 void FilePrefs::Flush() {
+  if (writer_mode_ == Writer::FrameLoop) {
+    MakeDue();
+    return;
+  }
   if (!writer_.joinable()) {
     dirty_ = false;
     return;
@@ -408,5 +451,6 @@ bool FilePrefs::WriteFile(const std::string& text) {
   if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail("can't replace " + path_.string());
   SyncFolder(folder_);
   lastWriteFailed_ = false;
+  writesDone_.fetch_add(1, std::memory_order_relaxed);
   return true;
 }

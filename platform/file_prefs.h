@@ -13,12 +13,17 @@
 //  - written by a newer version (a higher format number): reads it, never writes over it.
 // An aside file never replaces an earlier one.
 //
+// Who writes: a writer thread of its own (Writer::Thread), or, where there are no threads
+// (the browser build, or --no-threads), the frame loop itself (Writer::FrameLoop): a due write
+// then happens in Tick, and Flush writes at once. The file and its timing are the same.
+//
 // One process at a time saves into a folder: the store takes an advisory lock on
 // prefs.json.lock, and a second store on the same folder (another instance of the game)
 // reads the progress but does not save. A folder that cannot be written is reported once.
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -44,11 +49,12 @@ class FilePrefs : public PrefStore {
     Unreadable,   // could not be opened or read: left in place, defaults used
     Newer,        // a newer format: read, never written over
   };
+  enum class Writer { Thread, FrameLoop };
   static constexpr int kFormat = 1;
 
   // Creates the folder (mode 0700) if needed and loads the file if there is one.
   explicit FilePrefs(std::filesystem::path folder, std::string fileName = "prefs.json",
-                     Mode mode = Mode::ReadWrite);
+                     Mode mode = Mode::ReadWrite, Writer writer = Writer::Thread);
   ~FilePrefs() override;
   void Flush() override;
   void Tick(double now) override;
@@ -64,6 +70,14 @@ class FilePrefs : public PrefStore {
   // Appends one line for every change to `file`: the monotonic clock in nanoseconds, a
   // space, and the whole map as one line of JSON (the crash test checks saves against it).
   void JournalChanges(const std::filesystem::path& file);
+
+  // Files written so far (the browser build copies the folder to its lasting storage after
+  // each).
+  uint64_t WritesDone() const { return writesDone_.load(std::memory_order_relaxed); }
+  // Real seconds until the pending change is due to be written (0 when due now), or infinity
+  // when nothing waits: a frame loop that sleeps wakes for it (Writer::FrameLoop).
+  double WriteDueIn();
+  Writer writer() const { return writer_mode_; }
 
   Status LoadStatus() const { return status_; }
   const std::vector<std::string>& DroppedKeys() const { return dropped_; }
@@ -96,11 +110,13 @@ class FilePrefs : public PrefStore {
   void Stage();
   void MakeDue();
   void WriterLoop();
+  void WritePendingNow();  // Writer::FrameLoop: writes what is pending, on the calling thread
   bool WriteFile(const std::string& text);
   void StopSaving(std::string reason);
 
   std::filesystem::path folder_, path_, aside_;
   Mode mode_;
+  Writer writer_mode_;
   Status status_ = Status::Fresh;
   std::vector<std::string> dropped_;
   std::string notSaving_;
@@ -121,5 +137,6 @@ class FilePrefs : public PrefStore {
   bool writeErrorReported_ = false;
   std::atomic<bool> lastWriteFailed_{false};
   unsigned tmpCounter_ = 0;
+  std::atomic<uint64_t> writesDone_{0};
   std::thread writer_;
 };

@@ -1,5 +1,11 @@
 // Input state of the current frame: the primary pointer (mouse button 0 or the first
 // finger), keys pressed this frame and text typed this frame. The backend feeds it.
+//
+// Pointer events are queued as they come and handed to the frame at its start (BeginFrame):
+// a frame takes the moves up to and including one press or one release, and the rest waits
+// for the next frame. So a press and its release are never seen in the same frame: a tap whose
+// touch starts and ends between two frames still presses a button, and a quick flick is seen
+// pressed where it started and released where it ended.
 #pragma once
 #include <string>
 #include <vector>
@@ -90,19 +96,28 @@ class Input {
   static const std::string& TypedText();
   static float ScrollDelta();
 
-  // Backend side: events of the coming frame.
+  // Backend side: events of the coming frame (pointer events wait in the queue).
   static void PointerDown(Vec2 screen);
   static void PointerMove(Vec2 screen);
   static void PointerUp(Vec2 screen);
   static void KeyDown(Key key, bool control = false);
   static void TypeText(const std::string& utf8);
   static void Scroll(float delta);
+  // Hands the frame its share of the queued pointer events (called by the engine at the start
+  // of each frame, after a scripted player has given its input).
+  static void BeginFrame();
+  // Pointer events still waiting for a frame.
+  static size_t QueuedPointerEvents();
+  // The most events that wait: past it the oldest press and release pair is folded into a
+  // move (a frame that stalls under a storm of taps must not fall ever further behind).
+  static constexpr size_t kMaxQueuedPointerEvents = 64;
   // Clears the per-frame flags (called by the engine at the end of each frame).
   static void EndFrame();
   static void Reset();
   static void SetOverUI(bool over);
 
-  // The input of the current frame, and replacing it wholesale (a replay).
+  // The input of the current frame, and replacing it wholesale (a replay: the pointer events
+  // still queued are dropped, since the record holds what the frames took).
   static InputState Save();
   static void Restore(const InputState& state);
 };

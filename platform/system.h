@@ -37,6 +37,9 @@ class SystemServices {
   virtual LocalDate Today() const;
 
   std::string packageIdentifier = "com.zorvek.hexfuse";
+  // False in a browser tab: the player closes a tab, the game has no quit of its own (and the
+  // menu no quit question).
+  bool canQuit = true;
 
   static SystemServices* Current();
   static void SetCurrent(SystemServices* s);

@@ -6,6 +6,10 @@
 // In lockstep mode (headless runs and tests) SetClock waits until every job due by the new
 // time has run, so a run with the same frames gives the same events in the same frames.
 // Otherwise SetClock never waits and a job may finish a frame or two after its time.
+//
+// Without a thread (the browser build, or --no-threads) the jobs due run inside SetClock, on
+// the frame loop, in the order the thread would run them: the same events in the same frames
+// as lockstep.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -16,7 +20,8 @@
 
 class TimedWorker {
  public:
-  explicit TimedWorker(bool lockstep = false);
+  enum class Runs { OnThread, OnFrameLoop };
+  explicit TimedWorker(bool lockstep = false, Runs runs = Runs::OnThread);
   ~TimedWorker();  // drops the jobs not yet run and joins the thread
   TimedWorker(const TimedWorker&) = delete;
   TimedWorker& operator=(const TimedWorker&) = delete;
@@ -29,6 +34,7 @@ class TimedWorker {
   // The time of the earliest job not yet run, or infinity when none is queued.
   double NextJobTime() const;
   bool lockstep() const { return lockstep_; }
+  bool threaded() const { return thread_.joinable(); }
 
  private:
   struct Job {
@@ -37,7 +43,9 @@ class TimedWorker {
     std::function<void()> fn;
   };
   void Run();
-  bool HasDueJob() const;  // with mutex_ held
+  void RunDueHere(std::unique_lock<std::mutex>& lock);  // the jobs due, on this thread
+  std::vector<Job>::iterator NextDue();  // with mutex_ held; jobs_.end() when none
+  bool HasDueJob() const;                // with mutex_ held
 
   const bool lockstep_;
   mutable std::mutex mutex_;

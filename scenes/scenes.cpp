@@ -2,7 +2,9 @@
 
 #include "editor/test_scenes.h"
 #include "scenes/ads_scenes.h"
+#if HEXFUSE_EDITOR
 #include "scenes/editor_scene.h"
+#endif
 #include "scenes/game_scene.h"
 #include "scenes/launcher_scene.h"
 #include "scenes/levels_scene.h"
@@ -15,5 +17,7 @@ void RegisterAllScenes() {
   RegisterGameScene();
   RegisterTestScenes();
   RegisterAdsScenes();
-  RegisterEditorScene();
+#if HEXFUSE_EDITOR
+  RegisterEditorScene();  // a desktop tool: not in the browser build
+#endif
 }

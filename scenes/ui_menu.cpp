@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/graphics.h"
+#include "platform/system.h"
 #include "scenes/game_objects.h"
 #include "scenes/ui_panels.h"
 #include "shell/zorvik_helper.h"
@@ -44,7 +45,8 @@ void BuildMenuScene() {
   helper->androidLikeUs = "https://www.facebook.com/zorvekgames";
   helper->androidDefaultMoreGames = "https://play.google.com/store/apps/developer?id=Zorvek";
   BuildSharedPanels();
-  BuildQuitPanel();
+  if (SystemServices* system = SystemServices::Current(); !system || system->canQuit)
+    BuildQuitPanel();
   Node::Create("Main")->AddComponent<Main>();
 }
 

@@ -43,6 +43,9 @@ void InstallQuitSignals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+#ifdef __EMSCRIPTEN__
+  return;  // a browser tab has no signals (and no thread to watch for them)
+#endif
   if (pipe2(g_pipe, O_CLOEXEC) == 0) {
     fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
     std::thread(WatchSignals).detach();

@@ -23,6 +23,7 @@ struct SdlConfig {
   bool prefsInMemory = false;
   // The terminal shows the whole log; otherwise warnings, errors and the program's answers.
   bool verbose = false;
+  bool threads = true;  // false: the progress is written on the frame loop (no writer thread)
 };
 
 // The exit code of a run that went well except that the player's progress was not saved (the
@@ -35,6 +36,13 @@ inline constexpr int kExitProgressNotSaved = 3;
 // (checked after every frame; may be empty). Returns the process exit code.
 int RunSdl(const SdlConfig& config, const std::function<void()>& boot,
            const std::function<bool()>& done = nullptr);
+
+#ifdef __EMSCRIPTEN__
+// The browser: sets up as RunSdl does and calls boot(), then hands the frames to the page (one
+// frame a call of requestAnimationFrame, none while the scene stands still) and returns at
+// once. False when the start failed (said in the log).
+bool StartSdlInPage(const SdlConfig& config, const std::function<void()>& boot);
+#endif
 
 // False when no video device can be opened (no display).
 bool SdlDisplayAvailable();

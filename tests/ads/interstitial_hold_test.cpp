@@ -68,6 +68,8 @@ class AdHoldsTheGame : public GameScene, public ::testing::WithParamInterface<Ho
       case Close::BackKey: h.KeyPress(Key::Escape); break;
     }
     h.Frame();
+    // The input queue hands a release to the frame after its press.
+    if (how == Close::XInOneFrame) h.Frame();
     ASSERT_EQ(ads->FullScreen(), Screen::None);
     h.RunSeconds(1);  // any panel the close let through would be open by now
   }

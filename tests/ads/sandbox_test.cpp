@@ -16,12 +16,15 @@ namespace {
 using namespace Zorvek;
 using Screen = SandboxAdNetworks::Screen;
 
-class Sandbox : public ::testing::Test {
+// Every case with the network on a thread of its own (in lockstep) and on the frame loop (no
+// threads, as in the browser).
+class Sandbox : public ::testing::TestWithParam<bool> {
  protected:
   void Make(SandboxFill fill) {
     SandboxSettings s;
     s.fill = fill;
     s.lockstep = true;
+    s.networkThread = GetParam();
     s.seed = 42;
     net = std::make_unique<SandboxAdNetworks>(s);
   }
@@ -50,7 +53,7 @@ class Sandbox : public ::testing::Test {
   std::unique_ptr<SandboxAdNetworks> net;
 };
 
-TEST_F(Sandbox, AnswersComeAfterTheLatencyFromTheNetworkThreadToTheFrameLoop) {
+TEST_P(Sandbox, AnswersComeAfterTheLatencyFromTheNetworkThreadToTheFrameLoop) {
   Make(SandboxFill::Fill);
   auto ad = net->Admob().CreateInterstitial("unit-1");
   std::thread::id answeredOn;
@@ -71,7 +74,7 @@ TEST_F(Sandbox, AnswersComeAfterTheLatencyFromTheNetworkThreadToTheFrameLoop) {
 
 // A window sleeps while nothing is due: the sandbox is due when its network answers, and every
 // frame while a full-screen ad counts down.
-TEST_F(Sandbox, DueWhenTheNetworkAnswersAndWhileAFullScreenAdShows) {
+TEST_P(Sandbox, DueWhenTheNetworkAnswersAndWhileAFullScreenAdShows) {
   Make(SandboxFill::Fill);
   h.Frame();
   EXPECT_EQ(h.engine().DueIn(), Component::kNotDue);
@@ -103,7 +106,7 @@ TEST_F(Sandbox, DueWhenTheNetworkAnswersAndWhileAFullScreenAdShows) {
   EXPECT_EQ(h.engine().DueIn(), 0);
 }
 
-TEST_F(Sandbox, NoFillNeverLoadsAndUnityAdsIsNeverReady) {
+TEST_P(Sandbox, NoFillNeverLoadsAndUnityAdsIsNeverReady) {
   Make(SandboxFill::NoFill);
   bool failed = false;
   auto ad = Loaded(&failed);
@@ -116,7 +119,7 @@ TEST_F(Sandbox, NoFillNeverLoadsAndUnityAdsIsNeverReady) {
   EXPECT_FALSE(net->Unity().IsReady());
 }
 
-TEST_F(Sandbox, FlakyFailsAboutHalfTheLoads) {
+TEST_P(Sandbox, FlakyFailsAboutHalfTheLoads) {
   Make(SandboxFill::Flaky);
   int failures = 0;
   for (int i = 0; i < 40; ++i) {
@@ -128,7 +131,7 @@ TEST_F(Sandbox, FlakyFailsAboutHalfTheLoads) {
   EXPECT_LT(failures, 32);
 }
 
-TEST_F(Sandbox, AnInterstitialHoldsTheGameAndClosesOnlyAfterItsWait) {
+TEST_P(Sandbox, AnInterstitialHoldsTheGameAndClosesOnlyAfterItsWait) {
   Make(SandboxFill::Fill);
   auto ad = Loaded();
   ASSERT_TRUE(ad->IsLoaded());
@@ -160,7 +163,7 @@ TEST_F(Sandbox, AnInterstitialHoldsTheGameAndClosesOnlyAfterItsWait) {
   EXPECT_GT(h.engine().time, gameTime);
 }
 
-TEST_F(Sandbox, ARewardedVideoRewardsAtTheEndOfItsCountdown) {
+TEST_P(Sandbox, ARewardedVideoRewardsAtTheEndOfItsCountdown) {
   for (bool toTheEnd : {true, false}) {
     SCOPED_TRACE(toTheEnd ? "watched" : "closed early");
     Make(SandboxFill::Fill);
@@ -181,7 +184,7 @@ TEST_F(Sandbox, ARewardedVideoRewardsAtTheEndOfItsCountdown) {
   }
 }
 
-TEST_F(Sandbox, UnityVideosReportFinishedOrSkippedAndReload) {
+TEST_P(Sandbox, UnityVideosReportFinishedOrSkippedAndReload) {
   Make(SandboxFill::Fill);
   UnityAdsService& unity = net->Unity();
   unity.Initialize("game", false);
@@ -198,7 +201,7 @@ TEST_F(Sandbox, UnityVideosReportFinishedOrSkippedAndReload) {
   EXPECT_EQ(results, (std::vector<ShowResult>{ShowResult::Skipped, ShowResult::Finished}));
 }
 
-TEST_F(Sandbox, BannersShowOnlyOnceLoadedAndWhileShown) {
+TEST_P(Sandbox, BannersShowOnlyOnceLoadedAndWhileShown) {
   Make(SandboxFill::Fill);
   auto banner = net->Admob().CreateBanner("banner-unit", AdSize::SmartBanner, AdPosition::Bottom);
   banner->Show();
@@ -217,7 +220,7 @@ TEST_F(Sandbox, BannersShowOnlyOnceLoadedAndWhileShown) {
   EXPECT_EQ(net->BannersShown(), 0);
 }
 
-TEST_F(Sandbox, AnAdThatGoesAwayWhileLoadingIsAnsweredSafely) {
+TEST_P(Sandbox, AnAdThatGoesAwayWhileLoadingIsAnsweredSafely) {
   Make(SandboxFill::Fill);
   int answers = 0;
   {
@@ -228,6 +231,43 @@ TEST_F(Sandbox, AnAdThatGoesAwayWhileLoadingIsAnsweredSafely) {
   h.RunSeconds(1);
   EXPECT_EQ(answers, 0);
   EXPECT_EQ(MainThread::PendingCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Network, Sandbox, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "OnAThread" : "OnTheFrameLoop";
+                         });
+
+// The frame loop answers in the very frames that a network thread in lockstep does.
+TEST(SandboxWithoutThreads, AnswersInTheFramesOfALockstepThread) {
+  auto run = [](bool thread) {
+    Headless h;
+    SandboxSettings s;
+    s.fill = SandboxFill::Flaky;
+    s.lockstep = true;
+    s.networkThread = thread;
+    s.seed = 7;
+    SandboxAdNetworks net(s);
+    std::vector<std::string> events;
+    std::vector<std::shared_ptr<AdmobInterstitial>> ads;
+    for (int i = 0; i < 6; ++i) {
+      auto ad = net.Admob().CreateInterstitial("unit-" + std::to_string(i));
+      ad->OnAdLoaded.Add([&events, &h, i] {
+        events.push_back(std::to_string(h.engine().frameCount) + " loaded " + std::to_string(i));
+      });
+      ad->OnAdFailedToLoad.Add([&events, &h, i](const std::string&) {
+        events.push_back(std::to_string(h.engine().frameCount) + " failed " + std::to_string(i));
+      });
+      ad->LoadAd({});
+      ads.push_back(ad);
+      h.Frames(7);
+    }
+    h.RunSeconds(2);
+    return events;
+  };
+  std::vector<std::string> onThread = run(true);
+  EXPECT_EQ(onThread.size(), 6u);
+  EXPECT_EQ(run(false), onThread);
 }
 
 }  // namespace

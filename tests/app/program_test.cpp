@@ -258,4 +258,29 @@ TEST(ProgramTest, TheTerminalShowsTheWholeLogOnlyWhenVerbose) {
   fs::remove_all(root);
 }
 
+// Without threads (the browser's way) the ad networks answer and the progress is written on
+// the frame loop: the same play ends the same and stores the same progress.
+TEST(ProgramTest, WithoutThreadsAPlayEndsAsWithThreadsAndIsSaved) {
+  std::vector<std::string> results, stored;
+  for (bool threads : {true, false}) {
+    fs::path data = fs::temp_directory_path() /
+                    ("hexfuse_threads_" + std::to_string(::getpid()) + (threads ? "_on" : "_off"));
+    fs::remove_all(data);
+    std::vector<std::string> args = {"--headless", "--level", "2",        "--autoplay",
+                                     "--seed",     "11",      "--data-dir", data.string()};
+    if (!threads) args.push_back("--no-threads");
+    Program play(args);
+    ASSERT_EQ(play.Wait(120), 0) << play.Err();
+    results.push_back(play.Out());
+    Program print({"--print-prefs", "--data-dir", data.string()});
+    ASSERT_EQ(print.Wait(), 0) << print.Err();
+    stored.push_back(print.Out());
+    fs::remove_all(data);
+  }
+  EXPECT_NE(results[0].find("result level=2"), std::string::npos) << results[0];
+  EXPECT_EQ(results[1], results[0]);
+  EXPECT_NE(stored[0].find("SCORE_2="), std::string::npos) << stored[0];
+  EXPECT_EQ(stored[1], stored[0]);
+}
+
 }  // namespace

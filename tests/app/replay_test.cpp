@@ -13,6 +13,8 @@
 #include "app/game_setup.h"
 #include "backend/headless/headless.h"
 #include "board/board_manager.h"
+#include "board/hex_back_block.h"
+#include "board/hex_block.h"
 #include "editor/level_editor.h"
 #include "game/game_manager.h"
 #include "platform/resources.h"
@@ -135,6 +137,66 @@ TEST_F(ReplayTest, RecordedGamesReplayFrameForFrame) {
 }
 
 // A record's text survives writing and reading: every frame's input, keys and typed text.
+// A record keeps the input as the frames took it from the pointer queue: flicks whose press,
+// moves and release all came between two frames replay to the same board.
+TEST_F(ReplayTest, FlicksBetweenTwoFramesReplayAsRecorded) {
+  GameOptions o;
+  o.scene = "Game";
+  o.level = 1;
+  o.seed = 77;
+  o.version = kVersion;
+  o.recordFile = (dir / "flicks.rec").string();
+  {
+    GameSession session(o);
+    FolderResources assets(HEXFUSE_SOURCE_ASSETS);
+    Headless h(540, 960, nullptr, &assets);
+    session.Boot();
+    int placed = 0;
+    std::vector<int> before;
+    for (int f = 0; f < 60 * 60 && placed < 4; ++f) {
+      h.Frame();
+      GameManager* game = GameManager::Instance();
+      HexBlock* block = game ? game->SpawnedBlock() : nullptr;
+      if (!block || !block->Pickable() || game->DraggedBlock() ||
+          game->GameState() != GameManager::State::Playing)
+        continue;
+      Hex* target = nullptr;
+      for (auto& row : game->boardManager->board)
+        for (Hex* hex : row)
+          if (!target && hex && hex->Data && game->boardManager->CanPlaceBlockAt(hex->q, hex->r))
+            target = hex;
+      ASSERT_NE(target, nullptr);
+      if (before.empty()) before = BrainBoard::FromScene(*game->boardManager).value;
+      Vec3 cell = target->Data->node()->WorldPosition();
+      Vec3 finger{cell.x - game->deltaPos.x, cell.y - game->deltaPos.y, 0};
+      h.PressWorld(block->node()->WorldPosition());
+      h.MoveWorld(finger);
+      h.ReleaseWorld(finger);
+      ++placed;
+    }
+    h.RunSeconds(2);
+    ASSERT_EQ(placed, 4);
+    recorded.result = ResultLine(GameManager::Instance());
+    recorded.board = BrainBoard::FromScene(*GameManager::Instance()->boardManager).value;
+    recorded.prefs = SnapshotPrefs();
+    EXPECT_NE(recorded.board, before);  // the flicks landed their blocks
+    std::ostringstream out, err;
+    session.Done();
+    ASSERT_TRUE(session.Finish(out, err)) << err.str();
+  }
+  std::string why;
+  std::optional<Recording> rec = LoadRecording(o.recordFile, kVersion, why);
+  ASSERT_TRUE(rec) << why;
+  GameOptions r;
+  r.version = kVersion;
+  r.replay = rec;
+  Outcome replayed = RunSession(r, rec->width, rec->height);
+  EXPECT_TRUE(replayed.ok);
+  EXPECT_EQ(replayed.result, recorded.result);
+  EXPECT_EQ(replayed.board, recorded.board);
+  EXPECT_EQ(replayed.prefs, recorded.prefs);
+}
+
 TEST(RecordingTest, WriteThenParseKeepsEverything) {
   Recording rec;
   rec.version = "1.2.3";

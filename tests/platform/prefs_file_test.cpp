@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <thread>
 #include <filesystem>
@@ -53,7 +54,14 @@ class PrefsFile : public ::testing::Test {
     return v;
   }
   fs::path dir;
+  FilePrefs::Writer writer = FilePrefs::Writer::Thread;
   static inline int counter = 0;
+};
+
+// Cases that write: with a writer thread, and on the frame loop (no threads, as in the browser).
+class PrefsWriters : public PrefsFile, public ::testing::WithParamInterface<FilePrefs::Writer> {
+ protected:
+  PrefsWriters() { writer = GetParam(); }
 };
 
 bool ErrorMentions(const MemoryLogSink& log, const std::string& part) {
@@ -135,7 +143,7 @@ TEST_F(PrefsFile, AsideFilesNeverReplaceEarlierOnes) {
 // A file that can't be read is not damaged: it stays, and nothing is written over it. A FIFO
 // or a folder in its place is refused without waiting on it (a FIFO's open would wait for a
 // writer for good, before the game could even answer SIGTERM).
-TEST_F(PrefsFile, UnreadableFileIsLeftAloneAndNeverWritten) {
+TEST_P(PrefsWriters, UnreadableFileIsLeftAloneAndNeverWritten) {
   const struct {
     const char* name;
     bool (*make)(const fs::path&);
@@ -165,7 +173,7 @@ TEST_F(PrefsFile, UnreadableFileIsLeftAloneAndNeverWritten) {
         int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);
       });
-      FilePrefs prefs(dir);
+      FilePrefs prefs(dir, "prefs.json", FilePrefs::Mode::ReadWrite, writer);
       done = true;
       watchdog.join();
       EXPECT_FALSE(waited);
@@ -183,12 +191,12 @@ TEST_F(PrefsFile, UnreadableFileIsLeftAloneAndNeverWritten) {
 }
 
 // A newer version's file is read but never rewritten by this one.
-TEST_F(PrefsFile, NewerFormatIsReadButNotWrittenOver) {
+TEST_P(PrefsWriters, NewerFormatIsReadButNotWrittenOver) {
   const std::string text = "{\"format\":2,\"values\":{\"LEVEL\":3,\"NEW\":{\"x\":1}}}";
   WriteFile(text);
   MemoryLogSink log;
   {
-    FilePrefs prefs(dir);
+    FilePrefs prefs(dir, "prefs.json", FilePrefs::Mode::ReadWrite, writer);
     EXPECT_EQ(prefs.LoadStatus(), FilePrefs::Status::Newer);
     EXPECT_EQ(prefs.GetInt("LEVEL", 1), 3);
     EXPECT_FALSE(prefs.SavesProgress());
@@ -202,13 +210,13 @@ TEST_F(PrefsFile, NewerFormatIsReadButNotWrittenOver) {
 
 // Two instances on one folder: the second reads but does not save, so it can't undo the
 // first one's new best score; once the first is gone a new one saves again.
-TEST_F(PrefsFile, SecondInstanceOnAFolderDoesNotSave) {
+TEST_P(PrefsWriters, SecondInstanceOnAFolderDoesNotSave) {
   MemoryLogSink log;
-  auto first = std::make_unique<FilePrefs>(dir);
+  auto first = std::make_unique<FilePrefs>(dir, "prefs.json", FilePrefs::Mode::ReadWrite, writer);
   first->SetString("SCORE_1", "10");
   first->Flush();
   {
-    FilePrefs second(dir);
+    FilePrefs second(dir, "prefs.json", FilePrefs::Mode::ReadWrite, writer);
     EXPECT_FALSE(second.SavesProgress());
     EXPECT_TRUE(ErrorMentions(log, "Another instance"));
     EXPECT_EQ(second.GetString("SCORE_1", "0"), "10");
@@ -220,7 +228,7 @@ TEST_F(PrefsFile, SecondInstanceOnAFolderDoesNotSave) {
   }
   EXPECT_EQ(std::get<std::string>(OnDisk()["SCORE_1"]), "99");
   first.reset();
-  FilePrefs third(dir);
+  FilePrefs third(dir, "prefs.json", FilePrefs::Mode::ReadWrite, writer);
   EXPECT_TRUE(third.SavesProgress());
   third.SetInt("PASSTURN", 2);
   third.Flush();
@@ -244,9 +252,9 @@ TEST_F(PrefsFile, WrittenSoonAfterAChangeEvenWithoutFrames) {
 }
 
 // A folder that can't be written is said once at start; changes are not tried again and again.
-TEST_F(PrefsFile, UnwritableFolderIsReportedOnce) {
+TEST_P(PrefsWriters, UnwritableFolderIsReportedOnce) {
   MemoryLogSink log;
-  FilePrefs prefs("/proc/hexfuse-no-such-folder");
+  FilePrefs prefs("/proc/hexfuse-no-such-folder", "prefs.json", FilePrefs::Mode::ReadWrite, writer);
   EXPECT_FALSE(prefs.SavesProgress());
   EXPECT_FALSE(prefs.NotSavingReason().empty());
   for (int i = 1; i <= 10; ++i) {
@@ -259,5 +267,38 @@ TEST_F(PrefsFile, UnwritableFolderIsReportedOnce) {
   EXPECT_EQ(errors, 1);
   EXPECT_TRUE(ErrorMentions(log, "will not be saved"));
 }
+
+// Without a writer thread a change is written by the first frame once it is due in real time
+// (frames that come fast), or in game time (frames that stall), and at once on Flush.
+TEST_F(PrefsFile, OnTheFrameLoopAChangeIsWrittenOnceItIsDue) {
+  FilePrefs prefs(dir, "prefs.json", FilePrefs::Mode::ReadWrite, FilePrefs::Writer::FrameLoop);
+  EXPECT_TRUE(std::isinf(prefs.WriteDueIn()));
+  prefs.SetString("SCORE_2", "77");
+  EXPECT_GT(prefs.WriteDueIn(), 0.0);
+  EXPECT_LE(prefs.WriteDueIn(), prefs.wallWriteDelay);
+  prefs.Tick(0.01);
+  EXPECT_FALSE(fs::exists(dir / "prefs.json"));  // gathered, not written one by one
+  std::this_thread::sleep_for(std::chrono::duration<double>(prefs.wallWriteDelay + 0.02));
+  EXPECT_FALSE(fs::exists(dir / "prefs.json"));  // no thread: nothing happens between frames
+  EXPECT_EQ(prefs.WriteDueIn(), 0.0);
+  prefs.Tick(0.02);
+  EXPECT_EQ(std::get<std::string>(OnDisk()["SCORE_2"]), "77");
+  EXPECT_EQ(prefs.WritesDone(), 1u);
+  EXPECT_TRUE(std::isinf(prefs.WriteDueIn()));
+
+  prefs.SetString("SCORE_2", "78");
+  prefs.Tick(0.02 + prefs.writeDelay);  // a long frame: due in game time
+  EXPECT_EQ(std::get<std::string>(OnDisk()["SCORE_2"]), "78");
+  prefs.SetString("SCORE_2", "79");
+  prefs.Flush();
+  EXPECT_EQ(std::get<std::string>(OnDisk()["SCORE_2"]), "79");
+  EXPECT_EQ(prefs.WritesDone(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, PrefsWriters,
+                         ::testing::Values(FilePrefs::Writer::Thread, FilePrefs::Writer::FrameLoop),
+                         [](const auto& info) {
+                           return info.param == FilePrefs::Writer::Thread ? "Thread" : "FrameLoop";
+                         });
 
 }  // namespace

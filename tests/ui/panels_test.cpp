@@ -107,6 +107,18 @@ TEST_F(PanelsTest, BackOnTheMenuAsksBeforeQuitting) {
   EXPECT_TRUE(h.engine().quitRequested);
 }
 
+// A browser tab is closed, not quit: its menu has no quit question, and back changes nothing.
+TEST_F(PanelsTest, WhereTheGameCannotQuitTheMenuHasNoQuitQuestion) {
+  h.system.canQuit = false;
+  GUIMain* gui = LoadMenu();
+  EXPECT_EQ(FindQuitPanel(h.engine().Root()), nullptr);
+  h.KeyPress(Key::Escape);
+  h.RunSeconds(1.5);
+  EXPECT_FALSE(h.ShowsText("Leave the game now?"));
+  EXPECT_TRUE(gui->mainPanel->IsOpen());
+  EXPECT_FALSE(h.engine().quitRequested);
+}
+
 TEST_F(PanelsTest, SoundToggleClickMutesTheSoundPlayerAfterThePop) {
   GUIMain* gui = LoadMenu();
   ButtonX* toggle = gui->mainPanel->GetButtonAt(1);
