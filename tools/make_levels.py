@@ -25,7 +25,9 @@ def parse(path):
     levels, cur = [], None
     for raw in open(path):
         line = raw.rstrip('\n')
-        if line.startswith('# ') or not line.strip():
+        if line.startswith('#') or not line.strip():
+            continue
+        if line.split()[0] in ('introduce', 'teach', 'fitted'):
             continue
         if line.startswith('level '):
             words = line.split()

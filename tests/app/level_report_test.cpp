@@ -1,9 +1,16 @@
 #include "app/level_report.h"
 
+#include "app/autoplay.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -38,31 +45,8 @@ TEST(LevelReportTest, SummaryOfFourPlays) {
   EXPECT_DOUBLE_EQ(s.star3, 0.25);
   EXPECT_DOUBLE_EQ(s.passesSpent, 2.0);
   EXPECT_DOUBLE_EQ(s.passesWon, 1.0);
-  EXPECT_EQ(s.unfinished, 0);
+  EXPECT_EQ(s.cut, 0);
   EXPECT_EQ(Summarise({}).runs, 0);
-}
-
-TEST(LevelReportTest, FlagsAgainstTheTargetCurve) {
-  LevelReportRow row;
-  row.level = 5;
-  row.smart = Summarise({Play(10, 1, 30), Play(20, 1, 30), Play(30, 2, 30), Play(40, 3, 30)});
-  row.greedy = Summarise({Play(5, 0, 30)});
-  EXPECT_EQ(CurveFlags(row), "");
-  row.smart.star1 = 0.85;  // below 90 % on the first ten levels
-  row.smart.star3 = 0.5;
-  EXPECT_EQ(CurveFlags(row), "one-star-low three-star-high");
-  row.level = 60;  // 60 % is the target there: 55 % is near enough, 95 % is far too easy
-  row.smart.star1 = 0.55;
-  row.smart.star3 = 0.1;
-  EXPECT_EQ(CurveFlags(row), "");
-  row.smart.star1 = 0.95;
-  row.smart.unfinished = 1;
-  row.greedy.scoreMedian = row.smart.scoreMedian;
-  EXPECT_EQ(CurveFlags(row), "one-star-high endless greedy-not-beaten");
-  row.level = 1;
-  row.smart = Summarise({Play(10, 1, 80), Play(20, 1, 80), Play(30, 2, 80), Play(40, 3, 80)});
-  row.greedy = Summarise({Play(5, 0, 30)});
-  EXPECT_EQ(CurveFlags(row), "long");
 }
 
 const char* kOpen = "3 4\n40 200 900\n2 8\n0 0 0 0 0 1 0 0 0 0 0 0\n";
@@ -83,8 +67,9 @@ TEST(LevelReportTest, MeasuredPlaysAreRepeatableAndLegal) {
     EXPECT_EQ(a[i].cells, i == 0 ? 11 : 9);
     ASSERT_EQ(a[i].smartPlays.size(), 4u);
     ASSERT_EQ(a[i].greedyPlays.size(), 4u);
+    ASSERT_EQ(a[i].casualPlays.size(), 4u);
     for (size_t r = 0; r < 4; ++r) {
-      for (const auto* plays : {&a[i].smartPlays, &a[i].greedyPlays}) {
+      for (const auto* plays : {&a[i].smartPlays, &a[i].greedyPlays, &a[i].casualPlays}) {
         const PlayResult& p = (*plays)[r];
         EXPECT_TRUE(p.ended);
         EXPECT_EQ(p.missedDrops, 0);
@@ -94,7 +79,9 @@ TEST(LevelReportTest, MeasuredPlaysAreRepeatableAndLegal) {
       EXPECT_EQ(a[i].smartPlays[r].score, b[i].smartPlays[r].score);
       EXPECT_EQ(a[i].smartPlays[r].placements, b[i].smartPlays[r].placements);
       EXPECT_EQ(a[i].greedyPlays[r].score, b[i].greedyPlays[r].score);
+      EXPECT_EQ(a[i].casualPlays[r].score, b[i].casualPlays[r].score);
       EXPECT_EQ(a[i].greedyPlays[r].passesSpent, 0);  // the greedy player never passes
+      EXPECT_EQ(a[i].casualPlays[r].passesSpent, 0);  // nor does the newcomer
     }
     EXPECT_EQ(a[i].smart.scoreMedian, b[i].smart.scoreMedian);
     // Distinct seeds: four plays that are not all the same game.
@@ -107,13 +94,16 @@ TEST(LevelReportTest, MeasuredPlaysAreRepeatableAndLegal) {
   WriteReport(a, ReportFormat::Markdown, md);
   std::string c = csv.str(), m = md.str();
   EXPECT_EQ(std::count(c.begin(), c.end(), '\n'), 3);
-  EXPECT_EQ(c.rfind("level,grid,cells,stars,score p10,", 0), 0u);
+  EXPECT_EQ(c.rfind("level,grid,cells,stars,casual median,", 0), 0u);
   EXPECT_NE(c.find("\n1,3x4,11,40/200/900,"), std::string::npos);
-  EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 4);
+  // The table and the players' strength on level 1 (level 2 is not one of those shown).
+  EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), 4 + 3 + 2 + 3);
+  EXPECT_NE(m.find("| casual |"), std::string::npos);
 }
 
-// Every shipped level ends with either player, without a refused drop.
-TEST(LevelReportTest, SmartPlayerEndsEveryShippedLevel) {
+// Every shipped level plays with every player, without a refused drop or a stall (cut short
+// at 150 placements, so that the test stays quick).
+TEST(LevelReportTest, EveryPlayerPlaysEveryShippedLevel) {
   std::vector<std::pair<int, std::string>> levels;
   for (int n = 1;; ++n) {
     std::ifstream in(std::filesystem::path(HEXFUSE_SOURCE_ASSETS) / "Levels" / std::to_string(n));
@@ -123,16 +113,20 @@ TEST(LevelReportTest, SmartPlayerEndsEveryShippedLevel) {
     levels.emplace_back(n, text.str());
   }
   ASSERT_GE(levels.size(), 60u);
-  ReportOptions options{1, 0, 2000};
+  ReportOptions options{1, 8, 150};
   for (const LevelReportRow& row : MeasureLevels(levels, options)) {
     SCOPED_TRACE("level " + std::to_string(row.level));
     ASSERT_TRUE(row.ok);
-    ASSERT_EQ(row.smartPlays.size(), 1u);
-    EXPECT_TRUE(row.smartPlays[0].ended);
-    EXPECT_FALSE(row.smartPlays[0].loadFailed);
-    EXPECT_EQ(row.smartPlays[0].missedDrops, 0);
-    EXPECT_TRUE(row.greedyPlays[0].ended);
-    EXPECT_EQ(row.greedyPlays[0].missedDrops, 0);
+    EXPECT_EQ(row.deadCells, 0);
+    for (PlayerKind kind : kReportPlayers) {
+      SCOPED_TRACE(Autoplayer::KindName(kind));
+      ASSERT_EQ(row.Plays(kind).size(), 1u);
+      const PlayResult& p = row.Plays(kind)[0];
+      EXPECT_TRUE(p.ended || p.placements == 150);
+      EXPECT_FALSE(p.loadFailed);
+      EXPECT_FALSE(p.stuck);
+      EXPECT_EQ(p.missedDrops, 0);
+    }
   }
 }
 
@@ -173,15 +167,110 @@ TEST(LevelReportTest, MeasureInTheBackgroundGivesTheSameRow) {
 TEST(LevelReportTest, CommandRefusesBadRangesAndMissingLevels) {
   std::ostringstream out, err;
   ReportOptions options{1, 1, 50};
-  EXPECT_EQ(RunReportLevels(HEXFUSE_SOURCE_ASSETS, "9..3", options, ReportFormat::Text, out, err),
-            2);
+  auto run = [&](const std::string& range) {
+    ReportRequest request;
+    request.range = range;
+    return RunReportLevels(HEXFUSE_SOURCE_ASSETS, request, options, CurveNotes{}, out, err);
+  };
+  EXPECT_EQ(run("9..3"), 2);
   EXPECT_NE(err.str().find("FIRST..LAST"), std::string::npos);
-  EXPECT_EQ(RunReportLevels(HEXFUSE_SOURCE_ASSETS, "x", options, ReportFormat::Text, out, err), 2);
+  EXPECT_EQ(run("x"), 2);
   err.str("");
-  EXPECT_EQ(RunReportLevels(HEXFUSE_SOURCE_ASSETS, "99999", options, ReportFormat::Text, out, err),
-            1);
+  EXPECT_EQ(run("99999"), 1);
   EXPECT_NE(err.str().find("there is no level 99999"), std::string::npos);
   EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace
+
+namespace {
+
+// The worker processes of this test process (children whose parent is us).
+std::vector<pid_t> Workers() {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid() && state != 'Z') out.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return out;
+}
+
+// An open 5 by 5 board: the strong player's plays take a while there.
+const char* kWide = "5 5\n40 200 900\n2 8\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+
+}  // namespace
+
+// A worker killed a second into the report takes its play with it: the play is played again
+// by a fresh worker, and the report is the one an undisturbed run gives.
+TEST(LevelReportTest, AWorkerKilledMidwayHasItsPlaysPlayedAgain) {
+  std::vector<std::pair<int, std::string>> levels{{1, kWide}};
+  ReportOptions options{3, 1, 300};
+  std::atomic<bool> killed{false}, over{false};
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    while (!over && !killed) {
+      std::vector<pid_t> workers = Workers();
+      if (!workers.empty()) {
+        kill(workers.front(), SIGKILL);
+        killed = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::ostringstream notes;
+  std::string failure;
+  std::vector<LevelReportRow> rows = MeasureLevels(levels, options, &failure, &notes);
+  over = true;
+  killer.join();
+  ASSERT_TRUE(killed) << "the plays were over within a second: nothing was killed";
+  EXPECT_EQ(failure, "");
+  EXPECT_NE(notes.str().find("killed by signal 9"), std::string::npos) << notes.str();
+  EXPECT_NE(notes.str().find("playing again"), std::string::npos) << notes.str();
+  std::vector<LevelReportRow> undisturbed = MeasureLevels(levels, options);
+  ASSERT_TRUE(rows[0].ok);
+  for (PlayerKind kind : kReportPlayers) {
+    SCOPED_TRACE(Autoplayer::KindName(kind));
+    ASSERT_EQ(rows[0].Plays(kind).size(), 3u);
+    for (size_t r = 0; r < 3; ++r) {
+      EXPECT_EQ(rows[0].Plays(kind)[r].score, undisturbed[0].Plays(kind)[r].score);
+      EXPECT_EQ(rows[0].Plays(kind)[r].placements, undisturbed[0].Plays(kind)[r].placements);
+    }
+  }
+}
+
+// Workers that die each time they are started: the report says so and writes no row, rather
+// than counting plays that never ran.
+TEST(LevelReportTest, PlaysLostOnEveryRerunFailTheReportWithoutRows) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("hexfuse_report_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "Levels");
+  std::ofstream(dir / "Levels" / "1") << kWide;
+  std::atomic<bool> over{false};
+  std::thread killer([&] {
+    while (!over) {
+      for (pid_t w : Workers()) kill(w, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::ostringstream out, err;
+  ReportOptions options{4, 2, 300};
+  ReportRequest request;
+  int code = RunReportLevels(dir.string(), request, options, CurveNotes{}, out, err);
+  over = true;
+  killer.join();
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("lost"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("no report written"), std::string::npos) << err.str();
+}
