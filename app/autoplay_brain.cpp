@@ -195,9 +195,6 @@ int64_t ChainAt(const BrainBoard& b, int at, int number) {
   return points;
 }
 
-// What a board promises: every free cell is worth the best chain a coming number could make
-// there (a cell ringed by consecutive numbers pays), weighted by the odds of that number, and
-// the board is worth little once it is nearly full.
 // What a board promises: every free cell is worth the chains the coming numbers could make
 // there (a cell ringed by consecutive numbers pays), weighted by the odds of each number; and
 // every free cell is a turn that need not end the play.

@@ -353,7 +353,7 @@ bool IsBreather(int level, int lastLevel) { return level >= 5 && level % 5 == 0 
 double OneStarTarget(int level, bool breather) {
   double t = level <= 10 ? 0.78 : 0.70 - 0.35 * std::min(50, level - 10) / 50.0;
   if (level <= 3) t = 0.90;  // the teaching levels
-  return std::min(0.97, t + (breather ? 0.15 : 0.0));
+  return std::min(0.97, t + (breather ? 0.25 : 0.0));
 }
 
 int MaxMedianLength(int level) { return level == 1 ? 40 : level <= 10 ? 80 : 150; }
@@ -879,7 +879,8 @@ void WriteTable(const std::vector<std::vector<std::string>>& table, ReportFormat
       if (l == 0) {
         out << "|";
         for (size_t i = 0; i < table[0].size(); ++i)
-          out << (i < leftColumns || i + 1 == table[0].size() ? " --- |" : " ---: |");
+          out << (i < leftColumns || (leftColumns > 1 && i + 1 == table[0].size()) ? " --- |"
+                                                                                   : " ---: |");
         out << "\n";
       }
     }
@@ -913,7 +914,6 @@ void WriteStrength(const std::vector<LevelReportRow>& rows, bool markdown, std::
   std::vector<std::vector<std::string>> table;
   table.push_back({"player"});
   for (const LevelReportRow* r : shown) table[0].push_back("level " + std::to_string(r->level));
-  table[0].push_back("");  // the writer keeps the last column left-aligned
   for (PlayerKind kind : kReportPlayers) {
     std::vector<std::string> line{Autoplayer::KindName(kind)};
     for (const LevelReportRow* r : shown) {
@@ -921,7 +921,6 @@ void WriteStrength(const std::vector<LevelReportRow>& rows, bool markdown, std::
       line.push_back(std::to_string(std::llround(s.scoreMean)) + " (" + OneDecimal(s.starsMean) +
                      " stars)");
     }
-    line.push_back("");
     table.push_back(line);
   }
   out << (markdown ? "\nMean score (mean stars) of each player:\n\n"

@@ -114,7 +114,7 @@ PlayerStats Summarise(const std::vector<PlayResult>& plays);
 // The targets the star scores and levels are fitted to.
 // The share of casual plays that should reach one star on `level`: at least 70 % on levels
 // 1-10, then down to 35 % by level 60 (and flat beyond); a breather (every fifth level from 5,
-// the last one excepted) sits 15 points above the curve.
+// the last one excepted) is aimed 25 points above the curve (at most 97 %).
 double OneStarTarget(int level, bool breather);
 bool IsBreather(int level, int lastLevel);
 // The share of the strong player's plays that should reach three stars.

@@ -19,6 +19,13 @@
 
 namespace {
 
+bool HasFlag(const std::string& flags, const std::string& flag) {
+  std::istringstream words(flags);
+  for (std::string w; words >> w;)
+    if (w == flag) return true;
+  return false;
+}
+
 PlayResult Play(int64_t score, int stars, int placements, int spent = 0, int won = 0) {
   PlayResult p;
   p.score = score;
@@ -118,6 +125,8 @@ TEST(LevelReportTest, EveryPlayerPlaysEveryShippedLevel) {
     SCOPED_TRACE("level " + std::to_string(row.level));
     ASSERT_TRUE(row.ok);
     EXPECT_EQ(row.deadCells, 0);
+    for (const char* flag : {"dead-cells", "stars-too-close"}) EXPECT_FALSE(HasFlag(row.flags, flag));
+    EXPECT_EQ(row.flags.find("early-"), std::string::npos) << row.flags;
     for (PlayerKind kind : kReportPlayers) {
       SCOPED_TRACE(Autoplayer::KindName(kind));
       ASSERT_EQ(row.Plays(kind).size(), 1u);
@@ -273,4 +282,201 @@ TEST(LevelReportTest, PlaysLostOnEveryRerunFailTheReportWithoutRows) {
   EXPECT_EQ(out.str(), "");
   EXPECT_NE(err.str().find("lost"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("no report written"), std::string::npos) << err.str();
+}
+
+namespace {
+
+// A row whose casual player reaches one star on `casualOne` of 100 plays in `length`
+// placements, and whose strong player reaches three on `strongThree` of 100.
+LevelReportRow Row(int level, int casualOne, int length, int strongThree) {
+  LevelReportRow row;
+  row.level = level;
+  row.star1 = 100;
+  row.star2 = 500;
+  row.star3 = 1000;
+  std::vector<PlayResult> casual, strong, greedy;
+  for (int i = 0; i < 100; ++i) {
+    casual.push_back(Play(i < casualOne ? 100 : 10, i < casualOne ? 1 : 0, length));
+    strong.push_back(Play(i < strongThree ? 1000 : 500, i < strongThree ? 3 : 2, 200));
+    greedy.push_back(Play(5, 0, 20));
+  }
+  row.casualPlays = casual;
+  row.smartPlays = strong;
+  row.greedyPlays = greedy;
+  row.casual = Summarise(casual);
+  row.smart = Summarise(strong);
+  row.greedy = Summarise(greedy);
+  return row;
+}
+
+}  // namespace
+
+// The flags against the targets, each from a row that is on the curve but for one thing.
+TEST(LevelReportTest, FlagsAgainstTheTargets) {
+  CurveNotes notes;
+  notes.introduces[Element::Locks] = 14;
+  notes.teaches[3].push_back(Element::HighNumbers);
+  notes.introduces[Element::HighNumbers] = 26;
+  struct Case {
+    const char* name;
+    LevelReportRow row;
+    const char* flag;  // expected among the flags; "" for none at all
+  };
+  auto with = [](LevelReportRow r, auto change) {
+    change(r);
+    return r;
+  };
+  std::vector<Case> cases = {
+      {"on the curve, level 4", Row(4, 78, 50, 25), ""},
+      {"on the curve, level 60", Row(60, 35, 120, 25), ""},
+      {"newcomers fail the first levels", Row(4, 65, 50, 25), "one-star-low"},
+      {"newcomers fail later on", Row(40, 30, 50, 25), "one-star-low"},
+      {"far too easy later on", Row(40, 75, 50, 25), "one-star-high"},
+      {"strong players rarely get three stars", Row(4, 78, 50, 5), "three-star-low"},
+      {"strong players nearly always do", Row(4, 78, 50, 50), "three-star-high"},
+      {"level 1 drags on", Row(1, 90, 45, 25), "long"},
+      {"level 1 is over at once", Row(1, 90, 20, 25), "short"},
+      {"an early level drags on", Row(7, 78, 90, 25), "long"},
+      {"any level drags on", Row(33, 50, 160, 25), "long"},
+      {"a play cut at the cap",
+       with(Row(4, 78, 50, 25), [](LevelReportRow& r) { r.smart.cut = 1; }), "cut"},
+      {"two markers on top of each other",
+       with(Row(4, 78, 50, 25), [](LevelReportRow& r) { r.star2 = 150; }), "stars-too-close"},
+      {"two stars at the end of the bar",
+       with(Row(4, 78, 50, 25), [](LevelReportRow& r) { r.star2 = 900; }), "stars-too-close"},
+      {"a cell walled in", with(Row(4, 78, 50, 25), [](LevelReportRow& r) { r.deadCells = 1; }),
+       "dead-cells"},
+      {"locks before their level",
+       with(Row(12, 70, 50, 25),
+            [](LevelReportRow& r) { r.elements[static_cast<int>(Element::Locks)] = true; }),
+       "early-locks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string flags = CurveFlags(c.row, {c.row}, notes);
+    if (std::string(c.flag).empty())
+      EXPECT_EQ(flags, "");
+    else
+      EXPECT_TRUE(HasFlag(flags, c.flag)) << flags;
+  }
+  // Locks on their own level, and a high number on the level that teaches with it, are fine.
+  LevelReportRow locks = Row(14, 68, 50, 25);
+  locks.elements[static_cast<int>(Element::Locks)] = true;
+  EXPECT_EQ(CurveFlags(locks, {locks}, notes), "");
+  LevelReportRow taught = Row(3, 95, 30, 25);
+  taught.elements[static_cast<int>(Element::HighNumbers)] = true;
+  EXPECT_EQ(CurveFlags(taught, {taught}, notes), "");
+  // A breather stands ten points above both neighbours for the newcomer.
+  std::vector<LevelReportRow> run = {Row(24, 55, 50, 25), Row(25, 72, 50, 25),
+                                     Row(26, 55, 50, 25)};
+  FlagRows(run, notes);
+  EXPECT_EQ(run[1].flags, "");
+  run[2] = Row(26, 65, 50, 25);
+  FlagRows(run, notes);
+  EXPECT_TRUE(HasFlag(run[1].flags, "breather-not-easier")) << run[1].flags;
+  // The last level is no breather.
+  std::vector<LevelReportRow> end = {Row(59, 36, 50, 25), Row(60, 36, 50, 25)};
+  FlagRows(end, notes);
+  EXPECT_EQ(end[1].flags, "");
+}
+
+// What a board holds, from its cell codes ([row][col], row 0 at the bottom).
+TEST(LevelReportTest, ElementsAndDeadCellsOfABoard) {
+  using Grid = std::vector<std::vector<int>>;
+  struct Case {
+    const char* name;
+    Grid grid;
+    std::vector<Element> elements;
+    int dead;
+  };
+  const Case cases[] = {
+      {"a plain board with trimmed corners",
+       {{-1, 0, 0, 0, -1}, {0, 0, 0, 0, 0}, {0, 1, 0, 2, 0}, {-1, 0, 0, 0, -1}},
+       {},
+       0},
+      {"a hole", {{0, 0, 0, 0, 0}, {0, 0, -1, 0, 0}, {0, 0, 0, 0, 0}}, {Element::Holes}, 0},
+      {"a notch from the edge", {{0, 0, -1, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+       {Element::OddShape}, 0},
+      {"locks, a random block and a 7",
+       {{0, -2, 0, 0}, {0, -3, 0, 7}, {0, 0, 0, 0}},
+       {Element::Locks, Element::Random, Element::HighNumbers},
+       0},
+      {"a 4 is not a high number", {{0, 0, 0}, {0, 4, 0}}, {}, 0},
+      {"a cell walled in by locks",
+       {{-2, -2, -2, 0}, {-2, 0, -2, 0}, {-2, -2, -2, 0}},
+       {Element::Locks},
+       1},
+      {"a cell alone in a corner", {{0, -1, 0, 0}, {-1, -1, 0, 0}}, {Element::OddShape}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<bool, kElementCount> expected{};
+    for (Element e : c.elements) expected[static_cast<int>(e)] = true;
+    std::array<bool, kElementCount> found = LevelElements(c.grid);
+    for (int i = 0; i < kElementCount; ++i)
+      EXPECT_EQ(found[i], expected[i]) << ElementName(static_cast<Element>(i));
+    EXPECT_EQ(DeadCells(c.grid), c.dead);
+  }
+}
+
+TEST(LevelReportTest, CurveNotesAreReadAndBuiltFromTheDrawings) {
+  CurveNotes notes;
+  std::string error;
+  ASSERT_TRUE(ParseCurveNotes(
+      "# a comment\nintroduce locks at 14\nteach 3 high-numbers holes\nlevel 1\nfitted seeds 1 7\n",
+      notes, error))
+      << error;
+  EXPECT_EQ(notes.introduces.at(Element::Locks), 14);
+  EXPECT_EQ(notes.teaches.at(3).size(), 2u);
+  EXPECT_EQ(notes.fittedSeeds, (std::vector<uint64_t>{1, 7}));
+  for (const char* bad : {"introduce walls at 3", "introduce locks 14", "teach x holes",
+                          "teach 3 walls", "fitted seeds", "fitted seeds -1"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseCurveNotes(bad, notes, error));
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  }
+  // The program carries the notes of tools/levels.txt.
+  std::ifstream in(std::filesystem::path(HEXFUSE_SOURCE_ASSETS).parent_path() / "tools" /
+                   "levels.txt");
+  std::ostringstream text;
+  text << in.rdbuf();
+  CurveNotes drawn;
+  ASSERT_TRUE(ParseCurveNotes(text.str(), drawn, error)) << error;
+  const CurveNotes& built = BuiltInCurveNotes();
+  EXPECT_FALSE(built.fittedSeeds.empty());
+  EXPECT_EQ(built.fittedSeeds, drawn.fittedSeeds);
+  EXPECT_EQ(built.introduces, drawn.introduces);
+  EXPECT_EQ(built.introduces.size(), static_cast<size_t>(kElementCount));
+}
+
+// --seed chooses the plays; --holdout never plays a seed the star scores were fitted on.
+TEST(LevelReportTest, SeedsChooseThePlaysAndHoldoutKeepsOffTheFittedOnes) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("hexfuse_seeds_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "Levels");
+  std::ofstream(dir / "Levels" / "1") << kOpen;
+  CurveNotes notes;
+  notes.fittedSeeds = {1, 2};
+  ReportOptions options{3, 2, 100};
+  auto run = [&](std::optional<uint64_t> seed, bool holdout, std::string& err) {
+    std::ostringstream out, e;
+    ReportRequest request{"1", seed, holdout, ReportFormat::Plays};
+    int code = RunReportLevels(dir.string(), request, options, notes, out, e);
+    err = e.str();
+    return std::to_string(code) + "\n" + out.str();
+  };
+  std::string err;
+  std::string fitted = run(std::nullopt, false, err);
+  EXPECT_NE(err.find("seed 1, one the star scores were fitted on"), std::string::npos) << err;
+  EXPECT_EQ(run(1, false, err), fitted);
+  std::string other = run(9, false, err);
+  EXPECT_EQ(other.substr(0, 2), "0\n");
+  EXPECT_NE(other, fitted);
+  std::string held = run(std::nullopt, true, err);
+  EXPECT_NE(err.find("seed 3, held out"), std::string::npos) << err;
+  EXPECT_NE(held, fitted);
+  EXPECT_EQ(run(2, true, err), "2\n");
+  EXPECT_NE(err.find("seed 2 is one the star scores were fitted on"), std::string::npos) << err;
+  EXPECT_EQ(run(9, true, err), other);
+  std::filesystem::remove_all(dir);
 }

@@ -124,7 +124,7 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
   EXPECT_EQ(editor->inMaxRandom->text, "15");
   EXPECT_TRUE(editor->HasUnsavedChanges());
   EXPECT_EQ(ButtonLabel(), "Measuring\u2026");
-  EXPECT_EQ(editor->Status(), "Measuring level 2 with both players, 8 plays each\u2026 0 s");
+  EXPECT_EQ(editor->Status(), "Measuring level 2 with the built-in players, 8 plays each\u2026 0 s");
   EXPECT_FALSE(editor->StatusIsError());
 
   // Polled once a frame; the editor keeps painting; a second press does nothing.
@@ -137,7 +137,7 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
   Press("Measure");
   EXPECT_EQ(fake.s->started, 1);
   h.RunSeconds(1.5);
-  EXPECT_EQ(editor->Status(), "Measuring level 2 with both players, 8 plays each\u2026 2 s");
+  EXPECT_EQ(editor->Status(), "Measuring level 2 with the built-in players, 8 plays each\u2026 2 s");
   // A message of the author's own stays on the status line.
   editor->SaveLevel();
   h.RunSeconds(1);
