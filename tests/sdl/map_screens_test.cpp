@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "backend/sdl/sdl_app.h"
@@ -22,7 +23,9 @@
 #include "scenes/launcher_scene.h"
 #include "scenes/levels_scene.h"
 #include "scenes/scenes.h"
+#include "ui/gui_main.h"
 #include "ui/loading_win.h"
+#include "ui/panels.h"
 
 namespace fs = std::filesystem;
 
@@ -197,6 +200,44 @@ TEST_F(MapScreens, CharacterWalksToTheLevelJustOpened) {
   Rgb w = At(walker + Vec2{0, 10});
   EXPECT_GT(w.r, 200);
   EXPECT_GT(w.g, 140);
+}
+
+}  // namespace
+
+namespace {
+
+// The pre-play card of an open level, with what each star needs under the best score.
+TEST_F(MapScreens, PreplayCardShowsTheStarScores) {
+  int step = 0;
+  double tappedAt = 0;
+  std::string targets;
+  bool shown = false;
+  ASSERT_TRUE(Shot("preplay", kLevelsSceneName, [] { Stars(1); }, [&] {
+    if (!MapReady(1.5)) return false;
+    Vec2 two = ScreenOf(Map()->LevelPosition(2));
+    if (step == 0) Input::PointerDown(two);
+    if (step == 1) Input::PointerUp(two);
+    if (step == 1) tappedAt = Engine::Get().time;
+    ++step;
+    if (GUIMain* gui = GUIMain::Instance(); gui && gui->preplayPanel->txtTargets) {
+      targets = gui->preplayPanel->txtTargets->text;
+      shown = gui->preplayPanel->txtTargets->node()->ActiveInHierarchy();
+    }
+    return step > 2 && Engine::Get().time - tappedAt >= 1.5;
+  }));
+  std::ifstream in(fs::path(HEXFUSE_SOURCE_ASSETS) / "Levels" / "2");
+  std::string size, stars;
+  std::getline(in, size);
+  std::getline(in, stars);
+  std::istringstream s(stars);
+  std::string a, b, c;
+  s >> a >> b >> c;
+  auto grouped = [](std::string v) {
+    for (int i = static_cast<int>(v.size()) - 3; i > 0; i -= 3) v.insert(static_cast<size_t>(i), ",");
+    return v;
+  };
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(targets, "Stars at " + grouped(a) + " \u00b7 " + grouped(b) + " \u00b7 " + grouped(c));
 }
 
 }  // namespace
