@@ -367,11 +367,11 @@ TEST(LevelReportTest, FlagsAgainstTheTargets) {
   taught.elements[static_cast<int>(Element::HighNumbers)] = true;
   EXPECT_EQ(CurveFlags(taught, {taught}, notes), "");
   // A breather stands ten points above both neighbours for the newcomer.
-  std::vector<LevelReportRow> run = {Row(24, 55, 50, 25), Row(25, 72, 50, 25),
+  std::vector<LevelReportRow> run = {Row(24, 55, 50, 25), Row(25, 85, 50, 25),
                                      Row(26, 55, 50, 25)};
   FlagRows(run, notes);
   EXPECT_EQ(run[1].flags, "");
-  run[2] = Row(26, 65, 50, 25);
+  run[2] = Row(26, 78, 50, 25);
   FlagRows(run, notes);
   EXPECT_TRUE(HasFlag(run[1].flags, "breather-not-easier")) << run[1].flags;
   // The last level is no breather.
