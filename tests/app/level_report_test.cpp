@@ -1,6 +1,7 @@
 #include "app/level_report.h"
 
 #include "app/autoplay.h"
+#include "board/level.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -479,4 +480,22 @@ TEST(LevelReportTest, SeedsChooseThePlaysAndHoldoutKeepsOffTheFittedOnes) {
   EXPECT_NE(err.find("seed 2 is one the star scores were fitted on"), std::string::npos) << err;
   EXPECT_EQ(run(9, true, err), other);
   std::filesystem::remove_all(dir);
+}
+
+// Each element first shows on a level of its own: the level that introduces it holds it and
+// nothing else a player meets for the first time on the curve.
+TEST(LevelReportTest, EachElementIsIntroducedAloneOnItsLevel) {
+  const CurveNotes& notes = BuiltInCurveNotes();
+  ASSERT_EQ(notes.introduces.size(), static_cast<size_t>(kElementCount));
+  for (const auto& [element, at] : notes.introduces) {
+    SCOPED_TRACE(std::string(ElementName(element)) + " on level " + std::to_string(at));
+    std::ifstream in(std::filesystem::path(HEXFUSE_SOURCE_ASSETS) / "Levels" / std::to_string(at));
+    std::ostringstream text;
+    text << in.rdbuf();
+    Level level = Level::FromText(at, text.str(), false);
+    ASSERT_TRUE(level.OK);
+    std::array<bool, kElementCount> has = LevelElements(level.Grid);
+    for (int i = 0; i < kElementCount; ++i)
+      EXPECT_EQ(has[i], static_cast<Element>(i) == element) << ElementName(static_cast<Element>(i));
+  }
 }
