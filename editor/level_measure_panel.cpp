@@ -131,9 +131,9 @@ void LevelMeasurePanel::ShowCard(const LevelMeasurement& m) {
   Put(txtPasses, OneDecimal(s.passesSpent) + " spent, " + OneDecimal(s.passesWon) + " won a play");
   Put(txtGreedy,
       "median " + std::to_string(m.greedy.scoreMedian) + ", 1 star " + Percent(m.greedy.star1));
-  Put(txtCasual, "1 star " + Percent(m.casual.star1) + ", median " +
-                     std::to_string(m.casual.scoreMedian) + " in " +
-                     std::to_string(m.casual.placementsMedian) + " placements");
+  Put(txtCasual, "median " + std::to_string(m.casual.scoreMedian) + ", 1 star " +
+                     Percent(m.casual.star1) + ", " +
+                     std::to_string(m.casual.placementsMedian) + " placed");
   if (txtFlags) {
     txtFlags->text = m.flags.empty() ? "On the target curve" : "Flags: " + m.flags;
     txtFlags->color = m.flags.empty() ? good : warn;

@@ -183,10 +183,10 @@ void BuildMeasureCard(LevelMeasurePanel* panel) {
   MakeImage("Rule", card, "", {0, -122}, {840, 3}, Color::Hex(0xd5d9e2));
   heading("Casual", "CASUAL PLAYER", -165);
   panel->txtCasual =
-      MakeText("CasualLine", card, "", 34, {180, -165}, {560, 50}, kInk, TextAlign::Left);
+      MakeText("CasualLine", card, "", 34, {175, -165}, {580, 50}, kInk, TextAlign::Left);
   heading("Greedy", "GREEDY PLAYER", -222);
   panel->txtGreedy =
-      MakeText("GreedyLine", card, "", 34, {180, -222}, {560, 50}, kInk, TextAlign::Left);
+      MakeText("GreedyLine", card, "", 34, {175, -222}, {580, 50}, kInk, TextAlign::Left);
 
   panel->txtFlags = MakeText("Flags", card, "", 34, {0, -290}, {860, 50}, kInk);
   panel->txtNote = MakeText("Note", card, "", 30, {0, -340}, {860, 40}, Color::Hex(0xd9771a));

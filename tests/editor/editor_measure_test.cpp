@@ -76,6 +76,10 @@ LevelMeasurement SomeRow() {
   m.greedy.runs = 8;
   m.greedy.scoreMedian = 260;
   m.greedy.star1 = 0.625;
+  m.casual.runs = 8;
+  m.casual.scoreMedian = 75;
+  m.casual.placementsMedian = 31;
+  m.casual.star1 = 0.75;
   m.flags = "three-star-low";
   return m;
 }
@@ -160,6 +164,7 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
             "88 % 50 % 13 %");
   EXPECT_EQ(CardText("Passes"), "1.2 spent, 0.8 won a play");
   EXPECT_EQ(CardText("GreedyLine"), "median 260, 1 star 63 %");
+  EXPECT_EQ(CardText("CasualLine"), "median 75, 1 star 75 %, 31 placed");
   EXPECT_EQ(CardText("Flags"), "Flags: three-star-low");
   // The 7 was painted after the measure started.
   EXPECT_EQ(CardText("Note"), "The level has changed since this measure started");

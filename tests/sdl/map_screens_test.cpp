@@ -20,6 +20,10 @@
 #include "platform/input.h"
 #include "platform/levelmap.h"
 #include "platform/prefs.h"
+#include "editor/level_editor.h"
+#include "editor/level_measure_panel.h"
+#include "editor/level_measurer.h"
+#include "scenes/editor_scene.h"
 #include "scenes/launcher_scene.h"
 #include "scenes/levels_scene.h"
 #include "scenes/scenes.h"
@@ -238,6 +242,60 @@ TEST_F(MapScreens, PreplayCardShowsTheStarScores) {
   };
   EXPECT_TRUE(shown);
   EXPECT_EQ(targets, "Stars at " + grouped(a) + " \u00b7 " + grouped(b) + " \u00b7 " + grouped(c));
+}
+
+}  // namespace
+
+namespace {
+
+// A measure that is over as soon as it starts, with a row of every player.
+class InstantTask : public LevelMeasureTask {
+ public:
+  bool Poll(LevelMeasurement& out) override {
+    out.ok = true;
+    out.level = 7;
+    out.rows = 4;
+    out.cols = 5;
+    out.cells = 14;
+    out.star1 = 1500;
+    out.star2 = 23000;
+    out.star3 = 45000;
+    out.smart = {64, 9000, 26000, 91000, 120, 178, 340, 0.98, 0.62, 0.22, 7.1, 2.1, 0, 0};
+    out.casual.runs = 64;
+    out.casual.scoreMedian = 2100;
+    out.casual.placementsMedian = 62;
+    out.casual.star1 = 0.75;
+    out.greedy.runs = 64;
+    out.greedy.scoreMedian = 430;
+    out.greedy.star1 = 0.06;
+    return true;
+  }
+};
+class InstantMeasurer : public LevelMeasurer {
+ public:
+  std::unique_ptr<LevelMeasureTask> Start(const std::string&, int, std::string&) override {
+    return std::make_unique<InstantTask>();
+  }
+  int Runs() const override { return 64; }
+};
+
+// The editor's measure card with the newcomer's line under the strong player's numbers.
+TEST_F(MapScreens, MeasureCardShowsEveryPlayer) {
+  InstantMeasurer measurer;
+  LevelMeasurer::SetCurrent(&measurer);
+  int frames = 0;
+  bool shown = false;
+  ASSERT_TRUE(Shot("measure", kEditorSceneName, nullptr, [&] {
+    LevelMeasurePanel* panel = nullptr;
+    if (LevelEditor* editor = LevelEditor::Instance())
+      panel = editor->node()->GetComponent<LevelMeasurePanel>();
+    if (!panel) return false;
+    if (++frames == 30) panel->Measure();
+    shown = panel->CardShown();
+    return frames > 60;
+  }));
+  LevelMeasurer::SetCurrent(nullptr);
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace
