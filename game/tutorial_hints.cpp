@@ -171,12 +171,14 @@ void TutorialHints::Show(Hint hint, Rect target, const Vec3* cell) {
     if (HexBlock* waiting = game->SpawnedBlock())
       spawnTop = cam.WorldToScreenPoint(waiting->node()->WorldPosition()).y + half;
     float scale = Canvas::ScaleFactor() > 0 ? Canvas::ScaleFactor() : 1;
-    float need = (bubble->ui.size.y + gap) * scale;
-    Rect boardTop{target.cx, hi + half, target.w, 0}, boardBottom{target.cx, lo - half, target.w, 0};
+    float need = (bubble->ui.size.y + gap / 2) * scale;
+    float halfW = canvas.w / scale / 2, w = bubble->ui.size.x;
+    float x = std::clamp((target.cx - canvas.cx) / scale, -halfW + w / 2 + 10, halfW - w / 2 - 10);
+    // In the middle of the free band that has room for it.
     if (barBottom - (hi + half) >= need)
-      at = Beside(boardTop, barBottom);
+      at = {x, ((hi + half + barBottom) / 2 - canvas.cy) / scale};
     else if ((lo - half) - spawnTop >= need)
-      at = Beside(boardBottom, lo - half);  // no room above: below the board
+      at = {x, ((lo - half + spawnTop) / 2 - canvas.cy) / scale};
     if (marker) {
       marker->SetWorldPosition(*cell);
       marker->localScale = {1, 1, 1};

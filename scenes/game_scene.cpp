@@ -59,13 +59,13 @@ GameManager* BuildGameScene() {
   // The first plays' lessons: a bubble over the panels, placed beside what it points at.
   auto* lessons = controller->AddComponent<TutorialHints>();
   Node* canvas = ui_kit::MakeCanvas("Hints", 15);
-  Image* bubble = ui_kit::MakeImage("HintBubble", canvas, "panel", {0, 0}, {900, 210},
+  Image* bubble = ui_kit::MakeImage("HintBubble", canvas, "panel", {0, 0}, {900, 190},
                                     Color::Hex(0x26303f, 0.95f), true);
   lessons->bubble = bubble->node();
   lessons->bottomRoom = Zorvek::Ads::BannerRoom(Zorvek::Ads::BannerPos::Bottom);
-  lessons->text = ui_kit::MakeText("Words", bubble->node(), "", 44, {0, 14}, {840, 130},
+  lessons->text = ui_kit::MakeText("Words", bubble->node(), "", 44, {0, 16}, {840, 118},
                                    Color::White());
-  ui_kit::MakeText("Skip", bubble->node(), "Tap to hide", 28, {0, -70}, {840, 36},
+  ui_kit::MakeText("Skip", bubble->node(), "Tap to hide", 28, {0, -64}, {840, 34},
                    Color::Hex(0xb8c2d4));
   auto* skip = bubble->node()->AddComponent<Button>();
   skip->onClick.Add(Bind(lessons, [lessons] { lessons->Skip(); }));
