@@ -38,6 +38,8 @@ TEST(ProgramTest, EveryBadValueGetsOneClearLineAndFails) {
       {{"--seed", "-1"}, "--seed: -1 is out of range"},
       {{"--seed", "12ab"}, "--seed: '12ab' is not a number"},
       {{"--no-such-option"}, "--no-such-option"},
+      {{"--autoplay", "wise"}, "--autoplay: expected smart, casual or greedy, got 'wise'"},
+      {{"--holdout"}, "--holdout: goes with --report-levels"},
   };
   for (const BadOption& c : cases) {
     std::vector<std::string> args = {"--headless"};
