@@ -50,19 +50,44 @@ bool Autoplayer::ParseKind(const std::string& name, PlayerKind& kind) {
     kind = PlayerKind::Greedy;
     return true;
   }
+  if (name == "casual") {
+    kind = PlayerKind::Casual;
+    return true;
+  }
   return false;
 }
 
 bool Autoplayer::Thinking() { return tThinking; }
 
 const char* Autoplayer::KindName(PlayerKind kind) {
-  return kind == PlayerKind::Greedy ? "greedy" : "smart";
+  switch (kind) {
+    case PlayerKind::Greedy:
+      return "greedy";
+    case PlayerKind::Casual:
+      return "casual";
+    case PlayerKind::Smart:
+      break;
+  }
+  return "smart";
 }
 
-Hex* Autoplayer::ChooseCell(GameManager* game, int value, PlayerKind kind) {
+BrainChoice Autoplayer::Choose(const BrainBoard& board, int value, PlayerKind kind,
+                              uint64_t& random) {
+  switch (kind) {
+    case PlayerKind::Greedy:
+      return ChooseGreedy(board, value);
+    case PlayerKind::Casual:
+      return ChooseCasual(board, value, random);
+    case PlayerKind::Smart:
+      break;
+  }
+  return ChooseSmart(board, value);
+}
+
+Hex* Autoplayer::ChooseCell(GameManager* game, int value, PlayerKind kind, uint64_t& random) {
   BoardManager* board = game->boardManager;
   BrainBoard b = BrainBoard::FromScene(*board);
-  BrainChoice c = kind == PlayerKind::Greedy ? ChooseGreedy(b, value) : ChooseSmart(b, value);
+  BrainChoice c = Choose(b, value, kind, random);
   if (c.cell < 0) return nullptr;
   const BrainBoard::Cell& cell = (*b.cells)[static_cast<size_t>(c.cell)];
   return board->HexAtArray(cell.row, cell.col);
@@ -176,8 +201,7 @@ void Autoplayer::Tick() {
       Hex* target = nullptr;
       {
         ThinkingScope thinking;
-        BrainChoice choice = kind == PlayerKind::Greedy ? ChooseGreedy(board, block->Value())
-                                                        : ChooseSmart(board, block->Value());
+        BrainChoice choice = Choose(board, block->Value(), kind, seed);
         if (choice.cell < 0) return;
         const BrainBoard::Cell& at = (*board.cells)[static_cast<size_t>(choice.cell)];
         target = game->boardManager->HexAtArray(at.row, at.col);

@@ -1,9 +1,10 @@
 // The built-in players: they play every spawned block through the same pointer path a
 // player uses (press on the block, drag, release over a cell) and spend pass turns by
-// pressing the pass button. The smart player (the default) weighs the merges a cell makes,
-// the merges it leaves open for the next numbers and the free cells it keeps, and swaps a
-// number that cannot merge well; the greedy one takes the most points now and never
-// passes. When the game-over panel has shown the player prints one line:
+// pressing the pass button. The smart player (the default) plays as a strong player does:
+// it weighs the chains the coming numbers could make around each free cell, looks ahead over
+// the next number's odds and swaps a number that can't pay. The casual one plays as a
+// newcomer: the best merge on this drop, a block let go on any free cell one time in four,
+// never a swap. The greedy one takes the most points now and never passes. When the game-over panel has shown the player prints one line:
 // result level=N score=S stars=K passturns=P.
 #pragma once
 #include <ostream>
@@ -17,6 +18,9 @@ class GameManager;
 class Autoplayer : public Component {
  public:
   PlayerKind kind = PlayerKind::Smart;
+  // The casual player's own random state: its careless drops follow it, not the game's
+  // random source, so the numbers a seed deals are the same for every player.
+  uint64_t seed = 0;
   std::ostream* out = nullptr;
   bool finished = false;
   int exitCode = 0;
@@ -36,14 +40,15 @@ class Autoplayer : public Component {
 
   // The cell a player of `kind` would choose for a block of `value` on the game's board, or
   // none when no cell is free.
-  static Hex* ChooseCell(GameManager* game, int value, PlayerKind kind);
+  static Hex* ChooseCell(GameManager* game, int value, PlayerKind kind, uint64_t& random);
+  static BrainChoice Choose(const BrainBoard& board, int value, PlayerKind kind, uint64_t& random);
 
   // True on a thread while a built-in player is choosing its move there (copying the board,
   // weighing cells, printing its result): what it allocates then is the player's, not the
   // game's, and the allocation counts of the benchmarks and tests leave it out.
   static bool Thinking();
 
-  // "smart" or "greedy"; false for anything else.
+  // "smart", "greedy" or "casual"; false for anything else.
   static bool ParseKind(const std::string& name, PlayerKind& kind);
   static const char* KindName(PlayerKind kind);
 

@@ -158,64 +158,74 @@ BrainChoice ChooseGreedy(const BrainBoard& board, int number) {
   return best;
 }
 
-// ---- Smart ----------------------------------------------------------------------------------
+// ---- Smart: a strong player --------------------------------------------------------------
 
 namespace {
 
-// How promising a board is, in points: room to play, numbers that the next blocks can merge
-// with, numbers standing in steps (a 5 next to a 6 chains), and few numbers walled in.
-double Outlook(const BrainBoard& b) {
-  const std::vector<BrainBoard::Cell>& topo = *b.cells;
-  int free = 0;
-  std::array<double, 13> odds = SpawnOdds(b.MaxPower());
-  double mergeable = 0;  // chance-weighted merge spots for the next block
-  double steps = 0;
-  double walled = 0;
-  std::array<bool, 13> reachable{};
-  for (size_t i = 0; i < topo.size(); ++i) {
-    int v = b.value[i];
-    if (v == 0) {
-      ++free;
-      std::array<bool, 13> seen{};
-      for (int n : topo[i].around) {
-        if (n < 0) continue;
-        int w = b.value[static_cast<size_t>(n)];
-        if (w > 0 && w < 13 && !seen[static_cast<size_t>(w)]) {
-          seen[static_cast<size_t>(w)] = true;
-          reachable[static_cast<size_t>(w)] = true;
-        }
-      }
-      continue;
-    }
-    if (v < 0) continue;
-    bool open = false;
-    for (int n : topo[i].around) {
-      if (n < 0) continue;
-      int w = b.value[static_cast<size_t>(n)];
-      if (w == 0) open = true;
-      if (w == v + 1) steps += v;
-      if (w == v) steps += 0.5 * v;
-    }
-    if (!open) walled += 2.0 + v;
+// The points of a block of `number` dropped on free cell `at`, chain and blast included,
+// without touching the board: a chain only ever takes blocks from around its own cell.
+int64_t ChainAt(const BrainBoard& b, int at, int number) {
+  const auto& around = (*b.cells)[static_cast<size_t>(at)].around;
+  int near[6];
+  for (int d = 0; d < 6; ++d) {
+    int n = around[static_cast<size_t>(d)];
+    near[d] = n >= 0 ? b.value[static_cast<size_t>(n)] : 0;
   }
-  if (free == 0) return -20000;  // the next block that cannot merge ends the play
-  for (int k = 1; k <= 12; ++k)
-    if (reachable[static_cast<size_t>(k)]) mergeable += odds[static_cast<size_t>(k)];
-  double room = 40.0 * free - 900.0 / free;
-  return room + 250.0 * mergeable + 4.0 * steps - 12.0 * walled;
+  int v = number, depth = 0;
+  int64_t points = 0;
+  for (;;) {
+    int num = 0;
+    for (int& w : near)
+      if (w == v) {
+        ++num;
+        w = 0;
+      }
+    if (num == 0) break;
+    ++depth;
+    float exponent = static_cast<float>(num - 1 + depth - NumberGenerator::NumberForMerge);
+    auto p = static_cast<int64_t>(std::pow(static_cast<float>(depth + 1), exponent));
+    points += static_cast<int64_t>(num) * p * (v + 1);
+    ++v;
+  }
+  if (v == kTop) {
+    points += 2 * static_cast<int64_t>(std::pow(static_cast<float>(kTop), 3.0f));
+    for (int w : near)
+      if (w > 0) points += w;
+  }
+  return points;
 }
 
-double Immediate(const BrainBoard& board, int cell, int number, BrainBoard* after = nullptr) {
+// What a board promises: every free cell is worth the chains the coming numbers could make
+// there (a cell ringed by consecutive numbers pays), weighted by the odds of each number; and
+// every free cell is a turn that need not end the play.
+double Potential(const BrainBoard& b) {
+  std::array<double, 13> odds = SpawnOdds(b.MaxPower());
+  int free = 0;
+  double chains = 0;
+  for (size_t i = 0; i < b.value.size(); ++i) {
+    if (b.value[i] != 0) continue;
+    ++free;
+    for (int k = 1; k < kTop; ++k)
+      if (odds[static_cast<size_t>(k)] > 0)
+        chains += odds[static_cast<size_t>(k)] *
+                  static_cast<double>(ChainAt(b, static_cast<int>(i), k));
+  }
+  if (free == 0) return -1e12;
+  constexpr double kRoom = 600;
+  return chains + kRoom * free - 4.0 * kRoom / free;
+}
+
+double OnePly(const BrainBoard& board, int cell, int number, BrainBoard* after = nullptr) {
   BrainBoard b = board;
   auto points = static_cast<double>(b.Place(cell, number));
-  double v = points + Outlook(b);
+  double v = points + Potential(b);
   if (after) *after = std::move(b);
   return v;
 }
 
 // The best the next block can do on `board`, on average over the numbers it may carry.
 double NextTurn(const BrainBoard& board) {
-  if (board.FreeCount() == 0) return -20000;
+  if (board.FreeCount() == 0) return -1e12;
   std::array<double, 13> odds = SpawnOdds(board.MaxPower());
   double total = 0;
   for (int k = 1; k <= 12; ++k) {
@@ -223,13 +233,13 @@ double NextTurn(const BrainBoard& board) {
     if (p <= 0) continue;
     double best = -1e18;
     for (size_t i = 0; i < board.value.size(); ++i)
-      if (board.value[i] == 0) best = std::max(best, Immediate(board, static_cast<int>(i), k));
+      if (board.value[i] == 0) best = std::max(best, OnePly(board, static_cast<int>(i), k));
     total += p * best;
   }
   return total;
 }
 
-constexpr size_t kCandidates = 6;
+constexpr size_t kCandidates = 5;
 
 struct Ranked {
   int cell;
@@ -238,7 +248,15 @@ struct Ranked {
   BrainBoard after;
 };
 
+double BestOnePly(const BrainBoard& board, int number) {
+  double best = -1e18;
+  for (size_t i = 0; i < board.value.size(); ++i)
+    if (board.value[i] == 0) best = std::max(best, OnePly(board, static_cast<int>(i), number));
+  return best;
+}
+
 }  // namespace
+
 
 BrainChoice ChooseSmart(const BrainBoard& board, int number) {
   std::vector<Ranked> ranked;
@@ -246,7 +264,7 @@ BrainChoice ChooseSmart(const BrainBoard& board, int number) {
     if (board.value[i] != 0) continue;
     BrainBoard b = board;
     int64_t points = b.Place(static_cast<int>(i), number);
-    double now = static_cast<double>(points) + Outlook(b);
+    double now = static_cast<double>(points) + Potential(b);
     ranked.push_back({static_cast<int>(i), now, points, std::move(b)});
   }
   if (ranked.empty()) return {};
@@ -263,19 +281,78 @@ BrainChoice ChooseSmart(const BrainBoard& board, int number) {
 
 bool SmartWantsPass(const BrainBoard& board, int number, int passTurns) {
   if (passTurns <= 0 || board.FreeCount() == 0) return false;
-  auto bestFor = [&board](int k) {
-    double best = -1e18;
-    for (size_t i = 0; i < board.value.size(); ++i)
-      if (board.value[i] == 0) best = std::max(best, Immediate(board, static_cast<int>(i), k));
-    return best;
-  };
-  double now = bestFor(number);
+  // A number that merges somewhere pays: it is played.
+  for (size_t i = 0; i < board.value.size(); ++i)
+    if (board.value[i] == 0 && ChainAt(board, static_cast<int>(i), number) > 0) return false;
+  double now = BestOnePly(board, number);
   // The swap draws from the same bound as the spawn, never the number it replaces.
   std::array<double, 13> odds = SpawnOdds(board.MaxPower(), number);
   double swapped = 0;
   for (int k = 1; k <= 12; ++k)
-    if (odds[static_cast<size_t>(k)] > 0) swapped += odds[static_cast<size_t>(k)] * bestFor(k);
+    if (odds[static_cast<size_t>(k)] > 0) swapped += odds[static_cast<size_t>(k)] * BestOnePly(board, k);
   // A pass turn is kept for when it matters: the fewer are left, the more a swap must win.
-  double margin = passTurns >= 3 ? 250.0 : 500.0;
+  // A swap is kept for when it wins clearly: a pass turn spent on a small gain is missed
+  // later, when a number would end the play.
+  double margin = (passTurns >= 3 ? 0.2 : 0.4) * std::abs(now) + 20.0;
   return swapped - now > margin;
 }
+
+// ---- Casual: a newcomer -------------------------------------------------------------------
+
+namespace {
+
+int RandomBelow(uint64_t& state, int n) {
+  // splitmix64: the player's own stream, apart from the game's random source.
+  state += 0x9e3779b97f4a7c15ull;
+  uint64_t z = state;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  return static_cast<int>(z % static_cast<uint64_t>(n));
+}
+
+// The best points the next block can make on `b` at once, on average over its numbers.
+double NextMerge(const BrainBoard& b) {
+  std::array<double, 13> odds = SpawnOdds(b.MaxPower());
+  double total = 0;
+  for (int k = 1; k < kTop; ++k) {
+    if (odds[static_cast<size_t>(k)] <= 0) continue;
+    int64_t top = 0;
+    for (size_t i = 0; i < b.value.size(); ++i)
+      if (b.value[i] == 0) top = std::max(top, ChainAt(b, static_cast<int>(i), k));
+    total += odds[static_cast<size_t>(k)] * static_cast<double>(top);
+  }
+  return total;
+}
+
+}  // namespace
+
+BrainChoice ChooseCasual(const BrainBoard& board, int number, uint64_t& random) {
+  std::vector<int> free;
+  for (size_t i = 0; i < board.value.size(); ++i)
+    if (board.value[i] == 0) free.push_back(static_cast<int>(i));
+  if (free.empty()) return {};
+  // One time in four the block goes wherever the finger happens to let go.
+  if (RandomBelow(random, 4) == 0) {
+    int cell = free[static_cast<size_t>(RandomBelow(random, static_cast<int>(free.size())))];
+    BrainBoard b = board;
+    return {cell, static_cast<double>(b.Place(cell, number))};
+  }
+  // Otherwise the merge that pays most, looking one step ahead: this drop's points (its whole
+  // chain) and the best merge the next block could then make, on average over its numbers;
+  // no thought for room, or for chains further off. Among cells that pay the same, any one.
+  std::vector<int> best;
+  double top = -1;
+  for (int cell : free) {
+    BrainBoard b = board;
+    auto v = static_cast<double>(b.Place(cell, number)) + NextMerge(b);
+    if (v > top + 1e-9) {
+      top = v;
+      best.clear();
+    }
+    if (std::abs(v - top) <= 1e-9) best.push_back(cell);
+  }
+  int cell = best[static_cast<size_t>(RandomBelow(random, static_cast<int>(best.size())))];
+  return {cell, top};
+}
+

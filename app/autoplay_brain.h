@@ -1,8 +1,10 @@
 // What the built-in players think with: a plain copy of the board (cells, neighbours in
 // direction order, numbers) on which a placement and its whole merge chain, with the top
 // number's blast, can be tried without touching the scene; and the two ways of choosing
-// a cell: the greedy one (most points now) and the smart one (points now, the merges the
-// board keeps open for the next numbers, free cells, the way to a 12).
+// a cell, each a model of a kind of player: the greedy one (most points now), the casual one
+// (a newcomer: the best merge on this drop, a careless drop now and then, never a swap) and
+// the smart one (a strong player: the chains that coming numbers could make around each free
+// cell, a look ahead over the next number's odds, a swap when the waiting number can't pay).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -39,7 +41,7 @@ struct BrainBoard {
 // Chance of every spawned number for a spawn bound (the game's weight table); index = number.
 std::array<double, 13> SpawnOdds(int maxPower, int exclude = 0);
 
-enum class PlayerKind { Smart, Greedy };
+enum class PlayerKind { Smart, Greedy, Casual };
 
 struct BrainChoice {
   int cell = -1;     // index into BrainBoard::cells, -1 when no cell is free
@@ -49,6 +51,8 @@ struct BrainChoice {
 // The cell for a block of `value`.
 BrainChoice ChooseGreedy(const BrainBoard& board, int value);
 BrainChoice ChooseSmart(const BrainBoard& board, int value);
+// `random` is the player's own random state (any seed), advanced by each call.
+BrainChoice ChooseCasual(const BrainBoard& board, int value, uint64_t& random);
 // Whether the smart player would spend a pass turn on a waiting block of `value`, with
 // `passTurns` left.
 bool SmartWantsPass(const BrainBoard& board, int value, int passTurns);

@@ -16,7 +16,7 @@ MeasuredPlayer ToPlayer(const PlayerStats& s) {
   p.star3 = s.star3;
   p.passesSpent = s.passesSpent;
   p.passesWon = s.passesWon;
-  p.unfinished = s.unfinished;
+  p.unfinished = s.cut;
   p.stuck = s.stuck;
   return p;
 }
@@ -46,6 +46,7 @@ LevelMeasurement ToMeasurement(const LevelReportRow& row) {
   m.star3 = row.star3;
   m.smart = ToPlayer(row.smart);
   m.greedy = ToPlayer(row.greedy);
+  m.casual = ToPlayer(row.casual);
   if (row.ok)
     m.flags = row.flags;
   else

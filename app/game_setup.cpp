@@ -95,6 +95,7 @@ void GameSession::Boot() {
     DontDestroyOnLoad(n);
     auto* player = n->AddComponent<Autoplayer>();
     player->kind = options_.player;
+    player->seed = options_.seed ? *options_.seed : std::random_device{}();
     player->out = &std::cout;
     player_ = Handle<Autoplayer>(player);
     n->AddComponent<RunEndWatch>()->session = this;

@@ -59,11 +59,13 @@ int main(int argc, char** argv) {
   std::string autoplayKind;
   auto* autoplay =
       app.add_option("--autoplay", autoplayKind,
-                     "Let a built-in player (smart, the default, or greedy) play the level and "
-                     "print its result")
+                     "Let a built-in player (smart, the default, casual or greedy) play the "
+                     "level and print its result")
           ->expected(0, 1)
-          ->type_name("[smart|greedy]");
-  app.add_option("--seed", seedText, "Seed of the random source (repeatable games)")
+          ->type_name("[smart|casual|greedy]");
+  app.add_option("--seed", seedText,
+                 "Seed of the random source (repeatable games); with --report-levels, the "
+                 "seed of the plays")
       ->type_name("N");
   app.add_flag("--mute", sdl.mute, "Start with sound off");
   app.add_option("--data-dir", dataDir, "Folder of the saved progress");
@@ -107,6 +109,10 @@ int main(int argc, char** argv) {
                      "print one row of statistics a level")
           ->expected(0, 1)
           ->type_name("[N|FIRST..LAST]");
+  bool holdout = false;
+  app.add_flag("--holdout", holdout,
+               "With --report-levels: play seeds the star scores were not fitted on, and give "
+               "confidence intervals");
   app.add_option("--runs", report.runs,
                  "Plays of each level by each player (default 32), also for the editor's Measure")
       ->check(CLI::Range(1, 100000))
@@ -162,7 +168,7 @@ int main(int argc, char** argv) {
   if (autoplay->count() > 0) {
     game.autoplay = true;
     if (!Autoplayer::ParseKind(autoplayKind, game.player))
-      return bad("--autoplay", "expected smart or greedy, got '" + autoplayKind + "'");
+      return bad("--autoplay", "expected smart, casual or greedy, got '" + autoplayKind + "'");
   }
 
   fs::path programDir = ProgramDir(argv[0]);
@@ -178,12 +184,15 @@ int main(int argc, char** argv) {
       return bad("--level", "there is no level " + std::to_string(game.level) + " (no file " +
                                 file.string() + ")");
   }
+  if (holdout && reportLevels->count() == 0) return bad("--holdout", "goes with --report-levels");
   if (reportLevels->count() > 0) {
     ReportFormat format = reportFormat == "csv"     ? ReportFormat::Csv
                           : reportFormat == "md"    ? ReportFormat::Markdown
                           : reportFormat == "plays" ? ReportFormat::Plays
                                                     : ReportFormat::Text;
-    return RunReportLevels(sdl.assetsDir, reportRange, report, format, std::cout, std::cerr);
+    ReportRequest request{reportRange, seed, holdout, format};
+    return RunReportLevels(sdl.assetsDir, request, report, BuiltInCurveNotes(), std::cout,
+                           std::cerr);
   }
   if (printPrefs) return RunPrintPrefs(sdl.dataDir, std::cout, std::cerr);
 

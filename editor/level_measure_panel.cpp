@@ -44,7 +44,7 @@ void LevelMeasurePanel::RefreshButton() {
 void LevelMeasurePanel::ShowProgress() {
   // Another message on the status line (a save, say) stays until the measure is over.
   if (!editor || (!progress_.empty() && editor->Status() != progress_)) return;
-  progress_ = "Measuring level " + std::to_string(level_) + " with both players, " +
+  progress_ = "Measuring level " + std::to_string(level_) + " with the built-in players, " +
               std::to_string(runs_) + " plays each\u2026 " + std::to_string(shownSeconds_) + " s";
   editor->SetStatus(progress_, false);
 }
@@ -131,6 +131,9 @@ void LevelMeasurePanel::ShowCard(const LevelMeasurement& m) {
   Put(txtPasses, OneDecimal(s.passesSpent) + " spent, " + OneDecimal(s.passesWon) + " won a play");
   Put(txtGreedy,
       "median " + std::to_string(m.greedy.scoreMedian) + ", 1 star " + Percent(m.greedy.star1));
+  Put(txtCasual, "median " + std::to_string(m.casual.scoreMedian) + ", 1 star " +
+                     Percent(m.casual.star1) + ", " +
+                     std::to_string(m.casual.placementsMedian) + " placed");
   if (txtFlags) {
     txtFlags->text = m.flags.empty() ? "On the target curve" : "Flags: " + m.flags;
     txtFlags->color = m.flags.empty() ? good : warn;

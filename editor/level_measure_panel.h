@@ -28,6 +28,7 @@ class LevelMeasurePanel : public Component {
   Text* txtStars[3] = {};       // shares of plays reaching 1, 2, 3 stars
   Text* txtPasses = nullptr;
   Text* txtGreedy = nullptr;
+  Text* txtCasual = nullptr;
   Text* txtFlags = nullptr;
   Text* txtNote = nullptr;
   Color good = Color::Hex(0x2f9e5a);

@@ -1,6 +1,6 @@
 // Measuring how hard a level plays, from inside the editor: a service started with the
-// text of a level plays it many times with the game's two built-in players (a smart one
-// and a greedy one), away from the frame loop, and hands back the numbers of the
+// text of a level plays it many times with the game's built-in players (a strong one, a
+// newcomer and a greedy one), away from the frame loop, and hands back the numbers of the
 // difficulty report for that level. The program installs a service at start-up; without
 // one (tests, tools) the editor says that measuring is not available.
 #pragma once
@@ -25,7 +25,7 @@ struct LevelMeasurement {
   int level = 0;
   int rows = 0, cols = 0, cells = 0;  // grid size and free cells at the start
   int64_t star1 = 0, star2 = 0, star3 = 0;
-  MeasuredPlayer smart, greedy;
+  MeasuredPlayer smart, greedy, casual;
   std::string flags;  // space-separated words; empty when the level is on the target curve
 };
 

@@ -17,6 +17,7 @@
 #include "platform/levelmap.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/resources.h"
 #include "platform/system.h"
 #include "progress/data_utils.h"
 #include "progress/test_play.h"
@@ -582,6 +583,15 @@ void GameManager::CheckForRewardHints() {
   if (over) over->SetStars(stars);
   PrefStore* prefs = PrefStore::Current();
   int unlocked = prefs ? prefs->GetInt(DataUtils::UnlockedLevel, 0) : 0;
+  if (over) {
+    // What the score earned: the stars, the level a first completion opens (if there is
+    // one), or what the first star still needs.
+    ResourceStore* res = ResourceStore::Current();
+    bool opens = stars > 0 && unlocked < currentLevel && res &&
+                 res->Has("Levels/" + std::to_string(currentLevel + 1));
+    const Level* lv = boardManager ? boardManager->GetLevel() : nullptr;
+    over->SetEarned(stars, score, lv ? lv->Star1() : 0, opens ? currentLevel + 1 : 0);
+  }
   if (unlocked >= currentLevel || stars == 0) {
     passTurns = 0;
     if (over) over->SetPassTurns(false, 0);

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "ads/my_ads.h"
+#include "board/level.h"
 #include "effects/audio_manager.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 #include "progress/data_utils.h"
 #include "progress/texts.h"
 #include "shell/zorvik_helper.h"
@@ -166,6 +168,12 @@ void LevelMapManager::OnMapLevelSelected(LevelMap* /*sender*/, const MapLevelEve
     return;
   }
   LevelMap::LevelEntry entry = LevelMap::GetLevel(e.level);
+  // The card shows what each star needs (read quietly: a damaged level says so when played).
+  ResourceStore* res = ResourceStore::Current();
+  std::optional<std::string> text =
+      res ? res->LoadText("Levels/" + std::to_string(entry.number)) : std::nullopt;
+  Level level = Level::FromText(entry.number, text.value_or(""), false);
+  gui->preplayPanel->SetStarScores(text && level.OK, level.Star1(), level.Star2(), level.Star3());
   gui->preplayPanel->Show(true, entry.number, DataUtils::GetLevelHighScore(entry.number),
                           entry.starsCount);
 }

@@ -23,6 +23,12 @@ class DataUtils {
   static constexpr const char* TestLevel = "TEST";
   // 1 once the first-play drag hint has been shown.
   static constexpr const char* DragHintShown = "DRAG_HINT_SHOWN";
+  // 1 once the first plays' lesson of that name has been shown (game/tutorial_hints.h).
+  static constexpr const char* HintTwin = "HINT.TWIN";
+  static constexpr const char* HintChain = "HINT.CHAIN";
+  static constexpr const char* HintTwelve = "HINT.TWELVE";
+  static constexpr const char* HintPass = "HINT.PASS";
+  static constexpr const char* HintStars = "HINT.STARS";
   // End-of-level reward numbers.
   static constexpr int StartCoinLevel = 10;
   static constexpr int CoinLevelStep = 5;

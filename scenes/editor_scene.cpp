@@ -181,13 +181,16 @@ void BuildMeasureCard(LevelMeasurePanel* panel) {
   }
   panel->txtPasses = MakeText("Passes", card, "", 40, {150, -78}, {500, 56}, kInk, TextAlign::Left);
 
-  MakeImage("Rule", card, "", {0, -135}, {840, 3}, Color::Hex(0xd5d9e2));
-  heading("Greedy", "GREEDY PLAYER", -180);
+  MakeImage("Rule", card, "", {0, -122}, {840, 3}, Color::Hex(0xd5d9e2));
+  heading("Casual", "CASUAL PLAYER", -165);
+  panel->txtCasual =
+      MakeText("CasualLine", card, "", 34, {175, -165}, {580, 50}, kInk, TextAlign::Left);
+  heading("Greedy", "GREEDY PLAYER", -222);
   panel->txtGreedy =
-      MakeText("GreedyLine", card, "", 40, {150, -180}, {500, 56}, kInk, TextAlign::Left);
+      MakeText("GreedyLine", card, "", 34, {175, -222}, {580, 50}, kInk, TextAlign::Left);
 
-  panel->txtFlags = MakeText("Flags", card, "", 38, {0, -270}, {860, 50}, kInk);
-  panel->txtNote = MakeText("Note", card, "", 30, {0, -328}, {860, 40}, Color::Hex(0xd9771a));
+  panel->txtFlags = MakeText("Flags", card, "", 34, {0, -290}, {860, 50}, kInk);
+  panel->txtNote = MakeText("Note", card, "", 30, {0, -340}, {860, 40}, Color::Hex(0xd9771a));
   MakeText("Close", card, "Tap anywhere or press Escape to close", 30, {0, -405}, {860, 40},
            kInkSoft);
   root->SetActive(false);

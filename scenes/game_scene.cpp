@@ -5,10 +5,13 @@
 #include "game/drag_hint.h"
 #include "game/game_keys.h"
 #include "game/game_manager.h"
+#include "game/tutorial_hints.h"
 #include "platform/engine.h"
 #include "platform/graphics.h"
+#include "ads/ads.h"
 #include "scenes/ads_objects.h"
 #include "scenes/game_objects.h"
+#include "scenes/ui_kit.h"
 #include "scenes/ui_hud.h"
 #include "scenes/ui_panels.h"
 #include "ui/gui_ingame.h"
@@ -59,6 +62,26 @@ GameManager* BuildGameScene() {
   hint->hand->sprite = Sprites::Find("hint_hand");
   hint->hand->sortingOrder = 30;
   hint->pointer->SetActive(false);
+  // The first plays' lessons: a bubble over the panels, placed beside what it points at.
+  auto* lessons = controller->AddComponent<TutorialHints>();
+  Node* canvas = ui_kit::MakeCanvas("Hints", 15);
+  Image* bubble = ui_kit::MakeImage("HintBubble", canvas, "panel", {0, 0}, {900, 190},
+                                    Color::Hex(0x26303f, 0.95f), true);
+  lessons->bubble = bubble->node();
+  lessons->bottomRoom = Zorvek::Ads::BannerRoom(Zorvek::Ads::BannerPos::Bottom);
+  lessons->text = ui_kit::MakeText("Words", bubble->node(), "", 44, {0, 16}, {840, 118},
+                                   Color::White());
+  ui_kit::MakeText("Skip", bubble->node(), "Tap to hide", 28, {0, -64}, {840, 34},
+                   Color::Hex(0xb8c2d4));
+  auto* skip = bubble->node()->AddComponent<Button>();
+  skip->onClick.Add(Bind(lessons, [lessons] { lessons->Skip(); }));
+  lessons->bubble->SetActive(false);
+  lessons->marker = Node::Create("HintRing", world);
+  SpriteRenderer* ring = lessons->marker->AddComponent<SpriteRenderer>();
+  ring->sprite = Sprites::Find("highlight");
+  ring->color = Color::Hex(0xffd23f);
+  ring->sortingOrder = 2;  // over the cells, under the blocks
+  lessons->marker->SetActive(false);
   game->boardManager = board;
   game->blockParent = board->blocksParent;
   game->gameOver = gameOver;

@@ -169,7 +169,8 @@ PanelPreplay* BuildPreplayPanel(Node* parent) {
   Node* s1 = MakeStar("Star1", f.root, {-220, 180}, 190);
   Node* s2 = MakeStar("Star2", f.root, {0, 220}, 220);
   Node* s3 = MakeStar("Star3", f.root, {220, 180}, 190);
-  Text* score = MakeText("Score", f.root, "Score: 0", 64, {0, -20}, {700, 90});
+  Text* score = MakeText("Score", f.root, "Score: 0", 64, {0, -5}, {700, 90});
+  Text* targets = MakeText("Targets", f.root, "", 40, {0, -90}, {760, 56}, kInkSoft);
   ButtonX* play =
       MakeButton("Play", f.root, Pill("green", "icon_play", "PLAY"), {0, -240}, {520, 170});
   ButtonX* close = MakeButton("Close", f.root, Round("red", "icon_close"), {370, 400}, {130, 130});
@@ -179,6 +180,7 @@ PanelPreplay* BuildPreplayPanel(Node* parent) {
   panel->dim = f.dim;
   panel->txtLevel = level;
   panel->txtScore = score;
+  panel->txtTargets = targets;
   panel->stars = {s1, s2, s3};
   panel->animatedControls = {level->node(), s1, s2, s3, score->node(), play->node(), close->node()};
   panel->buttons = {close, play};
@@ -205,14 +207,16 @@ PanelGameOver* BuildGameOverPanel(Node* parent) {
   Node* s1 = MakeStar("Star1", f.root, {-220, 220}, 190);
   Node* s2 = MakeStar("Star2", f.root, {0, 260}, 220);
   Node* s3 = MakeStar("Star3", f.root, {220, 220}, 190);
-  Text* score = MakeText("Score", f.root, "Score: 0", 72, {0, 40}, {700, 100});
+  Text* score = MakeText("Score", f.root, "Score: 0", 72, {0, 70}, {700, 100});
+  // What the score earned: the stars and the level opened, or what the first star needs.
+  Text* earned = MakeText("Earned", f.card, "", 42, {0, -8}, {760, 60}, kInkSoft);
   // Shown only when the level was newly passed; it lives on the card, not as a control.
   Text* passTurns =
-      MakeText("PassTurns", f.card, "+1 swap", 56, {30, -140}, {300, 80}, Color::Hex(0xd9771a));
+      MakeText("PassTurns", f.card, "+1 swap", 56, {30, -168}, {300, 80}, Color::Hex(0xd9771a));
   MakeImage("Token", passTurns->node(), "icon_swap", {-190, 0}, {80, 80}, Color::Hex(0xf0961c));
   passTurns->node()->SetActive(false);
   // Shown when the play beat the level's best score.
-  Node* best = MakeImage("NewBest", f.card, "badge_new", {0, -45}, {340, 96})->node();
+  Node* best = MakeImage("NewBest", f.card, "badge_new", {0, -86}, {340, 96})->node();
   MakeText("Label", best, "New best!", 50, {0, 4}, {290, 64}, Color::White());
   best->SetActive(false);
   ButtonLook mapLook = Pill("blue", "icon_map", "MAP");
@@ -227,6 +231,7 @@ PanelGameOver* BuildGameOverPanel(Node* parent) {
   panel->dim = f.dim;
   panel->txtScore = score;
   panel->txtPassTurns = passTurns;
+  panel->txtEarned = earned;
   panel->newBest = best;
   panel->stars = {s1, s2, s3};
   panel->animatedControls = {s1, s2, s3, score->node(), map->node(), replay->node()};

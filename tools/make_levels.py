@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Builds assets/Levels/N from the drawings in tools/levels.txt and sets each level's star
-scores from the spread of the smart player's scores, measured with hexfuse --report-levels.
+scores from the spread of the built-in players' scores, measured with hexfuse --report-levels
+on the seed given (written back into tools/levels.txt as the fitted seed, so that
+hexfuse --report-levels --holdout measures on others).
 
-    tools/make_levels.py [--program build/hexfuse] [--runs 96] [--only N]
+    tools/make_levels.py [--program build/hexfuse] [--runs 64] [--seed 1] [--jobs 8]
+                         [--plays FILE] [--save-plays FILE]
 
-The targets: one star for 96-97 % of plays up to level 10, then down to about 60 % by
-level 60; three stars for 20 % falling to 10 %; every fifth level a breather that is kept
-easier.
+The targets, the same the report flags against:
+- one star for the casual player (a newcomer) on at least 70 % of plays of levels 1-10 (aimed
+  at 78 %, the teaching levels 1-3 at 90 %), then down to 35 % by level 60; every fifth level
+  a breather, aimed 25 points above the curve;
+- three stars for the smart player (a strong one) on about 25 % of plays (10-40 %), two stars
+  on about 55 %, and the three markers far enough apart to read on the star bar.
 """
 import argparse
 import csv
@@ -16,7 +22,6 @@ import subprocess
 import sys
 import tempfile
 
-REPORT_RUNS = 32  # what hexfuse --report-levels plays unless told
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CODES = {'-': -1, '.': 0, '#': -2, '?': -3, 'a': 10, 'b': 11}
 
@@ -25,7 +30,9 @@ def parse(path):
     levels, cur = [], None
     for raw in open(path):
         line = raw.rstrip('\n')
-        if line.startswith('# ') or not line.strip():
+        if line.startswith('# ') or line.strip() == '#' or not line.strip():
+            continue
+        if line.split()[0] in ('introduce', 'teach', 'fitted'):
             continue
         if line.startswith('level '):
             words = line.split()
@@ -57,29 +64,15 @@ def text(level, stars):
                                             ' '.join(map(str, codes)))
 
 
-def targets(n):
-    """Shares of plays that should reach one, two and three stars on level n. They sit inside
-    the report's bands with room to spare, since 32 plays scatter around them."""
-    if n <= 3:
-        one, three = 0.97, 0.20
-    elif n <= 10:
-        one, three = 0.96, 0.20 - 0.02 * (n - 4) / 6
-    else:
-        one, three = 0.88 - 0.28 * (n - 11) / 49, 0.18 - 0.08 * (n - 11) / 49
-    if 3 < n < 60 and n % 5 == 0:  # a breather (the last level is not one)
-        one, three = min(0.96, one + 0.08), min(0.22, three + 0.05)
-    return one, (one + three) / 2 - 0.05, three
+def one_star_target(n, last):
+    t = 0.90 if n <= 3 else 0.78 if n <= 10 else 0.70 - 0.35 * min(50, n - 10) / 50
+    breather = n >= 5 and n % 5 == 0 and n < last
+    return min(0.97, t + (0.25 if breather else 0.0))
 
 
-def reach(scores, share):
-    """The highest score that at least `share` of the plays reach, rounded down to two digits."""
-    s = sorted(scores, reverse=True)
-    k = max(1, -(-int(share * len(s) * 1000) // 1000))
-    v = s[min(len(s), k) - 1]
-    if v < 100:
-        return max(1, v)
-    digits = len(str(v)) - 2
-    return v // 10 ** digits * 10 ** digits
+THREE_STAR = 0.25
+TWO_STAR = 0.55
+GAP = 84 * 1.25 / 660  # star markers nearer than this share of the bar overlap
 
 
 def round2(v):
@@ -90,78 +83,100 @@ def round2(v):
     return v // 10 ** digits * 10 ** digits
 
 
+def round2_up(v):
+    r = round2(v)
+    if r >= v:
+        return r
+    digits = max(0, len(str(v)) - 2)
+    return r + 10 ** digits
+
+
 def share(scores, star):
     return sum(1 for x in scores if x >= star) / len(scores)
 
 
-def fit(scores, first, target, lo, hi):
-    """The star score whose share of all plays is nearest `target` while the share of the
-    report's own plays (`first`) stays within [lo, hi]; without one, the plain target."""
-    best = None
-    for star in sorted({round2(x) for x in scores}):
-        if lo <= share(first, star) <= hi:
-            key = abs(share(scores, star) - target)
-            if best is None or key < best[0]:
-                best = (key, star)
-    return best[1] if best else reach(scores, target)
+def reaching(scores, target):
+    """The highest two-digit score that at least `target` of the plays reach."""
+    best = 1
+    for v in sorted({round2(x) for x in scores}):
+        if share(scores, v) >= target:
+            best = v
+    return best
 
 
-def curve(n):
-    """The report's one-star curve: 90 % up to level 10, then down to 60 % by level 60."""
-    return 0.90 if n <= 10 else 0.90 - 0.30 * min(50, n - 10) / 50
+def nearest(scores, target):
+    """The two-digit score whose share of the plays is nearest `target`."""
+    return min(sorted({round2(x) for x in scores if x > 0}) or [1],
+               key=lambda v: (abs(share(scores, v) - target), -v))
+
+
+def fit(casual, strong, n, last):
+    s1 = reaching(casual, one_star_target(n, last))
+    s3 = nearest(strong, THREE_STAR)
+    # Readable markers: the one-star marker a gap below the two-star one, and that a gap
+    # below the end of the bar.
+    if s1 > s3 * (1 - 2 * GAP):
+        s3 = round2_up(int(s1 / (1 - 2 * GAP)) + 1)
+    lo, hi = s1 + GAP * s3, (1 - GAP) * s3
+    s2 = nearest(strong, TWO_STAR)
+    s2 = min(max(s2, round2_up(int(lo) + 1)), round2(int(hi)))
+    if not lo <= s2 <= hi:
+        s2 = int((lo + hi) / 2)
+    return s1, s2, s3
+
+
+def set_fitted_seed(path, seed):
+    lines = open(path).read().split('\n')
+    lines = ['fitted seeds %d' % seed if l.startswith('fitted seeds') else l for l in lines]
+    open(path, 'w').write('\n'.join(lines))
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--program', default=os.path.join(ROOT, 'build', 'hexfuse'))
-    ap.add_argument('--runs', type=int, default=128)
-    ap.add_argument('--only', type=int)
+    ap.add_argument('--runs', type=int, default=64)
+    ap.add_argument('--seed', type=int, default=1)
+    ap.add_argument('--jobs', type=int, default=8)
+    ap.add_argument('--plays', help='fit on these plays (--format plays) instead of playing')
+    ap.add_argument('--save-plays', help='keep the plays measured here in this file')
     args = ap.parse_args()
-    levels = parse(os.path.join(ROOT, 'tools', 'levels.txt'))
+    notes = os.path.join(ROOT, 'tools', 'levels.txt')
+    levels = parse(notes)
     seen = {}
     for i, lv in enumerate(levels, 1):
         assert lv['n'] == i, 'levels must be numbered 1, 2, ...'
         rows, cols, codes = grid(lv)
         free = codes.count(0)
         assert rows <= 9 and cols <= 9, 'level %d is larger than 9 by 9' % i
-        assert 10 <= free <= 40, 'level %d has %d free cells' % (i, free)
+        assert 7 <= free <= 40, 'level %d has %d free cells' % (i, free)
         shape = tuple(c != -1 for c in codes), rows, cols
         assert shape not in seen, 'level %d has the shape of level %d' % (i, seen[shape])
         seen[shape] = i
-    if args.only:
-        levels = [lv for lv in levels if lv['n'] == args.only]
-    with tempfile.TemporaryDirectory() as tmp:
-        os.makedirs(os.path.join(tmp, 'Levels'))
-        for lv in levels:
-            with open(os.path.join(tmp, 'Levels', str(lv['n'])), 'w') as f:
-                f.write(text(lv, (1, 2, 3)))
-        first, last = levels[0]['n'], levels[-1]['n']
-        out = subprocess.run([args.program, '--report-levels', '%d..%d' % (first, last), '--runs',
-                              str(args.runs), '--format', 'plays', '--assets', tmp],
-                             check=True, capture_output=True, text=True).stdout
-    scores, first = {}, {}
+    last = levels[-1]['n']
+    if args.plays:
+        out = open(args.plays).read()
+    else:
+        with tempfile.TemporaryDirectory() as tmp:
+            os.makedirs(os.path.join(tmp, 'Levels'))
+            for lv in levels:
+                with open(os.path.join(tmp, 'Levels', str(lv['n'])), 'w') as f:
+                    f.write(text(lv, (1, 2, 3)))
+            out = subprocess.run([args.program, '--report-levels', '1..%d' % last, '--runs',
+                                  str(args.runs), '--jobs', str(args.jobs), '--seed',
+                                  str(args.seed), '--format', 'plays', '--assets', tmp],
+                                 check=True, capture_output=True, text=True).stdout
+        if args.save_plays:
+            open(args.save_plays, 'w').write(out)
+    scores = {}
     for row in csv.DictReader(io.StringIO(out)):
-        if row['player'] == 'smart':
-            n = int(row['level'])
-            scores.setdefault(n, []).append(int(row['score']))
-            if int(row['run']) < REPORT_RUNS:
-                first.setdefault(n, []).append(int(row['score']))
+        scores.setdefault((int(row['level']), row['player']), []).append(int(row['score']))
     for lv in levels:
         n = lv['n']
-        t1, t2, t3 = targets(n)
-        # Met by all the plays, and not flagged by the report's first 32 of them.
-        if n <= 10:
-            s1 = fit(scores[n], first[n], t1, 0.91, 1.0)
-        else:
-            s1 = fit(scores[n], first[n], t1, curve(n) - 0.09, curve(n) + 0.24)
-        s3 = fit(scores[n], first[n], t3, 0.06, 0.29)
-        s2 = reach(scores[n], t2)
-        s2 = min(max(s2, s1 + 1), max(s3 - 1, s1 + 1))
-        s2 = max(s2, s1 + 1)
-        s3 = max(s3, s2 + 1)
+        s1, s2, s3 = fit(scores[(n, 'casual')], scores[(n, 'smart')], n, last)
         with open(os.path.join(ROOT, 'assets', 'Levels', str(n)), 'w') as f:
             f.write(text(lv, (s1, s2, s3)))
         print('level %d: free %d stars %d %d %d' % (n, grid(lv)[2].count(0), s1, s2, s3))
+    set_fitted_seed(notes, args.seed)
 
 
 if __name__ == '__main__':

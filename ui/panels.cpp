@@ -1,5 +1,7 @@
 #include "ui/panels.h"
 
+#include <algorithm>
+
 #include "ads/my_ads.h"
 #include "platform/engine.h"
 #include "platform/levelmap.h"
@@ -74,6 +76,27 @@ void PanelPreplay::Show(bool /*show*/, int levelNumber, int64_t score, int starC
     map->SetInteractable(false);
     map->SetClickEnabled(false);
   }
+}
+
+namespace {
+
+// 12,500 rather than 12500: star scores run to seven digits.
+std::string Grouped(int64_t v) {
+  std::string digits = std::to_string(v < 0 ? -v : v), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return (v < 0 ? "-" : "") + out;
+}
+
+}  // namespace
+
+void PanelPreplay::SetStarScores(bool known, int64_t star1, int64_t star2, int64_t star3) {
+  if (!txtTargets) return;
+  txtTargets->node()->SetActive(known);
+  txtTargets->text = "Stars at " + Grouped(star1) + " \u00b7 " + Grouped(star2) + " \u00b7 " +
+                     Grouped(star3);
 }
 
 void PanelPreplay::Exit() {
@@ -172,6 +195,17 @@ void PanelGameOver::SetNewBest(bool show) {
 }
 
 void PanelGameOver::SetStars(int value) { LightStars(stars, value); }
+
+void PanelGameOver::SetEarned(int starCount, int64_t score, int64_t star1, int opened) {
+  if (!txtEarned) return;
+  if (starCount <= 0) {
+    txtEarned->text = Grouped(std::max<int64_t>(1, star1 - score)) + " more for the first star";
+    return;
+  }
+  std::string stars = starCount == 1 ? "1 star" : std::to_string(starCount) + " stars";
+  txtEarned->text = opened > 0 ? stars + ": level " + std::to_string(opened) + " is open"
+                               : stars + " earned";
+}
 
 void PanelGameOver::SetData(int64_t score, int starCount, bool showPassTurns, int passTurns) {
   SetScore(score);

@@ -46,8 +46,13 @@ class PanelPreplay : public GUIPanel {
  public:
   Text* txtLevel = nullptr;
   Text* txtScore = nullptr;
+  Text* txtTargets = nullptr;  // the three star scores
   std::vector<Node*> stars;  // child 0 of each is its lit image
   int level = 0;
+
+  // The scores that earn one, two and three stars, shown under the best score; `known`
+  // false (a level that can't be read) hides the line.
+  void SetStarScores(bool known, int64_t star1, int64_t star2, int64_t star3);
 
   using GUIPanel::Show;
   // Always opens (`show` is not read) for `level` with its best score and stars, and
@@ -89,6 +94,7 @@ class PanelGameOver : public GUIPanel {
  public:
   Text* txtScore = nullptr;
   Text* txtPassTurns = nullptr;
+  Text* txtEarned = nullptr;  // what the score earned
   std::vector<Node*> stars;  // child 0 of each is its lit image
   Node* newBest = nullptr;   // "New best!", shown when the play beat the level's best
 
@@ -100,6 +106,9 @@ class PanelGameOver : public GUIPanel {
   // Shows (with a pop once the panel is up) or hides the new-best badge.
   void SetNewBest(bool show);
   void SetData(int64_t score, int starCount, bool showPassTurns, int passTurns);
+  // What the play earned: its stars and the level it opened (`opened`, 0 for none), or, with
+  // no star, the points still missing for the first.
+  void SetEarned(int starCount, int64_t score, int64_t star1, int opened);
 };
 
 // Lights the first `count` star markers (child 0 of each) and dims the others.

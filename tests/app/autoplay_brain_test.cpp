@@ -86,6 +86,7 @@ TEST(AutoplayBrainTest, PlayersChooseFreeCellsAndTheMergeThatPays) {
   codes[2][3] = 5;
   codes[0][0] = -2;  // a lock is never chosen
   BrainBoard b = BrainBoard::FromGrid(codes);
+  uint64_t random = 7;
   for (BrainChoice c : {ChooseGreedy(b, 5), ChooseSmart(b, 5)}) {
     ASSERT_GE(c.cell, 0);
     EXPECT_EQ(b.value[static_cast<size_t>(c.cell)], 0);
@@ -97,6 +98,7 @@ TEST(AutoplayBrainTest, PlayersChooseFreeCellsAndTheMergeThatPays) {
   auto full = std::vector<std::vector<int>>(2, std::vector<int>(2, 1));
   EXPECT_EQ(ChooseSmart(BrainBoard::FromGrid(full), 2).cell, -1);
   EXPECT_EQ(ChooseGreedy(BrainBoard::FromGrid(full), 2).cell, -1);
+  EXPECT_EQ(ChooseCasual(BrainBoard::FromGrid(full), 2, random).cell, -1);
   EXPECT_FALSE(SmartWantsPass(BrainBoard::FromGrid(full), 2, 5));
 }
 
@@ -110,4 +112,47 @@ TEST(AutoplayBrainTest, SmartPlayerSwapsANumberThatCannotMergeOnACrampedBoard) {
   EXPECT_FALSE(SmartWantsPass(b, 1, 3));  // a 1 merges where it lands
 }
 
+// The newcomer takes the merge that pays, but one drop in four lands anywhere: over many
+// drops the merging cell is taken about 3 times in 4 (plus its share of the careless ones),
+// never a lock or a block, and the same random state gives the same drops.
+TEST(AutoplayBrainTest, CasualPlayerMergesMostlyAndDropsCarelesslyOneTimeInFour) {
+  auto codes = Empty5();
+  codes[2][3] = 5;
+  codes[0][0] = -2;
+  BrainBoard b = BrainBoard::FromGrid(codes);
+  std::vector<int> merging;
+  for (size_t i = 0; i < b.cells->size(); ++i) {
+    const auto& around = (*b.cells)[i].around;
+    if (b.value[i] == 0 && std::find(around.begin(), around.end(), Index(b, 2, 3)) != around.end())
+      merging.push_back(static_cast<int>(i));
+  }
+  ASSERT_EQ(merging.size(), 6u);
+  uint64_t random = 1, again = 1;
+  int merged = 0;
+  const int kDrops = 4000;
+  for (int i = 0; i < kDrops; ++i) {
+    BrainChoice c = ChooseCasual(b, 5, random);
+    ASSERT_GE(c.cell, 0);
+    ASSERT_EQ(b.value[static_cast<size_t>(c.cell)], 0);
+    merged += std::find(merging.begin(), merging.end(), c.cell) != merging.end();
+    EXPECT_EQ(ChooseCasual(b, 5, again).cell, c.cell);
+  }
+  // 3/4 + 1/4 * 6/23 of the drops merge: 0.818.
+  EXPECT_NEAR(static_cast<double>(merged) / kDrops, 0.818, 0.03);
+  EXPECT_EQ(random, again);
+}
+
+// A free cell ringed by consecutive numbers is what pays: the strong player drops the 3 that
+// starts the chain 3-4-5-6 there, not next to the lone 3 elsewhere that merges at once.
+TEST(AutoplayBrainTest, SmartPlayerCashesTheChainAroundAFreeCell) {
+  auto codes = Empty5();
+  codes[kAround[0][0]][kAround[0][1]] = 3;
+  codes[kAround[2][0]][kAround[2][1]] = 4;
+  codes[kAround[4][0]][kAround[4][1]] = 5;
+  codes[0][0] = 3;
+  BrainBoard b = BrainBoard::FromGrid(codes);
+  EXPECT_EQ(ChooseSmart(b, 3).cell, Index(b, 2, 2));
+}
+
 }  // namespace
+

@@ -47,6 +47,8 @@ TEST(ProgramTest, EveryBadValueGetsOneClearLineAndFails) {
       {{"--level", "999"}, "--level: there is no level 999 (no file "},
       {{"--record", "/tmp"}, "--record: /tmp is not a regular file"},
       {{"--no-such-option"}, "--no-such-option"},
+      {{"--autoplay", "wise"}, "--autoplay: expected smart, casual or greedy, got 'wise'"},
+      {{"--holdout"}, "--holdout: goes with --report-levels"},
   };
   for (const BadOption& c : cases) {
     std::vector<std::string> args = {"--headless"};

@@ -76,6 +76,10 @@ LevelMeasurement SomeRow() {
   m.greedy.runs = 8;
   m.greedy.scoreMedian = 260;
   m.greedy.star1 = 0.625;
+  m.casual.runs = 8;
+  m.casual.scoreMedian = 75;
+  m.casual.placementsMedian = 31;
+  m.casual.star1 = 0.75;
   m.flags = "three-star-low";
   return m;
 }
@@ -124,7 +128,7 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
   EXPECT_EQ(editor->inMaxRandom->text, "15");
   EXPECT_TRUE(editor->HasUnsavedChanges());
   EXPECT_EQ(ButtonLabel(), "Measuring\u2026");
-  EXPECT_EQ(editor->Status(), "Measuring level 2 with both players, 8 plays each\u2026 0 s");
+  EXPECT_EQ(editor->Status(), "Measuring level 2 with the built-in players, 8 plays each\u2026 0 s");
   EXPECT_FALSE(editor->StatusIsError());
 
   // Polled once a frame; the editor keeps painting; a second press does nothing.
@@ -137,7 +141,7 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
   Press("Measure");
   EXPECT_EQ(fake.s->started, 1);
   h.RunSeconds(1.5);
-  EXPECT_EQ(editor->Status(), "Measuring level 2 with both players, 8 plays each\u2026 2 s");
+  EXPECT_EQ(editor->Status(), "Measuring level 2 with the built-in players, 8 plays each\u2026 2 s");
   // A message of the author's own stays on the status line.
   editor->SaveLevel();
   h.RunSeconds(1);
@@ -160,6 +164,7 @@ TEST_F(EditorMeasure, MeasuresTheLevelAsEditedAndShowsTheRow) {
             "88 % 50 % 13 %");
   EXPECT_EQ(CardText("Passes"), "1.2 spent, 0.8 won a play");
   EXPECT_EQ(CardText("GreedyLine"), "median 260, 1 star 63 %");
+  EXPECT_EQ(CardText("CasualLine"), "median 75, 1 star 75 %, 31 placed");
   EXPECT_EQ(CardText("Flags"), "Flags: three-star-low");
   // The 7 was painted after the measure started.
   EXPECT_EQ(CardText("Note"), "The level has changed since this measure started");

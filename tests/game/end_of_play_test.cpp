@@ -91,6 +91,41 @@ TEST_F(EndOfPlay, NoStarNoCompletion) {
   EXPECT_FALSE(Panels()->gameOverPanel->txtPassTurns->node()->ActiveSelf());
 }
 
+// The result panel says what the score earned: the stars and the level a first completion
+// opens, or what the first star still needs.
+struct EarnedCase {
+  const char* name;
+  int level;
+  const char* stars;  // the play scores 3
+  bool completedBefore;
+  bool nextLevelExists;
+  const char* line;
+};
+
+class EarnedTest : public EndOfPlay, public ::testing::WithParamInterface<EarnedCase> {};
+
+TEST_P(EarnedTest, ResultPanelSaysWhatTheScoreEarned) {
+  const EarnedCase& c = GetParam();
+  h.prefs().SetInt(DataUtils::UnlockedLevel, c.completedBefore ? c.level : c.level - 1);
+  if (c.nextLevelExists)
+    h.memoryResources().Set("Levels/" + std::to_string(c.level + 1), TwoCellLevel("1 2 3"));
+  Start(TwoCellLevel(c.stars), c.level);
+  PlayToTheEnd();
+  ASSERT_TRUE(h.RunUntil([&] { return game->ResultShown(); }, 60 * 5));
+  EXPECT_EQ(Panels()->gameOverPanel->txtEarned->text, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, EarnedTest,
+    ::testing::Values(
+        EarnedCase{"FirstStarsOpenTheNext", 5, "1 2 3", false, true, "3 stars: level 6 is open"},
+        EarnedCase{"ReplayedLevel", 5, "1 2 30", true, true, "2 stars earned"},
+        EarnedCase{"LastLevel", 7, "1 100 200", false, false, "1 star earned"},
+        EarnedCase{"NoStar", 1, "100 200 300", false, true, "97 more for the first star"},
+        EarnedCase{"ThousandsGrouped", 1, "12003 20000 30000", false, true,
+                   "12,000 more for the first star"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BestCase {
   const char* name;
   int64_t stored;

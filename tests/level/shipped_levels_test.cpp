@@ -23,7 +23,8 @@ TEST(ShippedLevelsTest, EveryLevelReadsAndCanBePlayed) {
     int free = 0;
     for (int r = 0; r < level.Row(); ++r)
       for (int c = 0; c < level.Col(); ++c) free += level.Grid[r][c] == EMPTY;
-    EXPECT_GE(free, 10) << "level " << n;
+    // The first lesson is a small board that a newcomer fills in about 30 placements.
+    EXPECT_GE(free, n == 1 ? 7 : 10) << "level " << n;
     EXPECT_LE(free, 40) << "level " << n << ": roomy boards make endless plays";
   }
   EXPECT_GE(count, 20);

@@ -28,8 +28,11 @@ class IdleFrames : public ::testing::Test {
   IdleFrames() : levels(HEXFUSE_SOURCE_ASSETS), h(540, 960, nullptr, &levels) {
     LoadContent();
     RegisterAllScenes();
-    // A returning player: level 1 done, the drag hint seen.
+    // A returning player: level 1 done, the drag hint and the first plays' lessons seen.
     h.prefs().SetInt(DataUtils::DragHintShown, 1);
+    for (const char* key : {DataUtils::HintTwin, DataUtils::HintChain, DataUtils::HintTwelve,
+                            DataUtils::HintPass, DataUtils::HintStars})
+      h.prefs().SetInt(key, 1);
     h.prefs().SetInt(LevelMap::StarsKey(1), 3);
   }
   void Load(const char* scene) {

@@ -380,11 +380,14 @@ TEST_F(LevelMapTest, TapOnAnOpenLevelOpensThePreplayPanelAndBlocksTheMap) {
   SetStars(2, 2);
   DataUtils::SetLevelHighScore(2, 540);
   ASSERT_NE(Load(), nullptr);
+  h.memoryResources().Set("Levels/2", "3 3\n230 1400 65000\n2 8\n0 0 0 0 0 0 0 0 0\n");
   Tap(2);
   h.RunSeconds(2);
   ASSERT_TRUE(PreplayOpen());
   EXPECT_EQ(Preplay()->level, 2);
   EXPECT_TRUE(h.ShowsText("Level 2"));
+  // What each star needs.
+  EXPECT_TRUE(h.ShowsText("Stars at 230 \u00b7 1,400 \u00b7 65,000"));
   EXPECT_TRUE(h.ShowsText("Score: 540"));
   EXPECT_TRUE(Lit(Preplay()->stars[0]));
   EXPECT_TRUE(Lit(Preplay()->stars[1]));

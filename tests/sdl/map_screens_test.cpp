@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "backend/sdl/sdl_app.h"
@@ -19,10 +20,16 @@
 #include "platform/input.h"
 #include "platform/levelmap.h"
 #include "platform/prefs.h"
+#include "editor/level_editor.h"
+#include "editor/level_measure_panel.h"
+#include "editor/level_measurer.h"
+#include "scenes/editor_scene.h"
 #include "scenes/launcher_scene.h"
 #include "scenes/levels_scene.h"
 #include "scenes/scenes.h"
+#include "ui/gui_main.h"
 #include "ui/loading_win.h"
+#include "ui/panels.h"
 
 namespace fs = std::filesystem;
 
@@ -230,6 +237,98 @@ TEST_F(MapScreens, ADamagedLevelShowsItsBadgeAndATapSaysSo) {
   Rgb face = At(five + Vec2{-14, -12}), red = At(badge + Vec2{-7, -7});
   EXPECT_LT(std::abs(face.r - face.b), 40);  // grey
   EXPECT_GT(red.r, red.g + 80);              // the red badge
+}
+
+}  // namespace
+
+namespace {
+
+// The pre-play card of an open level, with what each star needs under the best score.
+TEST_F(MapScreens, PreplayCardShowsTheStarScores) {
+  int step = 0;
+  double tappedAt = 0;
+  std::string targets;
+  bool shown = false;
+  ASSERT_TRUE(Shot("preplay", kLevelsSceneName, [] { Stars(1); }, [&] {
+    if (!MapReady(1.5)) return false;
+    Vec2 two = ScreenOf(Map()->LevelPosition(2));
+    if (step == 0) Input::PointerDown(two);
+    if (step == 1) Input::PointerUp(two);
+    if (step == 1) tappedAt = Engine::Get().time;
+    ++step;
+    if (GUIMain* gui = GUIMain::Instance(); gui && gui->preplayPanel->txtTargets) {
+      targets = gui->preplayPanel->txtTargets->text;
+      shown = gui->preplayPanel->txtTargets->node()->ActiveInHierarchy();
+    }
+    return step > 2 && Engine::Get().time - tappedAt >= 1.5;
+  }));
+  std::ifstream in(fs::path(HEXFUSE_SOURCE_ASSETS) / "Levels" / "2");
+  std::string size, stars;
+  std::getline(in, size);
+  std::getline(in, stars);
+  std::istringstream s(stars);
+  std::string a, b, c;
+  s >> a >> b >> c;
+  auto grouped = [](std::string v) {
+    for (int i = static_cast<int>(v.size()) - 3; i > 0; i -= 3) v.insert(static_cast<size_t>(i), ",");
+    return v;
+  };
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(targets, "Stars at " + grouped(a) + " \u00b7 " + grouped(b) + " \u00b7 " + grouped(c));
+}
+
+}  // namespace
+
+namespace {
+
+// A measure that is over as soon as it starts, with a row of every player.
+class InstantTask : public LevelMeasureTask {
+ public:
+  bool Poll(LevelMeasurement& out) override {
+    out.ok = true;
+    out.level = 7;
+    out.rows = 4;
+    out.cols = 5;
+    out.cells = 14;
+    out.star1 = 1500;
+    out.star2 = 23000;
+    out.star3 = 45000;
+    out.smart = {64, 9000, 26000, 91000, 120, 178, 340, 0.98, 0.62, 0.22, 7.1, 2.1, 0, 0};
+    out.casual.runs = 64;
+    out.casual.scoreMedian = 2100;
+    out.casual.placementsMedian = 62;
+    out.casual.star1 = 0.75;
+    out.greedy.runs = 64;
+    out.greedy.scoreMedian = 430;
+    out.greedy.star1 = 0.06;
+    return true;
+  }
+};
+class InstantMeasurer : public LevelMeasurer {
+ public:
+  std::unique_ptr<LevelMeasureTask> Start(const std::string&, int, std::string&) override {
+    return std::make_unique<InstantTask>();
+  }
+  int Runs() const override { return 64; }
+};
+
+// The editor's measure card with the newcomer's line under the strong player's numbers.
+TEST_F(MapScreens, MeasureCardShowsEveryPlayer) {
+  InstantMeasurer measurer;
+  LevelMeasurer::SetCurrent(&measurer);
+  int frames = 0;
+  bool shown = false;
+  ASSERT_TRUE(Shot("measure", kEditorSceneName, nullptr, [&] {
+    LevelMeasurePanel* panel = nullptr;
+    if (LevelEditor* editor = LevelEditor::Instance())
+      panel = editor->node()->GetComponent<LevelMeasurePanel>();
+    if (!panel) return false;
+    if (++frames == 30) panel->Measure();
+    shown = panel->CardShown();
+    return frames > 60;
+  }));
+  LevelMeasurer::SetCurrent(nullptr);
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace
