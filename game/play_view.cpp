@@ -9,7 +9,9 @@ PlayView FitPlayView(int c, const Camera& screen, float bottomBanner) {
   Rect safe = screen.SafeRect();
   // Canvas units to pixels, as the canvas itself scales.
   float s = std::min(safe.w / Canvas::kReferenceWidth, safe.h / Canvas::kReferenceHeight);
-  float c5 = static_cast<float>(c - 5);
+  // A board smaller than 5 by 5 is shown as a 5 by 5 one with cells missing: the formula
+  // below would grow its cells and bring the waiting block down onto the banner.
+  float c5 = static_cast<float>(std::max(c, 5) - 5);
   float referenceSize = c5 * 0.7f + 4.5f;
   // The same pixels per world unit as the reference canvas at this scale: the half-height
   // grows with the screen's height over the reference height.

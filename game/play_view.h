@@ -3,7 +3,7 @@
 // The board is laid out for the 1080x1920 reference canvas: a level of c by c cells has a
 // camera of half-height (c - 5) * 0.7 + 4.5 world units on that canvas, with the spawn point
 // (0, -3.75) + (0, (c - 5) * -0.3) below the board and the world lifted clear of a bottom
-// banner. On another screen the world keeps its size against the canvas (so it fits in
+// banner; a smaller board takes a 5 by 5 board's view. On another screen the world keeps its size against the canvas (so it fits in
 // width wherever the canvas does: the canvas always holds the whole reference rectangle),
 // the board stays where it was against the middle of the safe area, and the spawn point keeps
 // its distance from the safe area's bottom edge, as the pass-turn button beside it does. The

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/my_ads.h"
 #include "ads/sandbox_networks.h"
 #include "backend/headless/headless.h"
 #include "backend/sdl/sdl_offscreen.h"
@@ -101,7 +102,8 @@ void CollectTexts(Node* n, float alpha, std::vector<Text*>& out) {
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
  protected:
-  ScreenShapes() : levels(HEXFUSE_SOURCE_ASSETS), h(GetParam().w, GetParam().h, nullptr, &levels) {
+  ScreenShapes()
+      : levels_(HEXFUSE_SOURCE_ASSETS), h(GetParam().w, GetParam().h, nullptr, &levels_) {
     Camera::Main().safeArea = GetParam().safe;
     LoadContent();
     RegisterAllScenes();
@@ -112,6 +114,8 @@ class ScreenShapes : public ::testing::TestWithParam<Shape> {
     ads = std::make_unique<Zorvek::SandboxAdNetworks>(s);
     ads->Install();
     BuildAdsObjects();
+    // The layout under test is a play's: no interstitial between the levels played.
+    if (auto* pacing = Zorvek::MyAds::Instance()) pacing->adsLimitTime = 1000000000;
     if (const char* dir = std::getenv("HEXFUSE_SHOTS")) shots = dir;
   }
 
@@ -157,14 +161,16 @@ class ScreenShapes : public ::testing::TestWithParam<Shape> {
     frame.SavePng(shots + "/" + what + "_" + GetParam().name + ".png");
   }
 
-  // The screen rectangle of a world sprite's node: its sprite's size at the camera's scale.
-  Rect WorldRect(const Node* n) const {
+  // The screen rectangle of a world object: its first sprite's (on it or below it) at the
+  // camera's scale.
+  Rect WorldRect(Node* n) const {
     const Camera& cam = Camera::Main();
-    auto* sr = n->GetComponent<SpriteRenderer>();
+    auto* sr = n->GetComponentInChildren<SpriteRenderer>();
     const SpriteDef* def = sr ? Sprites::Get(sr->sprite) : nullptr;
-    Vec3 p = cam.WorldToScreenPoint(n->WorldPosition());
-    if (!def) return {p.x, p.y, 0, 0};
-    Vec3 s = n->WorldScale();
+    EXPECT_NE(def, nullptr) << n->name << " shows no sprite";
+    if (!def) return {};
+    Vec3 p = cam.WorldToScreenPoint(sr->node()->WorldPosition());
+    Vec3 s = sr->node()->WorldScale();
     float ppu = cam.PixelsPerUnit();
     return {p.x, p.y, def->width / def->pixelsPerUnit * s.x * ppu,
             def->height / def->pixelsPerUnit * s.y * ppu};
@@ -191,8 +197,13 @@ class ScreenShapes : public ::testing::TestWithParam<Shape> {
     EXPECT_NEAR(banner.w, Screen().w, kSlack) << where;
     Rect spawn = WorldRect(game->SpawnedBlock()->node());
     Rect pass = UiScreenRect(GUIIngame::Instance()->btPass->node());
-    Rect bar = UiScreenRect(ProgressBar::Instance()->node());
+    // The bar itself (its node also holds the star markers' overhang).
+    Node* barBack = ProgressBar::Instance()->node()->FindChild("Back");
+    ASSERT_NE(barBack, nullptr);
+    Rect bar = UiScreenRect(barBack);
     EXPECT_FALSE(Overlap(banner, spawn)) << where << ": banner " << Str(banner) << " spawn " << Str(spawn);
+    EXPECT_GE(spawn.Bottom() - banner.Top(), spawn.h / 10)
+        << where << ": the waiting block sits on the banner " << Str(banner) << " " << Str(spawn);
     EXPECT_FALSE(Overlap(banner, pass)) << where << ": banner " << Str(banner) << " pass " << Str(pass);
     EXPECT_TRUE(Inside(spawn, Safe())) << where << ": spawn " << Str(spawn);
     for (Hex* hex : Cells(game->boardManager)) {
@@ -204,18 +215,21 @@ class ScreenShapes : public ::testing::TestWithParam<Shape> {
     }
   }
 
-  FolderResources levels;
+  FolderResources levels_;
   Headless h;
   std::unique_ptr<Zorvek::SandboxAdNetworks> ads;
   std::string shots;
 };
 
 TEST_P(ScreenShapes, GameKeepsTheBannerOnTheEdgeAndEveryControlInside) {
-  // A wide level and a tall one.
-  for (int level : {5, 51, 56}) {
+  // Every level there is: small boards and wide, tall and odd ones.
+  int levels = 0;
+  while (levels < 1000 && levels_.Has("Levels/" + std::to_string(levels + 1))) ++levels;
+  ASSERT_GT(levels, 10);
+  for (int level = 1; level <= levels; ++level) {
     StartLevel(level);
     ExpectPlayLayout("level " + std::to_string(level));
-    ExpectButtonsInside("level " + std::to_string(level));
+    if (level == 1 || level == levels) ExpectButtonsInside("level " + std::to_string(level));
   }
   Shot("game");
 }
