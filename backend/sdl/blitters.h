@@ -25,7 +25,7 @@ struct Tint {
 
 // x / 255 truncated, for x up to 255 * 255 (what SDL's blitters compute).
 inline unsigned Div255Trunc(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
-// x / 255 rounded to nearest, for x up to 255 * 255 * 2.
+// x / 255 rounded to nearest, for x up to 255 * 255.
 inline unsigned Div255(unsigned x) {
   x += 128;
   return (x + (x >> 8)) >> 8;

@@ -44,6 +44,8 @@ Raster* RasterCache::Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SD
   r.vertexCount = j.def->vertices.size();
   r.w = j.w;
   r.h = j.h;
+  r.flipX = j.flipX;
+  r.flipY = j.flipY;
   r.tex = tex;
   r.opaque = opaque;
   ++ctx_.rasterCount;
@@ -102,13 +104,14 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   Raster* best = nullptr;
   if (auto it = rasters_.find(churn.lastBest); it != rasters_.end()) {
     Raster& r = it->second;
-    if (r.tex && r.id == id && r.def == def && r.w * 10 >= w * 6 && r.h * 10 >= h * 6 &&
-        r.w * 2 <= w * 3 && r.h * 2 <= h * 3)
+    if (r.tex && r.id == id && r.def == def && r.flipX == flipX && r.flipY == flipY &&
+        r.w * 10 >= w * 6 && r.h * 10 >= h * 6 && r.w * 2 <= w * 3 && r.h * 2 <= h * 3)
       best = &r;
   }
   for (auto it = best ? rasters_.end() : rasters_.begin(); it != rasters_.end(); ++it) {
     Raster& r = it->second;
-    if (r.id != id || r.def != def || !r.tex) continue;
+    // (Mirrored pixels would stand in for the sprite drawn the other way round.)
+    if (r.id != id || r.def != def || !r.tex || r.flipX != flipX || r.flipY != flipY) continue;
     bool covers = r.w >= w && r.h >= h;
     bool better = !best;
     if (best) {

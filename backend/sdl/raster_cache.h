@@ -1,8 +1,8 @@
 // The raster cache: sprites rasterised at the exact pixel sizes they are drawn at, so that a frame
 // is a list of one-to-one copies.
 //
-// Sizes. A sprite asked for at a size with no raster is drawn from the nearest raster of it that
-// is no smaller (else the largest), scaled, when that is near enough (at least 60 % of the size
+// Sizes. A sprite asked for at a size with no raster is drawn from the nearest raster of it (and
+// of its mirroring) that is no smaller (else the largest), scaled, when that is near enough (at least 60 % of the size
 // asked; a pixel off either way is taken as it is); with none near enough it is rasterised now
 // (or, in the window's frames, queued and left out a frame or more). A sprite whose size is still
 // changing (a pop) is rasterised once at its size at rest (the largest it was prepared at, or its
@@ -37,6 +37,7 @@ struct Raster {
   size_t vertexCount = 0;
   SpriteId id = kNoSprite;
   int w = 0, h = 0;
+  bool flipX = false, flipY = false;
   uint32_t serial = 0;
   uint64_t lastUsed = 0;
   bool pinned = false;

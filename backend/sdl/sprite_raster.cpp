@@ -272,28 +272,47 @@ void RasterJob::Free() {
 
 SDL_Rect OpaqueInterior(SDL_Surface* s) {
   const int w = s->w, h = s->h;
-  auto pixel = [&](int x, int y) {
-    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                             static_cast<size_t>(y) * s->pitch)[x];
+  if (w <= 0 || h <= 0) return {0, 0, 0, 0};
+  auto opaque = [&](int x, int y) {
+    return (reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                              static_cast<size_t>(y) * s->pitch)[x] >>
+            24) == 255;
   };
-  auto rowOpaque = [&](int y, int x0, int x1) {
-    for (int x = x0; x < x1; ++x)
-      if ((pixel(x, y) >> 24) != 255) return false;
-    return true;
-  };
-  auto columnOpaque = [&](int x, int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      if ((pixel(x, y) >> 24) != 255) return false;
-    return true;
-  };
-  int top = 0, bottom = h, left = 0, right = w;
-  while (top < bottom && !rowOpaque(top, 0, w)) ++top;
-  while (bottom > top && !rowOpaque(bottom - 1, 0, w)) --bottom;
-  // Then the columns, over the rows left: a soft left or right edge.
-  while (left < right && !columnOpaque(left, top, bottom)) ++left;
-  while (right > left && !columnOpaque(right - 1, top, bottom)) --right;
-  if (left >= right || top >= bottom) return {0, 0, 0, 0};
-  for (int y = top; y < bottom; ++y)
-    if (!rowOpaque(y, left, right)) return {0, 0, 0, 0};  // a hole inside
+  // Per row, the run of opaque pixels through the middle column ([left, right), empty when the
+  // middle pixel is not opaque).
+  const int cx = w / 2, cy = h / 2;
+  std::vector<std::pair<int, int>> run(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    int l = cx, r = cx;
+    if (opaque(cx, y)) {
+      while (l > 0 && opaque(l - 1, y)) --l;
+      r = cx + 1;
+      while (r < w && opaque(r, y)) ++r;
+    }
+    run[static_cast<size_t>(y)] = {l, r};
+  }
+  // From the middle row, a row more above or below at a time, whichever keeps the larger
+  // rectangle, while the rectangle grows.
+  int top = cy, bottom = cy + 1;
+  int left = run[static_cast<size_t>(cy)].first, right = run[static_cast<size_t>(cy)].second;
+  if (right <= left) return {0, 0, 0, 0};
+  for (;;) {
+    long area = static_cast<long>(right - left) * (bottom - top);
+    long up = -1, down = -1;
+    if (top > 0) {
+      const auto& [l, r] = run[static_cast<size_t>(top - 1)];
+      up = static_cast<long>(std::max(0, std::min(right, r) - std::max(left, l))) *
+           (bottom - top + 1);
+    }
+    if (bottom < h) {
+      const auto& [l, r] = run[static_cast<size_t>(bottom)];
+      down = static_cast<long>(std::max(0, std::min(right, r) - std::max(left, l))) *
+             (bottom - top + 1);
+    }
+    if (std::max(up, down) < area) break;
+    const auto& [l, r] = run[static_cast<size_t>(up >= down ? --top : bottom++)];
+    left = std::max(left, l);
+    right = std::min(right, r);
+  }
   return {left, top, right - left, bottom - top};
 }

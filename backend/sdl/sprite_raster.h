@@ -48,9 +48,9 @@ struct RasterJob {
   // a band that would end well past the deadline (kBandSlack), as long as the last one took,
   // waits for the next call.
   bool Step(Uint64 deadline);
-  // The finished raster as a texture (null when none could be made); `opaque` receives the
-  // largest rectangle of its pixels (from the top left, after mirroring) that are all fully
-  // opaque, empty when there is none.
+  // The finished raster as a texture (null when none could be made); `opaque` receives a
+  // rectangle of its pixels (from the top left, after mirroring) that are all fully opaque
+  // (OpaqueInterior).
   SDL_Texture* Finish(DrawContext& ctx, SDL_Rect* opaque);
   void Free();
 
@@ -71,6 +71,7 @@ struct RasterJob {
   std::vector<int> idx_;
 };
 
-// The largest rectangle of fully opaque pixels of an ARGB surface found by trimming its edges
-// (rows, then columns, that hold a pixel not fully opaque); empty when there is none.
+// A large rectangle of fully opaque pixels of an ARGB surface, grown from its middle pixel a row
+// at a time (near the largest for a convex shape); empty when the middle
+// pixel is not fully opaque.
 SDL_Rect OpaqueInterior(SDL_Surface* s);
