@@ -10,6 +10,11 @@
 // alpha (XRGB) keeps its top byte where nothing is drawn; where something is, a tinted copy sets
 // it to 0 and a scaled one leaves it as it was, as today's pictures have it.
 //
+// Each blend runs four pixels at a time with SSE2 where the compiler targets it (every x86-64),
+// eight with AVX2 where the processor has it (chosen at run time), and as a plain loop elsewhere
+// (ARM, the browser's WebAssembly); the plain loop is the reference the others are tested
+// against and they give the same bytes.
+//
 #pragma once
 #include <SDL.h>
 
@@ -42,8 +47,15 @@ void ScaledRow(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint 
 void TintedRowScalar(const uint32_t* src, uint32_t* dst, int n, Tint t, bool keepAlpha);
 void ScaledRowScalar(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t,
                      bool keepAlpha);
-// What the fast rows run on.
+// What the fast rows run on: "avx2", "sse2" or "scalar".
 const char* Kind();
+// Every form of the rows this processor runs, the plain one first (for tests and benchmarks).
+struct Rows {
+  const char* name;
+  void (*tinted)(const uint32_t*, uint32_t*, int, Tint, bool);
+  void (*scaled)(const uint32_t*, const int*, uint32_t*, int, Tint, bool);
+};
+std::vector<Rows> AllRows();
 
 // The pixels of a source texture (ARGB, `pitch` bytes a row).
 struct Source {

@@ -1,4 +1,5 @@
-// The blitters: the fast rows give exactly the bytes of the plain ones, tinted copies the bytes
+// The blitters: the fast rows (every form this processor runs) give exactly the bytes of the
+// plain ones, tinted copies the bytes
 // of SDL's own modulated blend, and a scaled copy drawn a clipped part at a time (as a changed
 // rectangle draws it) the bytes of the whole copy.
 #include "backend/sdl/blitters.h"
@@ -32,8 +33,8 @@ std::vector<uint32_t> Pixels(std::mt19937& rng, size_t n) {
     }
     p[i] = v;
   }
-  if (n >= 12)
-    for (size_t i = 4; i < 12; ++i) p[i] &= 0x00ffffffu;
+  if (n >= 24)
+    for (size_t i = 8; i < 24; ++i) p[i] &= 0x00ffffffu;
   return p;
 }
 
@@ -51,14 +52,20 @@ TEST(Blitters, FastRowsGiveThePlainRowsBytes) {
         std::vector<uint32_t> src = Pixels(rng, 64), dst = Pixels(rng, static_cast<size_t>(n));
         std::vector<int> cols(static_cast<size_t>(n));
         for (int& c : cols) c = static_cast<int>(rng() % src.size());
-        std::vector<uint32_t> fast = dst, plain = dst;
-        blit::TintedRow(src.data(), fast.data(), n, t, keepAlpha);
-        blit::TintedRowScalar(src.data(), plain.data(), n, t, keepAlpha);
-        ASSERT_EQ(fast, plain) << "tinted";
-        fast = plain = dst;
-        blit::ScaledRow(src.data(), cols.data(), fast.data(), n, t, keepAlpha);
-        blit::ScaledRowScalar(src.data(), cols.data(), plain.data(), n, t, keepAlpha);
-        ASSERT_EQ(fast, plain) << "scaled";
+        std::vector<uint32_t> tinted = dst, scaled = dst;
+        blit::TintedRowScalar(src.data(), tinted.data(), n, t, keepAlpha);
+        blit::ScaledRowScalar(src.data(), cols.data(), scaled.data(), n, t, keepAlpha);
+        for (const blit::Rows& rows : blit::AllRows()) {
+          std::vector<uint32_t> out = dst;
+          rows.tinted(src.data(), out.data(), n, t, keepAlpha);
+          ASSERT_EQ(out, tinted) << rows.name << " tinted";
+          out = dst;
+          rows.scaled(src.data(), cols.data(), out.data(), n, t, keepAlpha);
+          ASSERT_EQ(out, scaled) << rows.name << " scaled";
+        }
+        std::vector<uint32_t> out = dst;
+        blit::TintedRow(src.data(), out.data(), n, t, keepAlpha);
+        ASSERT_EQ(out, tinted) << blit::Kind() << " tinted";
       }
 }
 
