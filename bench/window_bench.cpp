@@ -342,6 +342,29 @@ std::vector<Moment> Moments() {
              },
              3000);
        }},
+      {"map drag (a swipe up and the glide after)",
+       [](Run& r, double& load) {
+         load = r.Load("Levels");
+         bool shown = r.FrameUntil(
+             [&] {
+               auto* map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
+               LoadingWin* win = LoadingWin::Instance();
+               return map && map->LaidOut() && !r.frame->draw().Preparing() &&
+                      !(win && win->node()->ActiveSelf());
+             },
+             3000);
+         for (int i = 0; i < 60; ++i) r.Frame();
+         r.times.clear();
+         r.h.Press({kWidth / 2.0f, kHeight * 0.3f});
+         r.Frame();
+         for (int i = 1; i <= 24; ++i) {
+           r.h.Move({kWidth / 2.0f, kHeight * 0.3f + static_cast<float>(i) * 18});
+           r.Frame();
+         }
+         r.h.Release({kWidth / 2.0f, kHeight * 0.3f + 24 * 18});
+         for (int i = 0; i < 120; ++i) r.Frame();
+         return shown;
+       }},
       {"map scene standing still (frontier glow)",
        [](Run& r, double& load) {
          load = r.Load("Levels");

@@ -80,7 +80,7 @@ void SdlDraw::DropTextures() {
 // ---- Resolving the draw list -------------------------------------------------------------
 
 void SdlDraw::AddCopy(SDL_Texture* tex, Twins& twins, uint32_t serial, SDL_Rect src, SDL_FRect dst,
-                      SDL_Color c) {
+                      SDL_Color c, const SDL_Rect* opaque) {
   bool scaled = static_cast<float>(src.w) != dst.w || static_cast<float>(src.h) != dst.h;
   float ow = static_cast<float>(ctx_.outW), oh = static_cast<float>(ctx_.outH);
   if (scaled && dst.w > 0 && dst.h > 0 &&
@@ -109,6 +109,13 @@ void SdlDraw::AddCopy(SDL_Texture* tex, Twins& twins, uint32_t serial, SDL_Rect 
   it.dst = dst;
   it.color = c;
   it.bounds = Cover(dst.x, dst.y, dst.w, dst.h);
+  // A one-to-one copy on whole pixels with no alpha of its own paints the texture's opaque
+  // pixels exactly, whatever lies under them.
+  SDL_Rect in;
+  if (opaque && ctx_.software && c.a == 255 && !scaled && dst.x == std::floor(dst.x) &&
+      dst.y == std::floor(dst.y) && SDL_IntersectRect(opaque, &src, &in))
+    it.opaque = {static_cast<int>(dst.x) + in.x - src.x, static_cast<int>(dst.y) + in.y - src.y,
+                 in.w, in.h};
   items_.push_back(it);
 }
 
@@ -122,6 +129,12 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
               d.dst.h};
     it.color = ToSdlColor(d.color);
     it.bounds = Cover(it.dst.x, it.dst.y, it.dst.w, it.dst.h);
+    // On whole pixels an opaque fill covers exactly its rectangle.
+    const SDL_FRect& f = it.dst;
+    if (ctx_.software && it.color.a == 255 && f.x == std::floor(f.x) && f.y == std::floor(f.y) &&
+        f.w == std::floor(f.w) && f.h == std::floor(f.h))
+      it.opaque = {static_cast<int>(f.x), static_cast<int>(f.y), static_cast<int>(f.w),
+                   static_cast<int>(f.h)};
     if (w > 0 && d.dst.h > 0) items_.push_back(it);
     return;
   }
@@ -151,13 +164,13 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
     int fw =
         fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))) : w;
     AddCopy(r->tex, r->twins, r->serial, {0, 0, fw, h},
-            {x, y, static_cast<float>(fw), static_cast<float>(h)}, c);
+            {x, y, static_cast<float>(fw), static_cast<float>(h)}, c, &r->opaque);
   } else if (fb) {
     ctx_.unsettled = true;
     int fw = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fb->w) * fill)))
                       : fb->w;
     AddCopy(fb->tex, fb->twins, fb->serial, {0, 0, fw, fb->h},
-            {left, top, aw * fill, ah}, c);
+            {left, top, aw * fill, ah}, c, nullptr);
   }
 }
 
@@ -200,7 +213,7 @@ void SdlDraw::ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiS
       AddCopy(r->tex, r->twins, r->serial, {sx[i], sy[j], visW, srcH},
               {x0 + static_cast<float>(d0), y0 + static_cast<float>(dy[j]),
                static_cast<float>(d1 - d0), static_cast<float>(dstH)},
-              c);
+              c, &r->opaque);
     }
 }
 
@@ -234,7 +247,7 @@ void SdlDraw::ResolveText(const DrawCmd& d) {
     float y = top + skip * static_cast<float>(i);
     // Whole pixels keep the glyphs as sharp as they were rasterised.
     AddCopy(l.tex, l.twins, e->serial, {0, 0, l.w, l.h},
-            {std::round(x), std::round(y), lw, lh}, c);
+            {std::round(x), std::round(y), lw, lh}, c, nullptr);
   }
 }
 
@@ -336,9 +349,58 @@ void SdlDraw::DrawItem(const RenderItem& it, const SDL_Rect* clip) {
   }
 }
 
-void SdlDraw::DrawItems(const SDL_Rect* clip) {
-  for (const RenderItem& it : items_)
-    if (!clip || Overlap(it.bounds, *clip)) DrawItem(it, clip);
+void SdlDraw::DrawItems(const SDL_Rect* clip, const SDL_Rect& area) {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const RenderItem& it = items_[i];
+    if (clip && !Overlap(it.bounds, *clip)) continue;
+    if (Hidden(i, area)) continue;
+    DrawItem(it, clip);
+  }
+}
+
+void SdlDraw::FindCovers() {
+  covers_.clear();
+  // Only large ones are worth the looking up: a page, a panel's card, a backdrop.
+  const long least = static_cast<long>(ctx_.outW) * ctx_.outH / 64;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (draw::Area(items_[i].opaque) >= least) covers_.emplace_back(i, items_[i].opaque);
+}
+
+bool SdlDraw::Hidden(size_t i, const SDL_Rect& area) const {
+  if (covers_.empty() || covers_.back().first <= i) return false;
+  SDL_Rect part;
+  if (!SDL_IntersectRect(&items_[i].bounds, &area, &part)) return true;
+  for (const auto& [j, r] : covers_)
+    if (j > i && draw::Contains(r, part)) return true;
+  return false;
+}
+
+void SdlDraw::ClearUncovered(const SDL_Rect& r, SDL_Color bg) {
+  // The rows of `r` that covers as wide as it hide, merged; the rest is cleared.
+  bands_.clear();
+  for (const auto& [j, c] : covers_)
+    if (c.x <= r.x && c.x + c.w >= r.x + r.w) {
+      int y0 = std::max(c.y, r.y), y1 = std::min(c.y + c.h, r.y + r.h);
+      if (y1 > y0) bands_.emplace_back(y0, y1);
+    }
+  std::sort(bands_.begin(), bands_.end());
+  SDL_Renderer* renderer = ctx_.renderer;
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+  int y = r.y;  // rows above it are cleared or covered
+  for (const auto& [y0, y1] : bands_) {
+    if (y0 > y) {
+      SDL_Rect gap{r.x, y, r.w, y0 - y};
+      SDL_RenderFillRect(renderer, &gap);
+    }
+    if (y1 > std::max(y, y0))
+      coveredPixels_ += static_cast<uint64_t>(r.w) * static_cast<uint64_t>(y1 - std::max(y, y0));
+    y = std::max(y, y1);
+  }
+  if (y < r.y + r.h) {
+    SDL_Rect gap{r.x, y, r.w, r.y + r.h - y};
+    SDL_RenderFillRect(renderer, &gap);
+  }
 }
 
 void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
@@ -367,17 +429,22 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+  // Where opaque items cover a rectangle, the background is not cleared under them and what
+  // is drawn before them there is not drawn.
+  FindCovers();
   if (whole) {
     damage_.Clear();
-    SDL_RenderClear(renderer);
-    DrawItems(nullptr);
+    const SDL_Rect screen{0, 0, ctx_.outW, ctx_.outH};
+    if (covers_.empty())
+      SDL_RenderClear(renderer);
+    else
+      ClearUncovered(screen, bg);
+    DrawItems(nullptr, screen);
   } else {
     for (const SDL_Rect& r : damage_.Rects()) {
       SDL_RenderSetClipRect(renderer, &r);
-      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
-      SDL_RenderFillRect(renderer, &r);
-      DrawItems(&r);
+      ClearUncovered(r, bg);
+      DrawItems(&r, r);
     }
     if (!damage_.Rects().empty()) SDL_RenderSetClipRect(renderer, nullptr);
   }

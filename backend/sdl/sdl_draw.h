@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/sdl/damage_tracker.h"
@@ -118,6 +119,8 @@ class SdlDraw {
   size_t TextureBytes() const { return rasters_.Bytes() + texts_.Bytes(); }
   // Sprites and texts rasterised so far.
   uint64_t RasterCount() const { return ctx_.rasterCount; }
+  // Pixels left uncleared so far because opaque items cover them.
+  uint64_t CoveredPixels() const { return coveredPixels_; }
   // The parts, for tests and benchmarks.
   const RasterCache& Rasters() const { return rasters_; }
   const PrepareQueue& Queue() const { return queue_; }
@@ -130,12 +133,20 @@ class SdlDraw {
   void ResolveText(const DrawCmd& d);
   void ResolveLine(const DrawCmd& d);
   // Adds a copy of `tex` (a raster's or a text line's, with its twins and serial).
+  // `opaque`: the texture's pixels that are fully opaque, when known.
   void AddCopy(SDL_Texture* tex, Twins& twins, uint32_t serial, SDL_Rect src, SDL_FRect dst,
-               SDL_Color c);
+               SDL_Color c, const SDL_Rect* opaque);
   void DrawItem(const RenderItem& it, const SDL_Rect* clip);
   // A copy drawn straight into the target rather than through SDL: scaled or tinted.
   bool Direct(const RenderItem& it) const;
-  void DrawItems(const SDL_Rect* clip);
+  // Draws the items that meet `clip` (all of them without one) and show in `area`.
+  void DrawItems(const SDL_Rect* clip, const SDL_Rect& area);
+  // The items of this frame that paint a large rectangle opaque (RenderItem::opaque).
+  void FindCovers();
+  // Item `i` shows nowhere in `area`: a later cover paints all of that part of it.
+  bool Hidden(size_t i, const SDL_Rect& area) const;
+  // Fills `r` with the background but for the rows of it that covers as wide as it hide.
+  void ClearUncovered(const SDL_Rect& r, SDL_Color bg);
 
   DrawContext ctx_;
   PrepareQueue queue_;
@@ -152,4 +163,7 @@ class SdlDraw {
   bool drewWhole_ = false;
   int lastW_ = 0, lastH_ = 0;
   SDL_Color lastBg_{0, 0, 0, 0};
+  std::vector<std::pair<size_t, SDL_Rect>> covers_;  // (item, its opaque rectangle)
+  std::vector<std::pair<int, int>> bands_;
+  uint64_t coveredPixels_ = 0;
 };

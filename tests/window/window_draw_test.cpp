@@ -172,6 +172,43 @@ TEST_F(WindowDraw, ChangedRectanglesLeaveTheWholePicture) {
   EXPECT_GT(partialFrames, 100);  // the play was mostly drawn a rectangle at a time
 }
 
+// The map dragged by a finger and gliding on: its opaque pages cover most of what each frame
+// draws again, which is then not cleared first nor drawn under them; the picture is still the one
+// drawn whole.
+TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  frame.Attach(h.engine());
+  const std::vector<OffscreenFrame*> frames{&frame};
+  Load("Levels", frames);
+  auto shown = [&] {
+    LoadingWin* win = LoadingWin::Instance();
+    return LevelMap::Instance() && LevelMap::Instance()->LaidOut() &&
+           !(win && win->node()->ActiveSelf()) && !frame.draw().Preparing();
+  };
+  for (int i = 0; i < 3000 && !shown(); ++i) Frame(frames);
+  ASSERT_TRUE(shown());
+  for (int i = 0; i < 60; ++i) Frame(frames);
+  const uint64_t covered = frame.draw().CoveredPixels();
+  int compared = 0;
+  for (int i = 0; i < 150; ++i) {
+    if (i == 0) h.Press({kW / 2.0f, kH * 0.3f});
+    if (i > 0 && i <= 24) h.Move({kW / 2.0f, kH * 0.3f + static_cast<float>(i) * 18});
+    if (i == 25) h.Release({kW / 2.0f, kH * 0.3f + 24 * 18});
+    Frame(frames);
+    if (i % 5 != 0 || frame.draw().Unsettled()) continue;
+    uint64_t rasters = frame.draw().RasterCount();
+    long bad = Mismatches(frame, h.engine());
+    if (frame.draw().RasterCount() != rasters) continue;
+    ASSERT_EQ(bad, 0) << "frame " << i;
+    ++compared;
+  }
+  EXPECT_GT(compared, 15);
+  // Most of what the drag draws again lies on pages.
+  EXPECT_GT(frame.draw().CoveredPixels(), covered + 20u * kW * kH / 2)
+      << "the pages covered little";
+}
+
 // Sprites and a text drawn one to one with a tint or an alpha, over a background and over each
 // other, partly off the frame: drawn straight into the frame's pixels they must come out as SDL's
 // own blitter draws them (the same draw list with no target given, every copy through SDL).
