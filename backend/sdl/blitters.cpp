@@ -1,5 +1,7 @@
 #include "backend/sdl/blitters.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define HEXFUSE_BLIT_SSE2 1
@@ -366,6 +368,16 @@ void CopyScaled(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FR
     int sy = src.y + static_cast<int>((2 * static_cast<int64_t>(row - y) + 1) * src.h /
                                       (2 * static_cast<int64_t>(h)));
     ScaledRow(Row(s, sy), columns.data(), Row(target, row) + area.x, area.w, t, keepAlpha);
+  }
+}
+
+void Fill(SDL_Surface* target, const SDL_Rect& rect, const SDL_Rect* clip, uint32_t pixel) {
+  SDL_Rect area, bound{0, 0, target->w, target->h};
+  if (!SDL_IntersectRect(&rect, &bound, &area)) return;
+  if (clip && !SDL_IntersectRect(&area, clip, &area)) return;
+  for (int row = area.y; row < area.y + area.h; ++row) {
+    uint32_t* out = Row(target, row) + area.x;
+    std::fill(out, out + area.w, pixel);
   }
 }
 

@@ -72,4 +72,9 @@ void CopyTinted(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FR
 void CopyScaled(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FRect& dst,
                 SDL_Color c, const SDL_Rect* clip, std::vector<int>& columns);
 
+// Fills `rect` (within `clip` when given) of `target` with `pixel`, a value of the target's
+// format: what SDL_FillRect gives, with plain stores (SDL's bypass the cache, which then misses
+// when the copies over the fill read it back).
+void Fill(SDL_Surface* target, const SDL_Rect& rect, const SDL_Rect* clip, uint32_t pixel);
+
 }  // namespace blit

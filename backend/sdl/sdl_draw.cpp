@@ -337,6 +337,13 @@ void SdlDraw::DrawItem(const RenderItem& it, const SDL_Rect* clip) {
       SDL_RenderCopyF(ctx_.renderer, it.tex, &it.src, &it.dst);
       break;
     case RenderItem::Fill:
+      if (ctx_.target && it.opaque.w > 0) {
+        // An opaque fill on whole pixels is the background's kind of fill.
+        SDL_RenderFlush(ctx_.renderer);
+        blit::Fill(ctx_.target, it.opaque, clip,
+                   SDL_MapRGBA(ctx_.target->format, it.color.r, it.color.g, it.color.b, 255));
+        break;
+      }
       SDL_SetRenderDrawBlendMode(ctx_.renderer, SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(ctx_.renderer, it.color.r, it.color.g, it.color.b, it.color.a);
       SDL_RenderFillRectF(ctx_.renderer, &it.dst);
@@ -387,20 +394,24 @@ void SdlDraw::ClearUncovered(const SDL_Rect& r, SDL_Color bg) {
   SDL_Renderer* renderer = ctx_.renderer;
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+  // Straight into the target when there is one (see blit::Fill), after what SDL has queued.
+  const uint32_t pixel =
+      ctx_.target ? SDL_MapRGBA(ctx_.target->format, bg.r, bg.g, bg.b, 255) : 0;
+  if (ctx_.target) SDL_RenderFlush(renderer);
+  auto fill = [&](const SDL_Rect& gap) {
+    if (ctx_.target)
+      blit::Fill(ctx_.target, gap, nullptr, pixel);
+    else
+      SDL_RenderFillRect(renderer, &gap);
+  };
   int y = r.y;  // rows above it are cleared or covered
   for (const auto& [y0, y1] : bands_) {
-    if (y0 > y) {
-      SDL_Rect gap{r.x, y, r.w, y0 - y};
-      SDL_RenderFillRect(renderer, &gap);
-    }
+    if (y0 > y) fill({r.x, y, r.w, y0 - y});
     if (y1 > std::max(y, y0))
       coveredPixels_ += static_cast<uint64_t>(r.w) * static_cast<uint64_t>(y1 - std::max(y, y0));
     y = std::max(y, y1);
   }
-  if (y < r.y + r.h) {
-    SDL_Rect gap{r.x, y, r.w, r.y + r.h - y};
-    SDL_RenderFillRect(renderer, &gap);
-  }
+  if (y < r.y + r.h) fill({r.x, y, r.w, r.y + r.h - y});
 }
 
 void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
