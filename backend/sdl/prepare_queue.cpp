@@ -173,6 +173,27 @@ void PrepareQueue::Queue(const std::vector<DrawCmd>& list, const Camera& camera,
   rasters_->Unpin();
   texts_->Unpin();
   std::fill(std::begin(loopsQueued_), std::end(loopsQueued_), 0);
+  // The large world sprites and their places: those with none near the output are not
+  // prepared now (Near queues them as they come near).
+  large_.clear();
+  preparedAt_ = camera.position;
+  preparedPpu_ = camera.PixelsPerUnit();
+  std::unordered_map<uint64_t, size_t> largeAt;
+  for (const DrawCmd& d : list) {
+    Item p;
+    uint64_t key = 0;
+    if (d.kind != DrawCmd::Sprite || d.ui || !ItemFor(d, p, key) || p.text ||
+        static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4 < kLargeBytes)
+      continue;
+    const SpriteDef* def = Sprites::Get(p.id);
+    if (def->border > 0 || !def->family.empty()) continue;
+    auto [it, fresh] = largeAt.try_emplace(key, large_.size());
+    if (fresh) large_.push_back({key, p, {}, false});
+    float w = std::fabs(d.dst.w), h = std::fabs(d.dst.h);
+    large_[it->second].at.push_back({d.dst.cx - w / 2, static_cast<float>(outH) - (d.dst.cy + h / 2),
+                                     w, h});
+  }
+  for (Large& l : large_) l.released = Distance(l, 0, 0) > kNearScreens;
   std::unordered_map<uint64_t, bool> seen;
   size_t texts = 0;
   for (const DrawCmd& d : list) {
@@ -193,6 +214,8 @@ void PrepareQueue::Queue(const std::vector<DrawCmd>& list, const Camera& camera,
     if (d.loopSizes) QueueLoop(d, *def);
     rasters_->NoteRestSize(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
     if (!seen.emplace(key, true).second) continue;
+    if (auto far = largeAt.find(key); far != largeAt.end() && large_[far->second].released)
+      continue;
     if (!def->family.empty() && !d.ui && !d.fixedSprite) {
       // The rest of its family at the same size (in the world, where one object shows any of
       // them: the board's blocks).
@@ -314,4 +337,40 @@ bool PrepareQueue::Step(double seconds) {
   Run(SDL_GetPerformanceCounter() +
              static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency())));
   return Preparing();
+}
+
+float PrepareQueue::Distance(const Large& l, float dx, float dy) const {
+  const float w = static_cast<float>(ctx_.outW), h = static_cast<float>(ctx_.outH);
+  float nearest = 1e9f;
+  for (const SDL_FRect& r : l.at) {
+    // The camera moved right by dx moves the world left; moved up, the world down (y down).
+    float x = r.x - dx, y = r.y + dy;
+    float gapX = std::max({0.f, x - w, -(x + r.w)}) / w;
+    float gapY = std::max({0.f, y - h, -(y + r.h)}) / h;
+    nearest = std::min(nearest, std::max(gapX, gapY));
+  }
+  return nearest;
+}
+
+void PrepareQueue::Near(const Camera& camera) {
+  // (A new scale, or a new size of output, comes with a new preparation.)
+  if (large_.empty() || camera.PixelsPerUnit() != preparedPpu_) return;
+  const float dx = (camera.position.x - preparedAt_.x) * preparedPpu_;
+  const float dy = (camera.position.y - preparedAt_.y) * preparedPpu_;
+  for (Large& l : large_) {
+    float far = Distance(l, dx, dy);
+    const Item& p = l.item;
+    if (l.released && far <= kNearScreens) {
+      l.released = false;
+      if (rasters_->Find(l.key, p.id, Sprites::Get(p.id), p.w, p.h)) continue;
+      if (QueueSettled(p.id, p.w, p.h, p.flipX, p.flipY, p.ui)) ++remade_;
+    } else if (!l.released && far > kFarScreens) {
+      Raster* r = rasters_->Find(l.key, p.id, Sprites::Get(p.id), p.w, p.h);
+      if (!r) continue;  // not made yet: it is, and goes once it is
+      if (r->lastUsed == ctx_.frame) continue;
+      releasedBytes_ += static_cast<size_t>(r->w) * static_cast<size_t>(r->h) * 4;
+      rasters_->Release(l.key);
+      l.released = true;
+    }
+  }
 }

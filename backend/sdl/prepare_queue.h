@@ -17,6 +17,11 @@
 //
 // Besides the scene's list it takes sizes that settled in play (RasterCache) and the sizes a
 // looping sprite steps through.
+//
+// Near and far. A large sprite of the scene's world (a map's page: kLargeBytes or more) is
+// rasterised only while one of its places lies within kNearScreens screens of the output; one
+// whose places are all further than kFarScreens is given back, and queued again, next in line,
+// as one of them comes within kNearScreens (Near, each frame, with the camera as it is then).
 #pragma once
 #include <SDL.h>
 
@@ -74,6 +79,15 @@ class PrepareQueue {
   // once) and taken off the queue.
   bool TakeJob(uint64_t key, const SpriteDef* def, RasterJob& out);
 
+  // Gives back the rasters of large world sprites now far off and queues those come near
+  // (see above); the camera as it is this frame.
+  void Near(const Camera& camera);
+  static constexpr size_t kLargeBytes = 1024 * 1024;
+  static constexpr float kNearScreens = 0.5f, kFarScreens = 1.0f;
+  // Bytes of large sprites' rasters given back so far, and the rasters of them queued again.
+  size_t ReleasedBytes() const { return releasedBytes_; }
+  size_t Remade() const { return remade_; }
+
   // Drops the work queued (textures went).
   void Clear();
 
@@ -114,4 +128,19 @@ class PrepareQueue {
   size_t shownEnd_ = 0;    // and before this one drawn in it, in sight or covered
   int holdLeft_ = 0;       // frames HoldFrame may still keep the last picture up
   RasterJob job_;
+  // The scene's large world sprites, each with its places (output pixels, y down, the camera
+  // where it was at the preparation) and whether its raster is given back (or was never made).
+  struct Large {
+    uint64_t key = 0;
+    Item item;
+    std::vector<SDL_FRect> at;
+    bool released = false;
+  };
+  // How far (in screens) the nearest place of `l` lies from the output, the camera moved by
+  // (dx, dy) output pixels since the preparation.
+  float Distance(const Large& l, float dx, float dy) const;
+  std::vector<Large> large_;
+  Vec3 preparedAt_;
+  float preparedPpu_ = 0;
+  size_t releasedBytes_ = 0, remade_ = 0;
 };

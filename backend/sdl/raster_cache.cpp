@@ -227,6 +227,14 @@ void RasterCache::Trim() {
   }
 }
 
+bool RasterCache::Release(uint64_t key) {
+  auto it = rasters_.find(key);
+  if (it == rasters_.end()) return false;
+  Destroy(it->second);
+  rasters_.erase(it);
+  return true;
+}
+
 size_t RasterCache::Count(SpriteId id) const {
   size_t n = 0;
   for (auto& [k, r] : rasters_) n += r.id == id && r.tex;

@@ -15,7 +15,9 @@
 // Eviction. Every raster remembers the frame it was last drawn in; one not drawn for
 // kKeepFrames frames goes, unless the scene's preparation pinned it, and the twins of one not
 // copied scaled or tinted for kTwinKeepFrames go sooner. Trim, when the screen stands still,
-// gives back everything the last frame did not draw and nothing pinned.
+// gives back everything the last frame did not draw and nothing pinned. The scene's large
+// world sprites (a map's pages) are given back when far off screen and made again when they come
+// near (PrepareQueue::Near).
 #pragma once
 #include <SDL.h>
 
@@ -82,6 +84,8 @@ class RasterCache {
   // largest of those.
   void NoteRestSize(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
 
+  // Gives back the raster under `key`; true when there was one.
+  bool Release(uint64_t key);
   // Every kKeepFrames frames, what has not been drawn that long (see above).
   void Evict();
   // Gives back every raster not drawn in the last frame and not pinned.

@@ -469,6 +469,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   // Preparation takes what is left of the frame's budget, up to its own share.
   double slice = std::min(PrepareQueue::kDrawnPrepareSeconds,
                           PrepareQueue::kRenderSeconds - draw::SecondsSince(start));
+  queue_.Near(camera);
   if (Preparing() && slice > PrepareQueue::kMinPrepareSlice) PrepareStep(slice);
   if (ctx_.frame % 60 == 0) {
     rasters_.Evict();

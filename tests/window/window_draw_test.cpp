@@ -209,6 +209,56 @@ TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
       << "the pages covered little";
 }
 
+// The map's pages are rasterised only near the screen: at the bottom of the map the pages far
+// above are not held; dragged up page after page, each page is made again before it comes into
+// sight (no frame drawn while one is missing) and those left far below are given back.
+TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
+  h.prefs().SetInt(LevelMap::StarsKey(1), 3);
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  frame.Attach(h.engine());
+  const std::vector<OffscreenFrame*> frames{&frame};
+  Load("Levels", frames);
+  auto shown = [&] {
+    LoadingWin* win = LoadingWin::Instance();
+    return LevelMap::Instance() && LevelMap::Instance()->LaidOut() &&
+           !(win && win->node()->ActiveSelf()) && !frame.draw().Preparing();
+  };
+  for (int i = 0; i < 3000 && !shown(); ++i) Frame(frames);
+  ASSERT_TRUE(shown());
+  for (int i = 0; i < 30; ++i) Frame(frames);
+  const SpriteId pages[] = {Sprites::Find("map_page_0"), Sprites::Find("map_page_1"),
+                            Sprites::Find("map_page_2"), Sprites::Find("map_page_3")};
+  auto held = [&] {
+    size_t n = 0;
+    for (SpriteId p : pages) n += frame.draw().CachedSpriteCount(p);
+    return n;
+  };
+  EXPECT_LE(held(), 2u) << "pages far above the bottom of the map are held";
+  const size_t remade = frame.draw().Queue().Remade();
+  // Swipes down the screen (the map goes up), a finger's length each, the map gliding between.
+  int missing = 0;
+  const float top = kH * 0.85f;
+  for (int swipe = 0; swipe < 6; ++swipe) {
+    h.Press({kW / 2.0f, top});
+    Frame(frames);
+    for (int i = 1; i <= 20; ++i) {
+      h.Move({kW / 2.0f, top - static_cast<float>(i) * 30});
+      Frame(frames);
+      missing += frame.draw().Unsettled();
+    }
+    h.Release({kW / 2.0f, top - 600});
+    for (int i = 0; i < 60; ++i) {
+      Frame(frames);
+      missing += frame.draw().Unsettled();
+    }
+  }
+  EXPECT_EQ(missing, 0) << "frames drawn with a page (or anything) not made yet";
+  EXPECT_GT(frame.draw().Queue().Remade(), remade) << "no page was made again";
+  EXPECT_GT(frame.draw().Queue().ReleasedBytes(), 0u) << "no page was given back";
+  EXPECT_LE(held(), 3u);
+}
+
 // Sprites and a text drawn one to one with a tint or an alpha, over a background and over each
 // other, partly off the frame: drawn straight into the frame's pixels they must come out as SDL's
 // own blitter draws them (the same draw list with no target given, every copy through SDL).
