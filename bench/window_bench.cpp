@@ -685,6 +685,21 @@ void BM_GameOverPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_GameOverPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A whole frame of the Test2 scene's 81 hex outlines, drawn from layers (0) or through SDL's
+// triangles (1).
+void BM_OutlinesFrame(benchmark::State& state) {
+  Run r(true);
+  r.frame->draw().SetLineLayers(state.range(0) == 0);
+  r.Load("Test2");
+  for (int i = 0; i < 10; ++i) {
+    r.Frame();
+    r.frame->Redraw(r.h.engine());
+  }
+  for (auto _ : state) r.frame->Redraw(r.h.engine());
+  state.counters["layered_runs"] = static_cast<double>(r.frame->draw().LineRunsLayered());
+}
+BENCHMARK(BM_OutlinesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // One frame of the map standing still with its glow pulsing, warm: in the window (through the
 // software renderer) and headless (the draw list only).
 void BM_MapIdleFrame(benchmark::State& state) {

@@ -54,7 +54,7 @@ std::string FindFontFile(const std::string& requested) {
 }
 
 SdlDraw::SdlDraw(SDL_Renderer* renderer)
-    : ctx_(renderer), queue_(ctx_), rasters_(ctx_, queue_), texts_(ctx_) {
+    : ctx_(renderer), queue_(ctx_), rasters_(ctx_, queue_), texts_(ctx_), lines_(ctx_) {
   queue_.Attach(&rasters_, &texts_);
   lineVerts_.reserve(8192);
   items_.reserve(1024);
@@ -71,6 +71,7 @@ bool SdlDraw::SetFont(const std::string& path, std::string* error) {
 void SdlDraw::DropTextures() {
   rasters_.Clear();
   texts_.Clear();
+  lines_.Clear();
   items_.clear();
   lastItems_.clear();
   haveLast_ = false;
@@ -349,6 +350,17 @@ void SdlDraw::DrawItem(const RenderItem& it, const SDL_Rect* clip) {
       SDL_RenderFillRectF(ctx_.renderer, &it.dst);
       break;
     case RenderItem::Lines:
+      if (const auto* layers = lineLayers_ ? lines_.Get(it.vertHash, lineVerts_.data() + it.firstVert,
+                                                        it.vertCount, it.bounds)
+                                           : nullptr) {
+        for (const LineLayers::Layer& l : *layers) {
+          SDL_SetTextureColorMod(l.tex, 255, 255, 255);
+          SDL_SetTextureAlphaMod(l.tex, 255);
+          const SDL_Rect src{0, 0, l.at.w, l.at.h};
+          SDL_RenderCopy(ctx_.renderer, l.tex, &src, &l.at);
+        }
+        break;
+      }
       SDL_SetRenderDrawBlendMode(ctx_.renderer, SDL_BLENDMODE_BLEND);
       SDL_RenderGeometry(ctx_.renderer, nullptr, lineVerts_.data() + it.firstVert,
                          static_cast<int>(it.vertCount), nullptr, 0);
@@ -476,6 +488,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
     // Texts stay: there are at most TextCache::kLooseTexts besides the scene's own, and a new
     // one takes the place of the one drawn longest ago. Their twins go as the rasters' do.
     texts_.DropUnusedTwins(RasterCache::kTwinKeepFrames);
+    lines_.Evict();
   }
 }
 

@@ -13,6 +13,7 @@
 //   prepare_queue.h   the preparation of what a scene may show: slices, holds, covers
 //   text_cache.h      text textures, a texture a line
 //   damage_tracker.h  the rectangles that changed since the last frame
+//   line_layers.h     runs of the line overlay drawn from rasterised layers
 //   blitters.h        tinted and scaled copies straight into the software renderer's pixels
 //   draw_context.h    what they share: the renderer, the frame, textures and their twins
 #pragma once
@@ -25,6 +26,7 @@
 
 #include "backend/sdl/damage_tracker.h"
 #include "backend/sdl/draw_context.h"
+#include "backend/sdl/line_layers.h"
 #include "backend/sdl/prepare_queue.h"
 #include "backend/sdl/raster_cache.h"
 #include "backend/sdl/text_cache.h"
@@ -116,7 +118,10 @@ class SdlDraw {
   size_t CachedSpriteCount(SpriteId id) const { return rasters_.Count(id); }
   size_t CachedTextCount() const { return texts_.Count(); }
   // Bytes of pixels held in textures (sprites and texts with their twins).
-  size_t TextureBytes() const { return rasters_.Bytes() + texts_.Bytes(); }
+  size_t TextureBytes() const { return rasters_.Bytes() + texts_.Bytes() + lines_.Bytes(); }
+  // Runs of the line overlay drawn from layers (on, the default) or through SDL's triangles.
+  void SetLineLayers(bool on) { lineLayers_ = on; }
+  size_t LineRunsLayered() const { return lines_.Count(); }
   // Sprites and texts rasterised so far.
   uint64_t RasterCount() const { return ctx_.rasterCount; }
   // Pixels left uncleared so far because opaque items cover them.
@@ -152,7 +157,9 @@ class SdlDraw {
   PrepareQueue queue_;
   RasterCache rasters_;
   TextCache texts_;
+  LineLayers lines_;
   DamageTracker damage_;
+  bool lineLayers_ = true;
 
   std::vector<RenderItem> items_, lastItems_;
   std::vector<SDL_Vertex> lineVerts_;

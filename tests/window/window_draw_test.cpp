@@ -259,6 +259,44 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
   EXPECT_LE(held(), 3u);
 }
 
+// The hex outlines of the editor and the development scenes, drawn from layers once they have
+// been drawn the same a few frames running, look exactly as SDL draws their triangles (a run SDL
+// draws otherwise, Test2's upright edges, stays with SDL): whole pictures drawn again every
+// frame, and in the editor the rectangles a finger painting cells changes.
+TEST_F(WindowDraw, OutlinesFromLayersLookAsSdlDrawsThem) {
+  for (const char* scene : {"Test", "Test2", "Editor"}) {
+    SCOPED_TRACE(scene);
+    OffscreenFrame layered(kW, kH), plain(kW, kH);
+    ASSERT_TRUE(layered.ok() && plain.ok());
+    plain.draw().SetLineLayers(false);
+    layered.Attach(h.engine());
+    const std::vector<OffscreenFrame*> frames{&layered, &plain};
+    Load(scene, frames);
+    long compared = 0;
+    for (int i = 0; i < 90; ++i) {
+      if (i == 40) h.KeyPress(Key::Space);  // Test2: the other orientation
+      if (i == 50) h.Press({kW * 0.3f, kH * 0.5f});
+      if (i > 50 && i < 70) h.Move({kW * (0.3f + 0.02f * static_cast<float>(i - 50)), kH * 0.5f});
+      if (i == 70) h.Release({kW * 0.7f, kH * 0.5f});
+      Frame(frames);
+      if (i < 50 || i > 75)
+        for (OffscreenFrame* f : frames) f->Redraw(h.engine());
+      long bad = 0;
+      for (int y = 0; y < kH; y += 2)
+        for (int x = 0; x < kW; ++x) {
+          bad += layered.Pixel(x, y) != plain.Pixel(x, y);
+        }
+      ASSERT_EQ(bad, 0) << "frame " << i;
+      ++compared;
+    }
+    // (The editor's outlines lie under its opaque board panel: not drawn at all.)
+    if (std::string(scene) != "Editor") {
+      EXPECT_GT(layered.draw().LineRunsLayered(), 0u);
+    }
+    EXPECT_EQ(plain.draw().LineRunsLayered(), 0u);
+  }
+}
+
 // Sprites and a text drawn one to one with a tint or an alpha, over a background and over each
 // other, partly off the frame: drawn straight into the frame's pixels they must come out as SDL's
 // own blitter draws them (the same draw list with no target given, every copy through SDL).
