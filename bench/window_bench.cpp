@@ -342,7 +342,7 @@ std::vector<Moment> Moments() {
              },
              3000);
        }},
-      {"map drag (a swipe up and the glide after)",
+      {"map drag (a swipe and the glide after)",
        [](Run& r, double& load) {
          load = r.Load("Levels");
          bool shown = r.FrameUntil(
@@ -355,13 +355,14 @@ std::vector<Moment> Moments() {
              3000);
          for (int i = 0; i < 60; ++i) r.Frame();
          r.times.clear();
-         r.h.Press({kWidth / 2.0f, kHeight * 0.3f});
+         // Down the screen from near its top: the map goes up towards the later levels.
+         r.h.Press({kWidth / 2.0f, kHeight * 0.85f});
          r.Frame();
          for (int i = 1; i <= 24; ++i) {
-           r.h.Move({kWidth / 2.0f, kHeight * 0.3f + static_cast<float>(i) * 18});
+           r.h.Move({kWidth / 2.0f, kHeight * 0.85f - static_cast<float>(i) * 18});
            r.Frame();
          }
-         r.h.Release({kWidth / 2.0f, kHeight * 0.3f + 24 * 18});
+         r.h.Release({kWidth / 2.0f, kHeight * 0.85f - 24 * 18});
          for (int i = 0; i < 120; ++i) r.Frame();
          return shown;
        }},

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // One thing to put on the output, resolved from a draw command.
@@ -23,8 +24,11 @@ struct RenderItem {
   uint32_t firstVert = 0, vertCount = 0;  // Lines: the run's vertices
   uint64_t vertHash = 0;
   SDL_Rect bounds{0, 0, 0, 0};  // every pixel it may touch
-  // Output pixels it paints fully opaque, whatever lies under it (empty when none).
+  // Output pixels it paints fully opaque, whatever lies under it (empty when none); and, for a
+  // large copy, the bands of its texture's rows that are opaque from edge to edge (texture
+  // rows; null when not known), which it paints opaque where its copy takes them in.
   SDL_Rect opaque{0, 0, 0, 0};
+  const std::vector<std::pair<int, int>>* opaqueRows = nullptr;
 
   bool Same(const RenderItem& o) const;
   bool Scaled() const {

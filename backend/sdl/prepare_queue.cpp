@@ -317,10 +317,13 @@ void PrepareQueue::Run(Uint64 deadline) {
     }
     if (!job_.Step(deadline)) return;
     SDL_Rect opaque{0, 0, 0, 0};
-    SDL_Texture* tex = job_.Finish(ctx_, &opaque);
+    std::vector<std::pair<int, int>> rows;
+    SDL_Texture* tex = job_.Finish(
+        ctx_, &opaque,
+        static_cast<long>(job_.w) * job_.h >= RasterCache::kRowsPixels ? &rows : nullptr);
     job_.Free();
     job_.active = false;
-    rasters_->Store(job_, tex, true, opaque);
+    rasters_->Store(job_, tex, true, opaque, std::move(rows));
     ++next_;
   }
   if (!items_.empty()) {

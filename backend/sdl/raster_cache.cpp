@@ -36,7 +36,8 @@ void RasterCache::Clear() {
   rasters_.clear();
 }
 
-Raster* RasterCache::Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SDL_Rect opaque) {
+Raster* RasterCache::Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SDL_Rect opaque,
+                           std::vector<std::pair<int, int>> rows) {
   if (!tex) return nullptr;
   Raster r;
   r.def = j.def;
@@ -48,6 +49,7 @@ Raster* RasterCache::Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SD
   r.flipY = j.flipY;
   r.tex = tex;
   r.opaque = opaque;
+  r.opaqueRows = std::move(rows);
   ++ctx_.rasterCount;
   r.serial = ctx_.nextSerial++;
   r.lastUsed = ctx_.frame;
@@ -178,20 +180,22 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   RasterJob j;
   SDL_Texture* tex = nullptr;
   SDL_Rect opaque{0, 0, 0, 0};
+  std::vector<std::pair<int, int>> rows;
+  auto* wantRows = static_cast<long>(rw) * rh >= kRowsPixels ? &rows : nullptr;
   // The size the scene's preparation is part way through: finished, not begun again.
   bool preparing = queue_.TakeJob(Key(id, rw, rh, flipX, flipY, ui), def, j);
   if (preparing) {
-    if (j.Step(0)) tex = j.Finish(ctx_, &opaque);
+    if (j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
   } else {
     j = RasterJob(Key(id, rw, rh, flipX, flipY, ui), id, def, rw, rh, flipX, flipY, ui);
-    if (j.Start() && j.Step(0)) tex = j.Finish(ctx_, &opaque);
+    if (j.Start() && j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
   }
   j.Free();
   ctx_.rasterSpent += draw::SecondsSince(t0);
   // A sprite at a size it settled at comes back at that size all through the scene: a block
   // of the board (each number in turn), a lock or a token each play, a panel's look at the
   // size its card settles at each time it opens. Kept while the scene lasts, as if prepared.
-  Raster* made = Store(j, tex, (settled && !atRest) || preparing, opaque);
+  Raster* made = Store(j, tex, (settled && !atRest) || preparing, opaque, std::move(rows));
   if (settled && best) {
     churn.count = frame - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
     churn.lastFrame = frame;

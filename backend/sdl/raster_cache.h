@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "backend/sdl/draw_context.h"
 #include "backend/sdl/sprite_raster.h"
@@ -44,6 +45,8 @@ struct Raster {
   uint64_t lastUsed = 0;
   bool pinned = false;
   SDL_Rect opaque{0, 0, 0, 0};  // texture pixels that are all fully opaque
+  // For a large raster, the bands of its rows fully opaque from edge to edge.
+  std::vector<std::pair<int, int>> opaqueRows;
 };
 
 // The size a nine-slice sprite is rasterised at for a w x h box: its corners at the canvas scale
@@ -76,7 +79,10 @@ class RasterCache {
   // changed is dropped), else null.
   Raster* Find(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h);
   // Keeps a finished job's texture (null: nothing); the raster kept.
-  Raster* Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SDL_Rect opaque);
+  Raster* Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SDL_Rect opaque,
+                std::vector<std::pair<int, int>> rows = {});
+  // A raster this large records its opaque rows.
+  static constexpr long kRowsPixels = 256 * 256;
 
   // A new preparation: nothing is pinned, and no size at rest is known.
   void Unpin();

@@ -81,7 +81,8 @@ void SdlDraw::DropTextures() {
 // ---- Resolving the draw list -------------------------------------------------------------
 
 void SdlDraw::AddCopy(SDL_Texture* tex, Twins& twins, uint32_t serial, SDL_Rect src, SDL_FRect dst,
-                      SDL_Color c, const SDL_Rect* opaque) {
+                      SDL_Color c, const SDL_Rect* opaque,
+                      const std::vector<std::pair<int, int>>* opaqueRows) {
   bool scaled = static_cast<float>(src.w) != dst.w || static_cast<float>(src.h) != dst.h;
   float ow = static_cast<float>(ctx_.outW), oh = static_cast<float>(ctx_.outH);
   if (scaled && dst.w > 0 && dst.h > 0 &&
@@ -114,9 +115,12 @@ void SdlDraw::AddCopy(SDL_Texture* tex, Twins& twins, uint32_t serial, SDL_Rect 
   // pixels exactly, whatever lies under them.
   SDL_Rect in;
   if (opaque && ctx_.software && c.a == 255 && !scaled && dst.x == std::floor(dst.x) &&
-      dst.y == std::floor(dst.y) && SDL_IntersectRect(opaque, &src, &in))
-    it.opaque = {static_cast<int>(dst.x) + in.x - src.x, static_cast<int>(dst.y) + in.y - src.y,
-                 in.w, in.h};
+      dst.y == std::floor(dst.y)) {
+    if (SDL_IntersectRect(opaque, &src, &in))
+      it.opaque = {static_cast<int>(dst.x) + in.x - src.x, static_cast<int>(dst.y) + in.y - src.y,
+                   in.w, in.h};
+    if (opaqueRows && !opaqueRows->empty()) it.opaqueRows = opaqueRows;
+  }
   items_.push_back(it);
 }
 
@@ -165,13 +169,14 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
     int fw =
         fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))) : w;
     AddCopy(r->tex, r->twins, r->serial, {0, 0, fw, h},
-            {x, y, static_cast<float>(fw), static_cast<float>(h)}, c, &r->opaque);
+            {x, y, static_cast<float>(fw), static_cast<float>(h)}, c, &r->opaque,
+            fw == r->w ? &r->opaqueRows : nullptr);
   } else if (fb) {
     ctx_.unsettled = true;
     int fw = fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(fb->w) * fill)))
                       : fb->w;
     AddCopy(fb->tex, fb->twins, fb->serial, {0, 0, fw, fb->h},
-            {left, top, aw * fill, ah}, c, nullptr);
+            {left, top, aw * fill, ah}, c, nullptr, nullptr);
   }
 }
 
@@ -214,7 +219,7 @@ void SdlDraw::ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiS
       AddCopy(r->tex, r->twins, r->serial, {sx[i], sy[j], visW, srcH},
               {x0 + static_cast<float>(d0), y0 + static_cast<float>(dy[j]),
                static_cast<float>(d1 - d0), static_cast<float>(dstH)},
-              c, &r->opaque);
+              c, &r->opaque, nullptr);
     }
 }
 
@@ -248,7 +253,7 @@ void SdlDraw::ResolveText(const DrawCmd& d) {
     float y = top + skip * static_cast<float>(i);
     // Whole pixels keep the glyphs as sharp as they were rasterised.
     AddCopy(l.tex, l.twins, e->serial, {0, 0, l.w, l.h},
-            {std::round(x), std::round(y), lw, lh}, c, nullptr);
+            {std::round(x), std::round(y), lw, lh}, c, nullptr, nullptr);
   }
 }
 
@@ -381,8 +386,20 @@ void SdlDraw::FindCovers() {
   covers_.clear();
   // Only large ones are worth the looking up: a page, a panel's card, a backdrop.
   const long least = static_cast<long>(ctx_.outW) * ctx_.outH / 64;
-  for (size_t i = 0; i < items_.size(); ++i)
-    if (draw::Area(items_[i].opaque) >= least) covers_.emplace_back(i, items_[i].opaque);
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const RenderItem& it = items_[i];
+    if (it.opaqueRows) {
+      // A large copy whole across: each band of its opaque rows (within the rows it copies).
+      const int x = static_cast<int>(it.dst.x), y = static_cast<int>(it.dst.y);
+      for (const auto& [r0, r1] : *it.opaqueRows) {
+        int a = std::max(r0, it.src.y), b = std::min(r1, it.src.y + it.src.h);
+        SDL_Rect band{x, y + a - it.src.y, it.src.w, b - a};
+        if (b > a && draw::Area(band) >= least) covers_.emplace_back(i, band);
+      }
+    } else if (draw::Area(it.opaque) >= least) {
+      covers_.emplace_back(i, it.opaque);
+    }
+  }
 }
 
 bool SdlDraw::Hidden(size_t i, const SDL_Rect& area) const {

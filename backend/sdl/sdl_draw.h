@@ -138,9 +138,11 @@ class SdlDraw {
   void ResolveText(const DrawCmd& d);
   void ResolveLine(const DrawCmd& d);
   // Adds a copy of `tex` (a raster's or a text line's, with its twins and serial).
-  // `opaque`: the texture's pixels that are fully opaque, when known.
+  // `opaque`: the texture's pixels that are fully opaque, when known, and `opaqueRows` the bands
+  // of its rows opaque from edge to edge (for a copy of its whole width).
   void AddCopy(SDL_Texture* tex, Twins& twins, uint32_t serial, SDL_Rect src, SDL_FRect dst,
-               SDL_Color c, const SDL_Rect* opaque);
+               SDL_Color c, const SDL_Rect* opaque,
+               const std::vector<std::pair<int, int>>* opaqueRows);
   void DrawItem(const RenderItem& it, const SDL_Rect* clip);
   // A copy drawn straight into the target rather than through SDL: scaled or tinted.
   bool Direct(const RenderItem& it) const;

@@ -246,7 +246,8 @@ bool RasterJob::Step(Uint64 deadline) {
   return !banded && now + static_cast<Uint64>(kMinFinishSlice * freq) <= deadline;
 }
 
-SDL_Texture* RasterJob::Finish(DrawContext& ctx, SDL_Rect* opaque) {
+SDL_Texture* RasterJob::Finish(DrawContext& ctx, SDL_Rect* opaque,
+                              std::vector<std::pair<int, int>>* rows) {
   SDL_Surface* piece = small_;
   Bleed(piece);
   auto* px = static_cast<uint8_t*>(piece->pixels);
@@ -261,6 +262,7 @@ SDL_Texture* RasterJob::Finish(DrawContext& ctx, SDL_Rect* opaque) {
                        px + static_cast<size_t>(y) * piece->pitch + static_cast<size_t>(w) * 4,
                        px + static_cast<size_t>(h - 1 - y) * piece->pitch);
   if (opaque) *opaque = OpaqueInterior(piece);
+  if (rows) *rows = OpaqueRows(piece);
   return ctx.MakeTexture(piece);
 }
 
@@ -315,4 +317,20 @@ SDL_Rect OpaqueInterior(SDL_Surface* s) {
     right = std::min(right, r);
   }
   return {left, top, right - left, bottom - top};
+}
+
+std::vector<std::pair<int, int>> OpaqueRows(SDL_Surface* s) {
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < s->h; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            static_cast<size_t>(y) * s->pitch);
+    bool all = true;
+    for (int x = 0; x < s->w && all; ++x) all = (row[x] >> 24) == 255;
+    if (!all) continue;
+    if (!bands.empty() && bands.back().second == y)
+      ++bands.back().second;
+    else
+      bands.emplace_back(y, y + 1);
+  }
+  return bands;
 }

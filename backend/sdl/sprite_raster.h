@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -50,8 +51,10 @@ struct RasterJob {
   bool Step(Uint64 deadline);
   // The finished raster as a texture (null when none could be made); `opaque` receives a
   // rectangle of its pixels (from the top left, after mirroring) that are all fully opaque
-  // (OpaqueInterior).
-  SDL_Texture* Finish(DrawContext& ctx, SDL_Rect* opaque);
+  // (OpaqueInterior), and `rows` (when given) the bands of its rows that are fully opaque from
+  // edge to edge (OpaqueRows).
+  SDL_Texture* Finish(DrawContext& ctx, SDL_Rect* opaque,
+                      std::vector<std::pair<int, int>>* rows = nullptr);
   void Free();
 
   bool active = false;
@@ -75,3 +78,6 @@ struct RasterJob {
 // at a time (near the largest for a convex shape); empty when the middle
 // pixel is not fully opaque.
 SDL_Rect OpaqueInterior(SDL_Surface* s);
+// The bands [first, end) of rows of an ARGB surface whose every pixel is fully opaque, top to
+// bottom: a large shape (a map's page) is opaque but for a few rows where its parts meet.
+std::vector<std::pair<int, int>> OpaqueRows(SDL_Surface* s);

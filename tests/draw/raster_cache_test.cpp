@@ -178,4 +178,19 @@ TEST(OpaqueInterior, FindsAnOpaqueRectangleInside) {
   }
 }
 
+// A page opaque but for a few rows where its parts meet, and a soft top edge: the bands between.
+TEST(OpaqueRows, BandsOfRowsOpaqueFromEdgeToEdge) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 60, 50, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 60; ++x) {
+      bool seam = (y == 20 && x == 31) || (y == 33 && x == 0) || y < 2;
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                  static_cast<size_t>(y) * s->pitch)[x] =
+          seam ? 0xfe336699u : 0xff336699u;
+    }
+  const std::vector<std::pair<int, int>> want{{2, 20}, {21, 33}, {34, 50}};
+  EXPECT_EQ(OpaqueRows(s), want);
+  SDL_FreeSurface(s);
+}
+
 }  // namespace

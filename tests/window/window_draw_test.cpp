@@ -189,13 +189,20 @@ TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
   for (int i = 0; i < 3000 && !shown(); ++i) Frame(frames);
   ASSERT_TRUE(shown());
   for (int i = 0; i < 60; ++i) Frame(frames);
-  const uint64_t covered = frame.draw().CoveredPixels();
+  const float cameraY = h.engine().camera.position.y;
+  uint64_t covered = 0;  // by the frames as the window draws them (not the whole redraws)
+  long drawn = 0;
   int compared = 0;
   for (int i = 0; i < 150; ++i) {
-    if (i == 0) h.Press({kW / 2.0f, kH * 0.3f});
-    if (i > 0 && i <= 24) h.Move({kW / 2.0f, kH * 0.3f + static_cast<float>(i) * 18});
-    if (i == 25) h.Release({kW / 2.0f, kH * 0.3f + 24 * 18});
+    // Down the screen from near its top: the map goes up.
+    if (i == 0) h.Press({kW / 2.0f, kH * 0.85f});
+    if (i > 0 && i <= 24) h.Move({kW / 2.0f, kH * 0.85f - static_cast<float>(i) * 18});
+    if (i == 25) h.Release({kW / 2.0f, kH * 0.85f - 24 * 18});
+    const uint64_t before = frame.draw().CoveredPixels();
     Frame(frames);
+    covered += frame.draw().CoveredPixels() - before;
+    for (const SDL_Rect& r : frame.draw().DrawnRects()) drawn += static_cast<long>(r.w) * r.h;
+    if (frame.draw().DrewWhole()) drawn += static_cast<long>(kW) * kH;
     if (i % 5 != 0 || frame.draw().Unsettled()) continue;
     uint64_t rasters = frame.draw().RasterCount();
     long bad = Mismatches(frame, h.engine());
@@ -203,10 +210,11 @@ TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
     ASSERT_EQ(bad, 0) << "frame " << i;
     ++compared;
   }
+  EXPECT_GT(h.engine().camera.position.y, cameraY + 1) << "the map did not move";
   EXPECT_GT(compared, 15);
   // Most of what the drag draws again lies on pages.
-  EXPECT_GT(frame.draw().CoveredPixels(), covered + 20u * kW * kH / 2)
-      << "the pages covered little";
+  EXPECT_GT(static_cast<double>(covered), 0.5 * static_cast<double>(drawn))
+      << "the pages covered little of " << drawn << " pixels drawn";
 }
 
 // The map's pages are rasterised only near the screen: at the bottom of the map the pages far
