@@ -377,7 +377,12 @@ void Fill(SDL_Surface* target, const SDL_Rect& rect, const SDL_Rect* clip, uint3
   if (clip && !SDL_IntersectRect(&area, clip, &area)) return;
   for (int row = area.y; row < area.y + area.h; ++row) {
     uint32_t* out = Row(target, row) + area.x;
-    std::fill(out, out + area.w, pixel);
+    int i = 0;
+#ifdef HEXFUSE_BLIT_SSE2
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; i + 4 <= area.w; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+#endif
+    std::fill(out + i, out + area.w, pixel);
   }
 }
 

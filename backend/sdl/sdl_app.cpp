@@ -282,6 +282,7 @@ class SdlRun {
   int outW_ = 0, outH_ = 0;
   bool dirty_ = true, paused_ = false, quit_ = false, quitNotified_ = false;
   bool fingerDown_ = false;
+  bool inputSeen_ = false;  // input came in since the last frame
   SDL_FingerID finger_ = 0;
   GlProbe glProbe_;
   // The probe's answer remembered from an earlier run, and this machine's fingerprint for it.
@@ -559,6 +560,18 @@ void SdlRun::HandleEvent(const SDL_Event& e) {
     return;
   }
   switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT: inputSeen_ = true; break;
+    default: break;
+  }
+  switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
@@ -649,6 +662,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
   double nextAt = Seconds(last);
   draw_->SetDeferRasters(true);
   bool idleWait = false;  // sleeping until the scene's next change: any event ends it
+  MotionPace pace;        // a scene animating by itself slowly: every other frame
   while (!quit_ && !QuitSignalled()) {
     // Sleep until the frame is due, taking events as they come; never spin.
     SDL_Event ev;
@@ -691,15 +705,31 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
       preparedH = outH_;
       draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_, &list);
     }
+    MotionPace::Box drawnBox;
+    bool drewWhole = false;
     if (draw_->HoldFrame(
             SdlDraw::HoldSeconds(Seconds(SDL_GetPerformanceCounter()) - frameStart))) {
       // The last picture stays up while the new scene's first one is rasterised.
+      drewWhole = true;
     } else if (dirty_ || hash != lastHash || draw_->Unsettled()) {
       if (dirty_) draw_->Invalidate();
       // The software renderer draws into the window's surface (made anew when the size changes).
       if (software) draw_->SetTarget(SDL_GetWindowSurface(window_));
       draw_->Render(list, engine_->camera, outW_, outH_);
       Present();
+      drewWhole = draw_->DrewWhole();
+      for (const SDL_Rect& r : draw_->DrawnRects()) {
+        MotionPace::Box& b = drawnBox;
+        if (b.w <= 0) {
+          b = {r.x, r.y, r.w, r.h};
+        } else {
+          int x1 = std::max(b.x + b.w, r.x + r.w), y1 = std::max(b.y + b.h, r.y + r.h);
+          b.x = std::min(b.x, r.x);
+          b.y = std::min(b.y, r.y);
+          b.w = x1 - b.x;
+          b.h = y1 - b.y;
+        }
+      }
       lastHash = hash;
       dirty_ = false;
       stillSince = frameStart;
@@ -724,7 +754,14 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
 
     int fps = engine_->targetFrameRate > 0 ? engine_->targetFrameRate : 60;
     double period = 1.0 / fps;
-    nextAt += period;
+    pace.Frame(frameStart, inputSeen_ || Input::GetPointer(), drawnBox,
+               drewWhole || dirty_ || draw_->Unsettled() || draw_->Preparing(), outW_, outH_);
+    inputSeen_ = false;
+    // A frame counted out at a fixed step keeps the grid; else a slow animation of its own
+    // skips every other slot, and input ends the wait at once.
+    int stride = config_.fixedStep ? 1 : pace.Stride();
+    nextAt += period * stride;
+    idleWait = stride > 1;
     double t = Seconds(SDL_GetPerformanceCounter());
     if (nextAt < t - period) nextAt = t;  // fell behind (a stall): do not race to catch up
     // Nothing moves: sleep until the scene's next change (or the moment to trim), unless the
@@ -734,7 +771,7 @@ int SdlRun::RunWindow(const std::function<bool()>& done) {
       if (!trimmed) due = std::min(due, stillSince + kSettleSeconds - frameStart);
       FrameSlot slot = NextFrameSlot(nextAt, frameStart, due + kIdleWakeLate, kMaxIdleWait);
       nextAt = slot.at;
-      idleWait = slot.idle;
+      idleWait = idleWait || slot.idle;
     }
   }
   MainThread::SetWakeUp(nullptr);

@@ -4,7 +4,9 @@
 // makes through temporary surfaces. A size that changes from frame to frame (a pop, a panel
 // opening) is drawn scaled from the nearest raster until it settles; the line overlay is drawn
 // as soft 2-pixel quads. With partial redraw on, only the rectangles whose drawing differs from
-// the last frame are drawn again.
+// the last frame are drawn again. On the software renderer, what large opaque items cover (a
+// map's pages, a backdrop) is neither cleared first nor drawn under them, and opaque fills go
+// straight into the frame.
 //
 // SdlDraw resolves each draw command into render items and puts them on the output; the work
 // behind that lives in parts of its own, each with its header:
@@ -14,7 +16,8 @@
 //   text_cache.h      text textures, a texture a line
 //   damage_tracker.h  the rectangles that changed since the last frame
 //   line_layers.h     runs of the line overlay drawn from rasterised layers
-//   blitters.h        tinted and scaled copies straight into the software renderer's pixels
+//   blitters.h        tinted and scaled copies and fills straight into the software renderer's
+//                     pixels
 //   draw_context.h    what they share: the renderer, the frame, textures and their twins
 #pragma once
 #include <SDL.h>
