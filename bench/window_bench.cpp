@@ -9,7 +9,8 @@
 // counted at malloc itself, so the C libraries (SDL, FreeType) count as well as our own code,
 // and SDL's own allocator hooks (SDL_SetMemoryFunctions) say which share SDL made.
 // HEXFUSE_ALLOC_TRACE=1 prints a backtrace for every allocation in a counted warm frame;
-// HEXFUSE_FRAME_LOG=1 prints every frame over 4 ms with the rasters it made.
+// HEXFUSE_FRAME_LOG=1 prints every frame over 4 ms with the rasters it made. Printed first of all:
+// the blitters' nanoseconds a pixel against SDL's own blend and memcpy.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 
 #include "app/autoplay.h"
 #include "backend/headless/headless.h"
+#include "backend/sdl/blitters.h"
 #include "backend/sdl/sdl_offscreen.h"
 #include "board/board_manager.h"
 #include "board/hex_back_block.h"
@@ -339,6 +342,30 @@ std::vector<Moment> Moments() {
              },
              3000);
        }},
+      {"map drag (a swipe and the glide after)",
+       [](Run& r, double& load) {
+         load = r.Load("Levels");
+         bool shown = r.FrameUntil(
+             [&] {
+               auto* map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
+               LoadingWin* win = LoadingWin::Instance();
+               return map && map->LaidOut() && !r.frame->draw().Preparing() &&
+                      !(win && win->node()->ActiveSelf());
+             },
+             3000);
+         for (int i = 0; i < 60; ++i) r.Frame();
+         r.times.clear();
+         // Down the screen from near its top: the map goes up towards the later levels.
+         r.h.Press({kWidth / 2.0f, kHeight * 0.85f});
+         r.Frame();
+         for (int i = 1; i <= 24; ++i) {
+           r.h.Move({kWidth / 2.0f, kHeight * 0.85f - static_cast<float>(i) * 18});
+           r.Frame();
+         }
+         r.h.Release({kWidth / 2.0f, kHeight * 0.85f - 24 * 18});
+         for (int i = 0; i < 120; ++i) r.Frame();
+         return shown;
+       }},
       {"map scene standing still (frontier glow)",
        [](Run& r, double& load) {
          load = r.Load("Levels");
@@ -519,6 +546,117 @@ void ReportPlayAllocations() {
   std::fflush(stdout);
 }
 
+// ---- Blitters ------------------------------------------------------------------------------
+
+// Nanoseconds a pixel of the copies a frame is made of, into a 540x960 XRGB frame like the
+// window's: the blitters of this program (each form of their rows: the plain one, which is how
+// every copy was drawn before the fast ones, SSE2 and AVX2), SDL's own blend (an ARGB surface with its alpha, as SDL's
+// software renderer copies a texture one to one), SDL's modulated and scaled blends, and memcpy.
+// The source is a sprite as the rasteriser leaves one: a disc with soft edges, clear corners.
+void ReportBlitters() {
+  constexpr int kSide = 256, kReps = 400;
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      float dx = static_cast<float>(x) + 0.5f - kSide / 2.0f, dy = static_cast<float>(y) + 0.5f - kSide / 2.0f;
+      float edge = std::clamp(kSide / 2.0f - 2 - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+      uint32_t a = static_cast<uint32_t>(std::lround(edge * 255));
+      uint32_t r = a * 220 / 255, g = a * 150 / 255, b = a * 60 / 255;  // as rasterised
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(src->pixels) +
+                                  static_cast<size_t>(y) * src->pitch)[x] =
+          (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  SDL_FillRect(dst, nullptr, SDL_MapRGB(dst->format, 29, 36, 51));
+  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+  const SDL_Rect whole{0, 0, kSide, kSide};
+  const SDL_FRect at{100, 200, kSide, kSide};
+  const SDL_FRect larger{90, 190, kSide * 1.15f, kSide * 1.15f};
+  const SDL_Color tint{255, 255, 255, 160};
+  std::vector<int> cols;
+  std::vector<uint32_t> cols32;
+  auto ns = [&](long pixels, const std::function<void()>& f) {
+    std::vector<double> runs;
+    for (int round = 0; round < 7; ++round) {
+      double t0 = CpuSeconds();
+      for (int i = 0; i < kReps; ++i) f();
+      runs.push_back((CpuSeconds() - t0) * 1e9 / (static_cast<double>(pixels) * kReps));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+  };
+  const long one = static_cast<long>(kSide) * kSide;
+  const long scaled = static_cast<long>(larger.w) * static_cast<long>(larger.h);
+  blit::Source s{src->pixels, src->pitch};
+  auto rows = [&](const blit::Rows& form, bool isScaled) {
+    // As CopyTinted and CopyScaled draw, a row at a time, with one form of the rows.
+    const blit::Tint t{tint.r, tint.g, tint.b, tint.a};
+    const int w = isScaled ? static_cast<int>(larger.w) : kSide;
+    const int h = isScaled ? static_cast<int>(larger.h) : kSide;
+    cols.resize(static_cast<size_t>(w));
+    for (int i = 0; i < w; ++i)
+      cols[static_cast<size_t>(i)] = static_cast<int>((2 * static_cast<int64_t>(i) + 1) * kSide / (2 * w));
+    for (int row = 0; row < h; ++row) {
+      int sy = isScaled ? static_cast<int>((2 * static_cast<int64_t>(row) + 1) * kSide / (2 * h)) : row;
+      auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) +
+                                                   static_cast<size_t>(sy) * src->pitch);
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) +
+                                              static_cast<size_t>(200 + row) * dst->pitch) + 100;
+      if (isScaled)
+        form.scaled(in, cols.data(), out, w, t, false);
+      else
+        form.tinted(in, out, w, t, false);
+    }
+  };
+  struct Row {
+    std::string name;
+    double ns;
+  };
+  std::vector<Row> table;
+  table.push_back({"memcpy (one to one, no blend)", ns(one, [&] {
+                     for (int y = 0; y < kSide; ++y)
+                       std::memcpy(static_cast<uint8_t*>(dst->pixels) +
+                                       static_cast<size_t>(200 + y) * dst->pitch + 400,
+                                   static_cast<const uint8_t*>(src->pixels) +
+                                       static_cast<size_t>(y) * src->pitch,
+                                   kSide * 4);
+                   })});
+  SDL_SetSurfaceColorMod(src, 255, 255, 255);
+  SDL_SetSurfaceAlphaMod(src, 255);
+  table.push_back({"SDL blend (per-pixel alpha, no tint)", ns(one, [&] {
+                     SDL_Rect d{100, 200, kSide, kSide};
+                     SDL_BlitSurface(src, nullptr, dst, &d);
+                   })});
+  SDL_SetSurfaceAlphaMod(src, tint.a);
+  table.push_back({"SDL blend, alpha-modulated", ns(one, [&] {
+                     SDL_Rect d{100, 200, kSide, kSide};
+                     SDL_BlitSurface(src, nullptr, dst, &d);
+                   })});
+  table.push_back({"SDL blend, alpha-modulated, scaled 1.15x", ns(scaled, [&] {
+                     SDL_Rect d{90, 190, static_cast<int>(larger.w), static_cast<int>(larger.h)};
+                     SDL_BlitScaled(src, nullptr, dst, &d);
+                   })});
+  SDL_SetSurfaceAlphaMod(src, 255);
+  // The plain rows are how every copy was drawn before the fast ones.
+  for (const blit::Rows& form : blit::AllRows()) {
+    std::string name = form.name;
+    if (name == "scalar") name += ": before";
+    table.push_back({"ours, tinted (" + name + ")", ns(one, [&] { rows(form, false); })});
+    table.push_back({"ours, scaled 1.15x (" + name + ")", ns(scaled, [&] { rows(form, true); })});
+  }
+  table.push_back({"ours, tinted, as drawn (CopyTinted)",
+                   ns(one, [&] { blit::CopyTinted(dst, s, whole, at, tint, nullptr); })});
+  table.push_back({"ours, scaled 1.15x, as drawn (CopyScaled)",
+                   ns(scaled, [&] { blit::CopyScaled(dst, s, whole, larger, tint, nullptr, cols); })});
+  std::printf("blitters, ns a pixel (a %dx%d sprite with soft edges into a %dx%d XRGB frame; fast "
+              "rows: %s)\n",
+              kSide, kSide, kWidth, kHeight, blit::Kind());
+  for (const Row& r : table) std::printf("  %-44s %7.3f\n", r.name.c_str(), r.ns);
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(dst);
+  std::fflush(stdout);
+}
+
 // The busiest moment, timed by the benchmark library: a whole chain with its drawing.
 void BM_WindowChain(benchmark::State& state) {
   for (auto _ : state) {
@@ -531,6 +669,37 @@ void BM_WindowChain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowChain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The game-over panel opening, frame by frame: its worst and median frame, drawn by this
+// program's blitters (0) or with every copy through SDL's own (1).
+void BM_GameOverPanel(benchmark::State& state) {
+  for (auto _ : state) {
+    Run r(true);
+    if (state.range(0) != 0) r.frame->UseSdlBlitters(true);
+    double load = 0;
+    bool ok = Moments()[3].play(r, load);
+    Figures f = Summarise(r.times, false);
+    state.counters["worst_ms"] = f.worst * 1e3;
+    state.counters["median_ms"] = f.median * 1e3;
+    if (!ok) state.SkipWithError("the panel did not open");
+  }
+}
+BENCHMARK(BM_GameOverPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A whole frame of the Test2 scene's 81 hex outlines, drawn from layers (0) or through SDL's
+// triangles (1).
+void BM_OutlinesFrame(benchmark::State& state) {
+  Run r(true);
+  r.frame->draw().SetLineLayers(state.range(0) == 0);
+  r.Load("Test2");
+  for (int i = 0; i < 10; ++i) {
+    r.Frame();
+    r.frame->Redraw(r.h.engine());
+  }
+  for (auto _ : state) r.frame->Redraw(r.h.engine());
+  state.counters["layered_runs"] = static_cast<double>(r.frame->draw().LineRunsLayered());
+}
+BENCHMARK(BM_OutlinesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One frame of the map standing still with its glow pulsing, warm: in the window (through the
 // software renderer) and headless (the draw list only).
@@ -562,9 +731,13 @@ int main(int argc, char** argv) {
     backtrace(warm, 2);  // loads the unwinder before any trace is taken
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  // The reports take a while; HEXFUSE_BENCH_REPORTS=0 runs the timed benchmarks alone.
+  // The reports take a while; HEXFUSE_BENCH_REPORTS=0 runs the timed benchmarks alone,
+  // HEXFUSE_BENCH_REPORTS=blitters the blitters' report with them.
   const char* reports = std::getenv("HEXFUSE_BENCH_REPORTS");
-  if (!reports || std::string(reports) != "0") {
+  if (reports && std::string(reports) == "blitters") {
+    ReportBlitters();
+  } else if (!reports || std::string(reports) != "0") {
+    ReportBlitters();
     ReportFrames();
     ReportAllocations();
     ReportPlayAllocations();

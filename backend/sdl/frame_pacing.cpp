@@ -1,6 +1,7 @@
 #include "backend/sdl/frame_pacing.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 FrameSlot NextFrameSlot(double gridAt, double frameStart, double dueIn, double maxIdle) {
   if (!(dueIn > 0) || !(maxIdle > 0)) return {gridAt, false};
@@ -8,4 +9,28 @@ FrameSlot NextFrameSlot(double gridAt, double frameStart, double dueIn, double m
   // Due before the grid's next frame: that frame takes it, on time.
   if (wake <= gridAt) return {gridAt, false};
   return {wake, true};
+}
+
+void MotionPace::Frame(double now, bool input, Box drawn, bool whole, int outW, int outH) {
+  if (input) lastInput_ = now;
+  const Box last = last_;
+  const int stride = stride_;
+  if (drawn.w > 0 && drawn.h > 0) last_ = drawn;
+  stride_ = 1;
+  if (input || now - lastInput_ < kQuietSeconds || whole) return;
+  if (drawn.w <= 0 || drawn.h <= 0) {  // nothing changed that shows: no hurry
+    stride_ = 2;
+    return;
+  }
+  if (static_cast<float>(drawn.w) * static_cast<float>(drawn.h) >
+      kMaxShare * static_cast<float>(outW) * static_cast<float>(outH))
+    return;
+  if (last.w > 0) {
+    // How far its edges moved since the last frame drawn, per 60th of a second.
+    int move = std::max({std::abs(drawn.x - last.x), std::abs(drawn.y - last.y),
+                         std::abs(drawn.x + drawn.w - last.x - last.w),
+                         std::abs(drawn.y + drawn.h - last.y - last.h)});
+    if (move > kSlowPixels * stride) return;
+  }
+  stride_ = 2;
 }

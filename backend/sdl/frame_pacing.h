@@ -13,3 +13,28 @@ struct FrameSlot {
 // the scene has something to do; `maxIdle`: the longest wait (a frame's duration is clamped, so
 // a longer one would hold the scene's clock back).
 FrameSlot NextFrameSlot(double gridAt, double frameStart, double dueIn, double maxIdle);
+
+// How often a scene that animates by itself needs a frame. A small part of the screen changing
+// slowly (a hint fading in or out, the slow ends of its eased move, a score drifting) looks the
+// same at half the frame rate; anything larger or faster, input, a held pointer and the second
+// after input take every frame. Fed, after each frame, with the box of what it drew again.
+class MotionPace {
+ public:
+  static constexpr double kQuietSeconds = 1.0;  // after input, every frame this long
+  static constexpr float kMaxShare = 0.12f;     // of the screen, changed at half the rate
+  static constexpr int kSlowPixels = 3;         // an edge moving less in a 60th of a second
+
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;  // w or h 0: nothing drawn
+  };
+  // After the frame at `now` (seconds): `input` came in or the pointer is held; `drawn` is what
+  // it drew again (of a screen outW x outH), `whole` when it drew the whole screen.
+  void Frame(double now, bool input, Box drawn, bool whole, int outW, int outH);
+  // Frames of the frame-rate grid until the next one: 1 (every frame) or 2.
+  int Stride() const { return stride_; }
+
+ private:
+  double lastInput_ = -1e9;
+  Box last_;
+  int stride_ = 1;
+};

@@ -334,6 +334,7 @@ class SdlRun {
     double dueIn = 0;       // seconds until the scene's next change (infinity: none)
     // What the last frame did: presented a picture, or rasterised ahead what the scene may show.
     bool presentedNow = false, preparedNow = false;
+    MotionPace pace;  // a scene animating by itself slowly: every other frame
   };
   WindowLoop loop_;
   FilePrefs* filePrefs_ = nullptr;  // prefs_, when it is a file
@@ -341,6 +342,7 @@ class SdlRun {
   int outW_ = 0, outH_ = 0;
   bool dirty_ = true, paused_ = false, quit_ = false, quitNotified_ = false;
   bool fingerDown_ = false;
+  bool inputSeen_ = false;  // input came in since the last frame
   SDL_FingerID finger_ = 0;
   GlProbe glProbe_;
   // The probe's answer remembered from an earlier run, and this machine's fingerprint for it.
@@ -651,6 +653,18 @@ void SdlRun::HandleEvent(const SDL_Event& e) {
     return;
   }
   switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT: inputSeen_ = true; break;
+    default: break;
+  }
+  switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
@@ -789,9 +803,12 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
     l.preparedH = outH_;
     draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_, &list);
   }
+  MotionPace::Box drawnBox;
+  bool drewWhole = false;
   if (draw_->HoldFrame(
           SdlDraw::HoldSeconds(Seconds(SDL_GetPerformanceCounter()) - frameStart))) {
     // The last picture stays up while the new scene's first one is rasterised.
+    drewWhole = true;
   } else if (dirty_ || hash != l.lastHash || draw_->Unsettled()) {
     if (dirty_) draw_->Invalidate();
     // The software renderer draws into the window's surface (made anew when the size changes).
@@ -799,6 +816,19 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
     draw_->Render(list, engine_->camera, outW_, outH_);
     Present();
     l.presentedNow = true;
+    drewWhole = draw_->DrewWhole();
+    for (const SDL_Rect& r : draw_->DrawnRects()) {
+      MotionPace::Box& b = drawnBox;
+      if (b.w <= 0) {
+        b = {r.x, r.y, r.w, r.h};
+      } else {
+        int x1 = std::max(b.x + b.w, r.x + r.w), y1 = std::max(b.y + b.h, r.y + r.h);
+        b.x = std::min(b.x, r.x);
+        b.y = std::min(b.y, r.y);
+        b.w = x1 - b.x;
+        b.h = y1 - b.y;
+      }
+    }
     l.lastHash = hash;
     dirty_ = false;
     l.stillSince = frameStart;
@@ -827,7 +857,14 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
 
   int fps = engine_->targetFrameRate > 0 ? engine_->targetFrameRate : 60;
   double period = 1.0 / fps;
-  l.nextAt += period;
+  l.pace.Frame(frameStart, inputSeen_ || Input::GetPointer(), drawnBox,
+               drewWhole || dirty_ || draw_->Unsettled() || draw_->Preparing(), outW_, outH_);
+  inputSeen_ = false;
+  // A frame counted out at a fixed step keeps the grid; else a slow animation of its own
+  // skips every other slot, and input ends the wait at once.
+  int stride = config_.fixedStep ? 1 : l.pace.Stride();
+  l.nextAt += period * stride;
+  l.idleWait = stride > 1;
   double t = Seconds(SDL_GetPerformanceCounter());
   if (l.nextAt < t - period) l.nextAt = t;  // fell behind (a stall): do not race to catch up
   l.dueIn = 0;
@@ -842,7 +879,7 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
     l.dueIn = due;
     FrameSlot slot = NextFrameSlot(l.nextAt, frameStart, due + kIdleWakeLate, maxIdle);
     l.nextAt = slot.at;
-    l.idleWait = slot.idle;
+    l.idleWait = l.idleWait || slot.idle;
   }
   return true;
 }

@@ -31,6 +31,9 @@ class OffscreenFrame {
   // Rasterises what the current scene may show, what it shows now first (see SdlDraw::Prepare).
   void Prepare(Engine& engine);
 
+  // Every copy through SDL's own blitters (on) rather than straight into the frame's pixels.
+  void UseSdlBlitters(bool on) { draw_->SetTarget(on ? nullptr : surface_); }
+
   SdlDraw& draw() { return *draw_; }
   int width() const { return width_; }
   int height() const { return height_; }

@@ -42,3 +42,41 @@ TEST(FramePacingTest, GridWhileBusySleepUntilDueWhenStill) {
 }
 
 }  // namespace
+
+// A scene animating by itself: every other frame for a small, slow change (a hint fading, the
+// slow ends of its move); every frame for input, the second after it, a large or a fast change.
+TEST(MotionPaceTest, SlowSmallChangesTakeEveryOtherFrame) {
+  constexpr int kW = 540, kH = 960;
+  using Box = MotionPace::Box;
+  struct Case {
+    const char* name;
+    double lastInput;  // seconds before the frame (negative: none)
+    Box before, now;
+    bool whole;
+    int stride;
+  };
+  const Box hand{290, 340, 140, 220};  // 5.9 % of the screen
+  const Case cases[] = {
+      {"a hint fading where it is", -1, hand, hand, false, 2},
+      {"its move easing out, 2 px a frame", -1, hand, {292, 338, 140, 220}, false, 2},
+      {"its move at speed, 10 px a frame", -1, hand, {300, 330, 140, 220}, false, 1},
+      {"nothing that shows changed", -1, hand, {}, false, 2},
+      {"a panel a third of the screen", -1, {0, 0, 540, 320}, {0, 0, 540, 320}, false, 1},
+      {"the whole screen drawn", -1, hand, hand, true, 1},
+      {"half a second after a tap", 0.5, hand, hand, false, 1},
+      {"two seconds after a tap", 2.0, hand, hand, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MotionPace pace;
+    const double now = 100;
+    if (c.lastInput >= 0) pace.Frame(now - c.lastInput, true, {}, false, kW, kH);
+    pace.Frame(now - 1.0 / 60, false, c.before, false, kW, kH);
+    pace.Frame(now, false, c.now, c.whole, kW, kH);
+    EXPECT_EQ(pace.Stride(), c.stride);
+  }
+  MotionPace pace;
+  pace.Frame(10, false, hand, false, kW, kH);
+  pace.Frame(10.1, true, hand, false, kW, kH);
+  EXPECT_EQ(pace.Stride(), 1) << "input";
+}

@@ -173,6 +173,139 @@ TEST_F(WindowDraw, ChangedRectanglesLeaveTheWholePicture) {
   EXPECT_GT(partialFrames, 100);  // the play was mostly drawn a rectangle at a time
 }
 
+// The map dragged by a finger and gliding on: its opaque pages cover most of what each frame
+// draws again, which is then not cleared first nor drawn under them; the picture is still the one
+// drawn whole.
+TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  frame.Attach(h.engine());
+  const std::vector<OffscreenFrame*> frames{&frame};
+  Load("Levels", frames);
+  auto shown = [&] {
+    LoadingWin* win = LoadingWin::Instance();
+    return LevelMap::Instance() && LevelMap::Instance()->LaidOut() &&
+           !(win && win->node()->ActiveSelf()) && !frame.draw().Preparing();
+  };
+  for (int i = 0; i < 3000 && !shown(); ++i) Frame(frames);
+  ASSERT_TRUE(shown());
+  for (int i = 0; i < 60; ++i) Frame(frames);
+  const float cameraY = h.engine().camera.position.y;
+  uint64_t covered = 0;  // by the frames as the window draws them (not the whole redraws)
+  long drawn = 0;
+  int compared = 0;
+  for (int i = 0; i < 150; ++i) {
+    // Down the screen from near its top: the map goes up.
+    if (i == 0) h.Press({kW / 2.0f, kH * 0.85f});
+    if (i > 0 && i <= 24) h.Move({kW / 2.0f, kH * 0.85f - static_cast<float>(i) * 18});
+    if (i == 25) h.Release({kW / 2.0f, kH * 0.85f - 24 * 18});
+    const uint64_t before = frame.draw().CoveredPixels();
+    Frame(frames);
+    covered += frame.draw().CoveredPixels() - before;
+    for (const SDL_Rect& r : frame.draw().DrawnRects()) drawn += static_cast<long>(r.w) * r.h;
+    if (frame.draw().DrewWhole()) drawn += static_cast<long>(kW) * kH;
+    if (i % 5 != 0 || frame.draw().Unsettled()) continue;
+    uint64_t rasters = frame.draw().RasterCount();
+    long bad = Mismatches(frame, h.engine());
+    if (frame.draw().RasterCount() != rasters) continue;
+    ASSERT_EQ(bad, 0) << "frame " << i;
+    ++compared;
+  }
+  EXPECT_GT(h.engine().camera.position.y, cameraY + 1) << "the map did not move";
+  EXPECT_GT(compared, 15);
+  // Most of what the drag draws again lies on pages.
+  EXPECT_GT(static_cast<double>(covered), 0.5 * static_cast<double>(drawn))
+      << "the pages covered little of " << drawn << " pixels drawn";
+}
+
+// The map's pages are rasterised only near the screen: at the bottom of the map the pages far
+// above are not held; dragged up page after page, each page is made again before it comes into
+// sight (no frame drawn while one is missing) and those left far below are given back.
+TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
+  h.prefs().SetInt(LevelMap::StarsKey(1), 3);
+  OffscreenFrame frame(kW, kH);
+  ASSERT_TRUE(frame.ok());
+  frame.Attach(h.engine());
+  const std::vector<OffscreenFrame*> frames{&frame};
+  Load("Levels", frames);
+  auto shown = [&] {
+    LoadingWin* win = LoadingWin::Instance();
+    return LevelMap::Instance() && LevelMap::Instance()->LaidOut() &&
+           !(win && win->node()->ActiveSelf()) && !frame.draw().Preparing();
+  };
+  for (int i = 0; i < 3000 && !shown(); ++i) Frame(frames);
+  ASSERT_TRUE(shown());
+  for (int i = 0; i < 30; ++i) Frame(frames);
+  const SpriteId pages[] = {Sprites::Find("map_page_0"), Sprites::Find("map_page_1"),
+                            Sprites::Find("map_page_2"), Sprites::Find("map_page_3")};
+  auto held = [&] {
+    size_t n = 0;
+    for (SpriteId p : pages) n += frame.draw().CachedSpriteCount(p);
+    return n;
+  };
+  EXPECT_LE(held(), 2u) << "pages far above the bottom of the map are held";
+  const size_t remade = frame.draw().Queue().Remade();
+  // Swipes down the screen (the map goes up), a finger's length each, the map gliding between.
+  int missing = 0;
+  const float top = kH * 0.85f;
+  for (int swipe = 0; swipe < 6; ++swipe) {
+    h.Press({kW / 2.0f, top});
+    Frame(frames);
+    for (int i = 1; i <= 20; ++i) {
+      h.Move({kW / 2.0f, top - static_cast<float>(i) * 30});
+      Frame(frames);
+      missing += frame.draw().Unsettled();
+    }
+    h.Release({kW / 2.0f, top - 600});
+    for (int i = 0; i < 60; ++i) {
+      Frame(frames);
+      missing += frame.draw().Unsettled();
+    }
+  }
+  EXPECT_EQ(missing, 0) << "frames drawn with a page (or anything) not made yet";
+  EXPECT_GT(frame.draw().Queue().Remade(), remade) << "no page was made again";
+  EXPECT_GT(frame.draw().Queue().ReleasedBytes(), 0u) << "no page was given back";
+  EXPECT_LE(held(), 3u);
+}
+
+// The hex outlines of the editor and the development scenes, drawn from layers once they have
+// been drawn the same a few frames running, look exactly as SDL draws their triangles (a run SDL
+// draws otherwise, Test2's upright edges, stays with SDL): whole pictures drawn again every
+// frame, and in the editor the rectangles a finger painting cells changes.
+TEST_F(WindowDraw, OutlinesFromLayersLookAsSdlDrawsThem) {
+  for (const char* scene : {"Test", "Test2", "Editor"}) {
+    SCOPED_TRACE(scene);
+    OffscreenFrame layered(kW, kH), plain(kW, kH);
+    ASSERT_TRUE(layered.ok() && plain.ok());
+    plain.draw().SetLineLayers(false);
+    layered.Attach(h.engine());
+    const std::vector<OffscreenFrame*> frames{&layered, &plain};
+    Load(scene, frames);
+    long compared = 0;
+    for (int i = 0; i < 90; ++i) {
+      if (i == 40) h.KeyPress(Key::Space);  // Test2: the other orientation
+      if (i == 50) h.Press({kW * 0.3f, kH * 0.5f});
+      if (i > 50 && i < 70) h.Move({kW * (0.3f + 0.02f * static_cast<float>(i - 50)), kH * 0.5f});
+      if (i == 70) h.Release({kW * 0.7f, kH * 0.5f});
+      Frame(frames);
+      if (i < 50 || i > 75)
+        for (OffscreenFrame* f : frames) f->Redraw(h.engine());
+      long bad = 0;
+      for (int y = 0; y < kH; y += 2)
+        for (int x = 0; x < kW; ++x) {
+          bad += layered.Pixel(x, y) != plain.Pixel(x, y);
+        }
+      ASSERT_EQ(bad, 0) << "frame " << i;
+      ++compared;
+    }
+    // (The editor's outlines lie under its opaque board panel: not drawn at all.)
+    if (std::string(scene) != "Editor") {
+      EXPECT_GT(layered.draw().LineRunsLayered(), 0u);
+    }
+    EXPECT_EQ(plain.draw().LineRunsLayered(), 0u);
+  }
+}
+
 // Sprites and a text drawn one to one with a tint or an alpha, over a background and over each
 // other, partly off the frame: drawn straight into the frame's pixels they must come out as SDL's
 // own blitter draws them (the same draw list with no target given, every copy through SDL).

@@ -1,0 +1,146 @@
+// The preparation scheduler: what a scene may show (Engine::BuildPrepareList) is rasterised
+// ahead of its first frames on screen, a slice of time at a time, so that no frame stalls on a
+// new sprite or text.
+//
+// Slices. The work runs at the end of each frame drawn (what the drawing left of kRenderSeconds,
+// at most kDrawnPrepareSeconds) and in frames that draw nothing (kStillPrepareSeconds); a large
+// sprite is made a band of rows at a time (RasterJob) and carries on in the next slice.
+//
+// Holds. Given the frame the scene shows first, what it shows in sight is prepared before the
+// rest, and HoldFrame tells the caller to keep the last picture up (at most kMaxHoldFrames
+// frames) until that is made, so that a new scene's first frame makes nothing. The program's
+// first picture is not held: there is none before it to keep up.
+//
+// Covers. An opaque rectangle over the whole output (a loading window's backdrop) hides what is
+// drawn before it (FirstUncovered): that is neither waited for nor drawn, but it comes next in
+// line, and ShownReady says when it is all made (a cover fading away then reveals no new work).
+//
+// Besides the scene's list it takes sizes that settled in play (RasterCache) and the sizes a
+// looping sprite steps through.
+//
+// Near and far. A large sprite of the scene's world (a map's page: kLargeBytes or more) is
+// rasterised only while one of its places lies within kNearScreens screens of the output; one
+// whose places are all further than kFarScreens is given back, and queued again, next in line,
+// as one of them comes within kNearScreens (Near, each frame, with the camera as it is then).
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "backend/sdl/draw_context.h"
+#include "backend/sdl/sprite_raster.h"
+#include "platform/engine.h"
+
+class RasterCache;
+class TextCache;
+
+// The first command of `list` not hidden under an opaque one covering the whole outW x outH
+// output (0 when none is).
+size_t FirstUncovered(const std::vector<DrawCmd>& list, int outW, int outH);
+
+class PrepareQueue {
+ public:
+  static constexpr int kMaxHoldFrames = 10;
+  static constexpr double kRenderSeconds = 0.005;         // a frame's drawing and preparation
+  static constexpr double kDrawnPrepareSeconds = 0.0035;  // and the most of it preparation takes
+  static constexpr double kStillPrepareSeconds = 0.0045;  // a frame that draws nothing
+  static constexpr double kMinPrepareSlice = 0.0005;      // less is not worth starting
+  static constexpr size_t kMaxPreparedTexts = 200;        // texts a scene prepares
+  // The preparation a held frame takes on when `spent` seconds of it have gone already: the
+  // rest of 4.5 ms, at least 1.5 ms (a band of a large sprite can run past its deadline).
+  static double HoldSeconds(double spent) { return spent < 0.003 ? 0.0045 - spent : 0.0015; }
+
+  explicit PrepareQueue(DrawContext& ctx) : ctx_(ctx) {}
+  void Attach(RasterCache* rasters, TextCache* texts) {
+    rasters_ = rasters;
+    texts_ = texts;
+  }
+
+  // Queues what `list` draws, made anew; `shown` (when given) is what the scene draws first.
+  void Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outW, int outH,
+               const std::vector<DrawCmd>* shown);
+  // While what the shown frame has in sight is not all made: does up to `seconds` of it and
+  // returns true (the caller keeps the last picture up), at most kMaxHoldFrames times.
+  bool HoldFrame(double seconds, bool drewAny);
+  // Does up to `seconds` of the work; true while some is left.
+  bool Step(double seconds);
+  bool Preparing() const { return next_ < items_.size(); }
+  bool ShownReady() const { return next_ >= shownEnd_ || !Preparing(); }
+
+  // Sprite `id` at w x h next in line (after a job under way); false when it is queued or
+  // under way already.
+  bool QueueSettled(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
+  // Queues (pinned, as the scene's preparation) the sizes a looping sprite steps through, once
+  // each loop.
+  void QueueLoop(const DrawCmd& d, const SpriteDef& def);
+  // The job under way when it is the raster `key` of `def`: moved to `out` (to be finished at
+  // once) and taken off the queue.
+  bool TakeJob(uint64_t key, const SpriteDef* def, RasterJob& out);
+
+  // Gives back the rasters of large world sprites now far off and queues those come near
+  // (see above); the camera as it is this frame.
+  void Near(const Camera& camera);
+  static constexpr size_t kLargeBytes = 1024 * 1024;
+  static constexpr float kNearScreens = 0.5f, kFarScreens = 1.0f;
+  // Bytes of large sprites' rasters given back so far, and the rasters of them queued again.
+  size_t ReleasedBytes() const { return releasedBytes_; }
+  size_t Remade() const { return remade_; }
+
+  // Drops the work queued (textures went).
+  void Clear();
+
+  // Something a scene may show, waiting to be prepared.
+  struct Item {
+    bool text = false;
+    SpriteId id = kNoSprite;
+    int w = 0, h = 0;
+    bool flipX = false, flipY = false, ui = false, fit = false, wrap = false;
+    std::string str;
+    int px = 0;
+    float maxW = 0, maxH = 0;
+  };
+  // The item that prepares what `d` draws, and its key; false when it draws nothing to prepare.
+  bool ItemFor(const DrawCmd& d, Item& p, uint64_t& key) const;
+  static uint64_t Key(const Item& p);
+  // The queue, for tests: the items, the next one, and the ends of what the shown frame has in
+  // sight and of all it draws.
+  const std::vector<Item>& Items() const { return items_; }
+  size_t Next() const { return next_; }
+  size_t VisibleEnd() const { return visibleEnd_; }
+  size_t ShownEnd() const { return shownEnd_; }
+
+ private:
+  void Queue(const std::vector<DrawCmd>& list, const Camera& camera, int outW, int outH,
+             const std::vector<DrawCmd>* shown);
+  void Run(Uint64 deadline);
+  bool HasFont() const;
+
+  DrawContext& ctx_;
+  RasterCache* rasters_ = nullptr;
+  TextCache* texts_ = nullptr;
+  std::vector<Item> items_;
+  uint64_t loopsQueued_[16] = {};  // the loops queued since the scene's preparation
+  size_t nextLoop_ = 0;
+  size_t next_ = 0;
+  size_t visibleEnd_ = 0;  // items_ before this index are in sight in the shown frame,
+  size_t shownEnd_ = 0;    // and before this one drawn in it, in sight or covered
+  int holdLeft_ = 0;       // frames HoldFrame may still keep the last picture up
+  RasterJob job_;
+  // The scene's large world sprites, each with its places (output pixels, y down, the camera
+  // where it was at the preparation) and whether its raster is given back (or was never made).
+  struct Large {
+    uint64_t key = 0;
+    Item item;
+    std::vector<SDL_FRect> at;
+    bool released = false;
+  };
+  // How far (in screens) the nearest place of `l` lies from the output, the camera moved by
+  // (dx, dy) output pixels since the preparation.
+  float Distance(const Large& l, float dx, float dy) const;
+  std::vector<Large> large_;
+  Vec3 preparedAt_;
+  float preparedPpu_ = 0;
+  size_t releasedBytes_ = 0, remade_ = 0;
+};

@@ -1,0 +1,255 @@
+#include "backend/sdl/raster_cache.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backend/sdl/draw_util.h"
+#include "backend/sdl/prepare_queue.h"
+
+using draw::Area;
+using draw::kMaxTexture;
+using draw::Mix;
+
+Piece NinePiece(const SpriteDef& def, int w, int h, bool ui, float uiScale) {
+  float k = ui ? uiScale
+               : std::min(static_cast<float>(w) / def.width, static_cast<float>(h) / def.height);
+  float limit = static_cast<float>(std::min(w, h)) / 2;
+  if (def.border * k > limit) k *= limit / (def.border * k);
+  return {std::clamp(static_cast<int>(std::ceil(def.width * k)), 1, kMaxTexture),
+          std::clamp(static_cast<int>(std::ceil(def.height * k)), 1, kMaxTexture)};
+}
+
+uint64_t RasterCache::Key(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
+  return Mix(
+      Mix(Mix(static_cast<uint64_t>(id) + 1, static_cast<uint64_t>(w)), static_cast<uint64_t>(h)),
+      (flipX ? 1u : 0u) | (flipY ? 2u : 0u) | (ui ? 4u : 0u));
+}
+
+void RasterCache::Destroy(Raster& r) {
+  if (r.tex) SDL_DestroyTexture(r.tex);
+  r.twins.Destroy();
+  r.tex = nullptr;
+}
+
+void RasterCache::Clear() {
+  for (auto& [k, r] : rasters_) Destroy(r);
+  rasters_.clear();
+}
+
+Raster* RasterCache::Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SDL_Rect opaque,
+                           std::vector<std::pair<int, int>> rows) {
+  if (!tex) return nullptr;
+  Raster r;
+  r.def = j.def;
+  r.id = j.id;
+  r.vertexCount = j.def->vertices.size();
+  r.w = j.w;
+  r.h = j.h;
+  r.flipX = j.flipX;
+  r.flipY = j.flipY;
+  r.tex = tex;
+  r.opaque = opaque;
+  r.opaqueRows = std::move(rows);
+  ++ctx_.rasterCount;
+  r.serial = ctx_.nextSerial++;
+  r.lastUsed = ctx_.frame;
+  r.pinned = pinned;
+  auto [it, fresh] = rasters_.try_emplace(j.key, r);
+  if (!fresh) {
+    Destroy(it->second);
+    it->second = r;
+  }
+  return &it->second;
+}
+
+Raster* RasterCache::Find(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h) {
+  auto it = rasters_.find(key);
+  if (it == rasters_.end()) return nullptr;
+  Raster& r = it->second;
+  if (r.tex && r.def == def && r.vertexCount == def->vertices.size() && r.id == id && r.w == w &&
+      r.h == h)
+    return &r;
+  Destroy(r);
+  rasters_.erase(it);
+  return nullptr;
+}
+
+void RasterCache::Unpin() {
+  for (auto& [k, r] : rasters_) r.pinned = false;
+  restSize_.clear();
+}
+
+void RasterCache::NoteRestSize(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
+  auto& rest = restSize_[Key(id, 0, 0, flipX, flipY, ui)];
+  if (w * h > rest.first * rest.second) rest = {w, h};
+}
+
+Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui,
+                         Raster** fallback) {
+  *fallback = nullptr;
+  const SpriteDef* def = Sprites::Get(id);
+  if (!def || def->width <= 0 || def->height <= 0) return nullptr;
+  const uint64_t frame = ctx_.frame;
+  uint64_t key = Key(id, w, h, flipX, flipY, ui);
+  if (Raster* r = Find(key, id, def, w, h)) {
+    r->lastUsed = frame;
+    return r;
+  }
+  // A sprite whose size keeps changing (a pulse) would be rasterised at every size it rests at
+  // for a moment: after a few of those, only a size that stays a good while is.
+  Churn& churn = churn_[Key(id, 0, 0, flipX, flipY, ui)];
+  bool churning = churn.count >= 3 && frame - churn.lastFrame < kChurnFrames;
+  bool settled = ctx_.Settled(key, false, churning ? kChurnFrames / 4 : kSettleFrames);
+  // The nearest raster of the same sprite: the smallest that is no smaller, else the largest.
+  // The one found last time serves again while it is near the size asked for (a pulse asks for
+  // a new size every frame).
+  Raster* best = nullptr;
+  if (auto it = rasters_.find(churn.lastBest); it != rasters_.end()) {
+    Raster& r = it->second;
+    if (r.tex && r.id == id && r.def == def && r.flipX == flipX && r.flipY == flipY &&
+        r.w * 10 >= w * 6 && r.h * 10 >= h * 6 && r.w * 2 <= w * 3 && r.h * 2 <= h * 3)
+      best = &r;
+  }
+  for (auto it = best ? rasters_.end() : rasters_.begin(); it != rasters_.end(); ++it) {
+    Raster& r = it->second;
+    // (Mirrored pixels would stand in for the sprite drawn the other way round.)
+    if (r.id != id || r.def != def || !r.tex || r.flipX != flipX || r.flipY != flipY) continue;
+    bool covers = r.w >= w && r.h >= h;
+    bool better = !best;
+    if (best) {
+      bool bestCovers = best->w >= w && best->h >= h;
+      better =
+          (covers && (!bestCovers || Area({0, 0, r.w, r.h}) < Area({0, 0, best->w, best->h}))) ||
+          (!covers && !bestCovers && Area({0, 0, r.w, r.h}) > Area({0, 0, best->w, best->h}));
+    }
+    if (better) {
+      best = &r;
+      churn.lastBest = it->first;
+    }
+  }
+  // A pixel either way is the same size to the eye (and a large sprite costs megabytes a size).
+  if (best && std::abs(best->w - w) <= 1 && std::abs(best->h - h) <= 1) {
+    best->lastUsed = frame;
+    return best;
+  }
+  // Something much smaller than asked for would show as a blur.
+  bool usable = best && best->w * 10 >= w * 6 && best->h * 10 >= h * 6;
+  if (usable) {
+    // A size that has settled is made between frames, a band at a time, like the scene's
+    // preparation (a large sprite made at once would cost a frame tens of milliseconds); the
+    // nearest raster stands in meanwhile.
+    if (settled && queue_.QueueSettled(id, w, h, flipX, flipY, ui)) {
+      churn.count = frame - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
+      churn.lastFrame = frame;
+    }
+    best->lastUsed = frame;
+    *fallback = best;
+    return nullptr;
+  }
+  int rw = w, rh = h;
+  bool atRest = false;
+  if (!settled) {
+    // A size that is still changing (a pop): rasterised once at the sprite's size at rest (the
+    // largest prepared, or its own size) when that is no smaller, and drawn scaled from it.
+    auto rest = restSize_.find(Key(id, 0, 0, flipX, flipY, ui));
+    if (rest != restSize_.end()) {
+      rw = rest->second.first;
+      rh = rest->second.second;
+    } else if (!ui) {
+      rw = std::clamp(
+          static_cast<int>(std::lround(def->width / def->pixelsPerUnit * ctx_.worldPpu)), 1,
+          kMaxTexture);
+      rh = std::clamp(
+          static_cast<int>(std::lround(def->height / def->pixelsPerUnit * ctx_.worldPpu)), 1,
+          kMaxTexture);
+    }
+    atRest = rw * 10 >= w * 9 && rh * 10 >= h * 9 && (rw != w || rh != h);
+    if (!atRest) {
+      rw = w;
+      rh = h;
+    }
+  }
+  if (ctx_.defer) {
+    // Made between frames, a band at a time, like the scene's preparation: a large sprite made
+    // at once would cost this frame tens of milliseconds. It is drawn from the frame after.
+    queue_.QueueSettled(id, rw, rh, flipX, flipY, ui);
+    ctx_.unsettled = true;
+    return nullptr;
+  }
+  Uint64 t0 = SDL_GetPerformanceCounter();
+  RasterJob j;
+  SDL_Texture* tex = nullptr;
+  SDL_Rect opaque{0, 0, 0, 0};
+  std::vector<std::pair<int, int>> rows;
+  auto* wantRows = static_cast<long>(rw) * rh >= kRowsPixels ? &rows : nullptr;
+  // The size the scene's preparation is part way through: finished, not begun again.
+  bool preparing = queue_.TakeJob(Key(id, rw, rh, flipX, flipY, ui), def, j);
+  if (preparing) {
+    if (j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
+  } else {
+    j = RasterJob(Key(id, rw, rh, flipX, flipY, ui), id, def, rw, rh, flipX, flipY, ui);
+    if (j.Start() && j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
+  }
+  j.Free();
+  ctx_.rasterSpent += draw::SecondsSince(t0);
+  // A sprite at a size it settled at comes back at that size all through the scene: a block
+  // of the board (each number in turn), a lock or a token each play, a panel's look at the
+  // size its card settles at each time it opens. Kept while the scene lasts, as if prepared.
+  Raster* made = Store(j, tex, (settled && !atRest) || preparing, opaque, std::move(rows));
+  if (settled && best) {
+    churn.count = frame - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
+    churn.lastFrame = frame;
+  }
+  if (made && atRest) {
+    *fallback = made;
+    return nullptr;
+  }
+  return made;
+}
+
+void RasterCache::Evict() {
+  // Twins go soon after their last use: a pop or a fade is over in a second.
+  for (auto& [k, r] : rasters_) r.twins.DropUnused(ctx_.frame, kTwinKeepFrames);
+  for (auto it = rasters_.begin(); it != rasters_.end();) {
+    if (!it->second.pinned && ctx_.frame - it->second.lastUsed > kKeepFrames) {
+      Destroy(it->second);
+      it = rasters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void RasterCache::Trim() {
+  for (auto it = rasters_.begin(); it != rasters_.end();) {
+    if (!it->second.pinned && it->second.lastUsed != ctx_.frame) {
+      Destroy(it->second);
+      it = rasters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool RasterCache::Release(uint64_t key) {
+  auto it = rasters_.find(key);
+  if (it == rasters_.end()) return false;
+  Destroy(it->second);
+  rasters_.erase(it);
+  return true;
+}
+
+size_t RasterCache::Count(SpriteId id) const {
+  size_t n = 0;
+  for (auto& [k, r] : rasters_) n += r.id == id && r.tex;
+  return n;
+}
+
+size_t RasterCache::Bytes() const {
+  size_t bytes = 0;
+  for (auto& [k, r] : rasters_) {
+    size_t one = static_cast<size_t>(r.w) * r.h * 4;
+    bytes += one * (1 + static_cast<size_t>(r.twins.Count()));
+  }
+  return bytes;
+}

@@ -1,0 +1,122 @@
+// The raster cache: sprites rasterised at the exact pixel sizes they are drawn at, so that a frame
+// is a list of one-to-one copies.
+//
+// Sizes. A sprite asked for at a size with no raster is drawn from the nearest raster of it (and
+// of its mirroring) that is no smaller (else the largest), scaled, when that is near enough (at least 60 % of the size
+// asked; a pixel off either way is taken as it is); with none near enough it is rasterised now
+// (or, in the window's frames, queued and left out a frame or more). A sprite whose size is still
+// changing (a pop) is rasterised once at its size at rest (the largest it was prepared at, or its
+// own size in the world) and drawn scaled from that.
+//
+// Settling. A size asked for kSettleFrames frames running has settled: it is queued to be made
+// between frames (PrepareQueue) while the nearest raster stands in. A sprite that settles at new
+// sizes again and again (a pulse) counts as churning: it then needs kChurnFrames / 4 frames.
+//
+// Eviction. Every raster remembers the frame it was last drawn in; one not drawn for
+// kKeepFrames frames goes, unless the scene's preparation pinned it, and the twins of one not
+// copied scaled or tinted for kTwinKeepFrames go sooner. Trim, when the screen stands still,
+// gives back everything the last frame did not draw and nothing pinned. The scene's large
+// world sprites (a map's pages) are given back when far off screen and made again when they come
+// near (PrepareQueue::Near).
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "backend/sdl/draw_context.h"
+#include "backend/sdl/sprite_raster.h"
+#include "platform/graphics.h"
+
+class PrepareQueue;
+
+// One sprite at one exact size (and mirroring).
+struct Raster {
+  SDL_Texture* tex = nullptr;
+  Twins twins;  // the same pixels for other kinds of copy
+  const SpriteDef* def = nullptr;
+  size_t vertexCount = 0;
+  SpriteId id = kNoSprite;
+  int w = 0, h = 0;
+  bool flipX = false, flipY = false;
+  uint32_t serial = 0;
+  uint64_t lastUsed = 0;
+  bool pinned = false;
+  SDL_Rect opaque{0, 0, 0, 0};  // texture pixels that are all fully opaque
+  // For a large raster, the bands of its rows fully opaque from edge to edge.
+  std::vector<std::pair<int, int>> opaqueRows;
+};
+
+// The size a nine-slice sprite is rasterised at for a w x h box: its corners at the canvas scale
+// (in the world: the drawn scale), shrunk together when the box is too small for them.
+struct Piece {
+  int w, h;
+};
+Piece NinePiece(const SpriteDef& def, int w, int h, bool ui, float uiScale);
+
+class RasterCache {
+ public:
+  static constexpr uint64_t kKeepFrames = 600;      // an unused sprite size is kept
+  static constexpr uint64_t kTwinKeepFrames = 600;  // and a copy of one for scaled or tinted use
+  static constexpr int kSettleFrames = 3;           // frames running a new size settles in
+  static constexpr uint64_t kChurnFrames = 120;     // settling at new sizes this often: a pulse
+
+  RasterCache(DrawContext& ctx, PrepareQueue& queue) : ctx_(ctx), queue_(queue) {
+    rasters_.reserve(512);
+  }
+  ~RasterCache() { Clear(); }
+  RasterCache(const RasterCache&) = delete;
+  RasterCache& operator=(const RasterCache&) = delete;
+
+  static uint64_t Key(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
+
+  // The raster of sprite `id` at w x h pixels; when it is missing and the size has not
+  // settled, `fallback` receives the nearest raster of the same sprite to draw scaled.
+  Raster* Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui, Raster** fallback);
+  // The raster stored under `key` when it is still of that sprite and size (one whose sprite
+  // changed is dropped), else null.
+  Raster* Find(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h);
+  // Keeps a finished job's texture (null: nothing); the raster kept.
+  Raster* Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SDL_Rect opaque,
+                std::vector<std::pair<int, int>> rows = {});
+  // A raster this large records its opaque rows.
+  static constexpr long kRowsPixels = 256 * 256;
+
+  // A new preparation: nothing is pinned, and no size at rest is known.
+  void Unpin();
+  // Sprite `id` (mirrored, canvas or world) was prepared at w x h: its size at rest is the
+  // largest of those.
+  void NoteRestSize(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
+
+  // Gives back the raster under `key`; true when there was one.
+  bool Release(uint64_t key);
+  // Every kKeepFrames frames, what has not been drawn that long (see above).
+  void Evict();
+  // Gives back every raster not drawn in the last frame and not pinned.
+  void Trim();
+  void Clear();
+
+  size_t Count() const { return rasters_.size(); }
+  size_t Count(SpriteId id) const;
+  // Bytes of pixels held in textures, twins included.
+  size_t Bytes() const;
+  // Every raster kept, for the preparation's bookkeeping and tests.
+  const std::unordered_map<uint64_t, Raster>& All() const { return rasters_; }
+
+ private:
+  void Destroy(Raster& r);
+
+  DrawContext& ctx_;
+  PrepareQueue& queue_;
+  std::unordered_map<uint64_t, Raster> rasters_;
+  struct Churn {
+    uint64_t lastFrame = 0;
+    int count = 0;
+    uint64_t lastBest = 0;  // the raster last drawn scaled in its place
+  };
+  std::unordered_map<uint64_t, Churn> churn_;  // per sprite: recent rasters of new sizes
+  // Per sprite (and mirroring, and canvas or world): the largest size it was prepared at.
+  std::unordered_map<uint64_t, std::pair<int, int>> restSize_;
+};

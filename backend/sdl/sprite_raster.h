@@ -1,0 +1,83 @@
+// Rasterising a sprite: its shape (coloured triangles, platform/graphics.h) drawn supersampled,
+// a band of rows at a time, and averaged down to the exact pixel size it is drawn at, so that a
+// large sprite (a map's page) can be made over several frames, a slice of each, without
+// stalling one. A finished raster has its edge colours spread into the transparent pixels
+// around it (linear filtering then never pulls in black) and is mirrored as asked.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics.h"
+
+struct DrawContext;
+
+// Fills a triangle over `dst` (ARGB) with its corners' colours interpolated, blended as SDL's
+// software renderer blends (colour scaled by alpha over what is there): every pixel whose centre
+// lies inside, an edge shared by two triangles belonging to one of them only (the top-left
+// rule). `yOffset` is subtracted from the corners' y; rows outside the surface are skipped.
+// Its cost follows the pixels covered, not the triangle's bounding box.
+void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
+                  const SDL_Vertex& v2, float yOffset);
+
+// Spreads edge colours into the transparent pixels around a shape (two rings, alpha stays 0).
+void Bleed(SDL_Surface* small);
+
+// One sprite at one size being rasterised.
+struct RasterJob {
+  static constexpr int kSupersample = 3;   // samples per pixel side
+  static constexpr long kLargeRaster = 400 * 400;  // pixels past which it takes 2x2 samples
+  static constexpr int kBandRows = 24;     // rows of a sprite rasterised in one step
+  static constexpr double kBandSlack = 0.001;  // how far past its deadline a band may end
+  static constexpr double kFinishSecondsPerPixel = 5e-9;  // edges and texture of a finished one
+  static constexpr double kMinFinishSlice = 0.002;  // a slice a large finish may take on its own
+
+  RasterJob() = default;
+  RasterJob(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h, bool flipX, bool flipY,
+            bool ui);
+  RasterJob(RasterJob&&) noexcept;
+  RasterJob& operator=(RasterJob&&) noexcept;
+  RasterJob(const RasterJob&) = delete;
+  RasterJob& operator=(const RasterJob&) = delete;
+  ~RasterJob() { Free(); }
+
+  // Sets up the surfaces and the scaled shape; false when they cannot be made.
+  bool Start();
+  // Rasterises bands until done (true) or the performance counter passes `deadline` (0: none);
+  // a band that would end well past the deadline (kBandSlack), as long as the last one took,
+  // waits for the next call.
+  bool Step(Uint64 deadline);
+  // The finished raster as a texture (null when none could be made); `opaque` receives a
+  // rectangle of its pixels (from the top left, after mirroring) that are all fully opaque
+  // (OpaqueInterior), and `rows` (when given) the bands of its rows that are fully opaque from
+  // edge to edge (OpaqueRows).
+  SDL_Texture* Finish(DrawContext& ctx, SDL_Rect* opaque,
+                      std::vector<std::pair<int, int>>* rows = nullptr);
+  void Free();
+
+  bool active = false;
+  uint64_t key = 0;
+  SpriteId id = kNoSprite;
+  const SpriteDef* def = nullptr;
+  int w = 0, h = 0;
+  bool flipX = false, flipY = false, ui = false;
+
+ private:
+  int ss_ = 1;
+  int nextRow_ = 0;
+  double bandSeconds_ = 0;  // what the last band took: a band that would end past a deadline waits
+  SDL_Surface* small_ = nullptr;  // the sprite at its size
+  SDL_Surface* band_ = nullptr;   // the band being supersampled
+  std::vector<SDL_Vertex> verts_;
+  std::vector<int> idx_;
+};
+
+// A large rectangle of fully opaque pixels of an ARGB surface, grown from its middle pixel a row
+// at a time (near the largest for a convex shape); empty when the middle
+// pixel is not fully opaque.
+SDL_Rect OpaqueInterior(SDL_Surface* s);
+// The bands [first, end) of rows of an ARGB surface whose every pixel is fully opaque, top to
+// bottom: a large shape (a map's page) is opaque but for a few rows where its parts meet.
+std::vector<std::pair<int, int>> OpaqueRows(SDL_Surface* s);
