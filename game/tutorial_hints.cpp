@@ -88,7 +88,10 @@ const char* TutorialHints::Words(Hint hint) {
 void TutorialHints::Start() { Hide(); }
 
 double TutorialHints::UpdateDueIn() const {
-  if (shown_ != Hint::None) return 0;
+  // A hint on show is read, not animated: its moment passing is looked for 4 times a second
+  // (a tap, and the play moving on, come with frames of their own), so the screen can stand
+  // still while the player reads it.
+  if (shown_ != Hint::None) return 0.25;
   if (!bubble) return kNotDue;
   GameManager* game = GameManager::Instance();
   int level = game ? game->CurrentLevel() : 0;
