@@ -182,7 +182,10 @@ PanelPreplay* BuildPreplayPanel(Node* parent) {
   panel->txtScore = score;
   panel->txtTargets = targets;
   panel->stars = {s1, s2, s3};
-  panel->animatedControls = {level->node(), s1, s2, s3, score->node(), play->node(), close->node()};
+  // The star scores come and go with the card's other controls (left out, they stayed on
+  // screen over the game once the card had closed).
+  panel->animatedControls = {level->node(), s1,           s2,           s3,
+                             score->node(), targets->node(), play->node(), close->node()};
   panel->buttons = {close, play};
   f.root->SetActive(true);
   return panel;

@@ -411,6 +411,9 @@ TEST_F(LevelMapTest, TapOnAnOpenLevelOpensThePreplayPanelAndBlocksTheMap) {
   h.RunSeconds(3);
   EXPECT_TRUE(map->interactable);
   EXPECT_TRUE(map->clickEnabled);
+  // Nothing of the card stays on screen, its star scores neither.
+  EXPECT_FALSE(h.ShowsText("Stars at 230 \u00b7 1,400 \u00b7 65,000"));
+  EXPECT_FALSE(h.ShowsText("Score: 540"));
   map->SelectLevel(1);
   EXPECT_EQ(picks, 1);
   LevelMap::UnsubscribeLevelSelected(token);

@@ -290,6 +290,10 @@ TEST_F(WindowDraw, OutlinesFromLayersLookAsSdlDrawsThem) {
       Frame(frames);
       if (i < 50 || i > 75)
         for (OffscreenFrame* f : frames) f->Redraw(h.engine());
+      // A frame drawn while something of it is still being made (the preparation's slices
+      // follow the clock, so a loaded machine makes less a frame) shows stand-ins that may
+      // differ between the two: only finished pictures are compared.
+      if (layered.draw().Unsettled() || plain.draw().Unsettled()) continue;
       long bad = 0;
       for (int y = 0; y < kH; y += 2)
         for (int x = 0; x < kW; ++x) {
@@ -303,6 +307,7 @@ TEST_F(WindowDraw, OutlinesFromLayersLookAsSdlDrawsThem) {
       EXPECT_GT(layered.draw().LineRunsLayered(), 0u);
     }
     EXPECT_EQ(plain.draw().LineRunsLayered(), 0u);
+    EXPECT_GT(compared, 20) << "too few finished pictures to compare";
   }
 }
 
