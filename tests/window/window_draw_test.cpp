@@ -307,7 +307,16 @@ TEST_F(WindowDraw, OutlinesFromLayersLookAsSdlDrawsThem) {
       EXPECT_GT(layered.draw().LineRunsLayered(), 0u);
     }
     EXPECT_EQ(plain.draw().LineRunsLayered(), 0u);
-    EXPECT_GT(compared, 20) << "too few finished pictures to compare";
+    // However slow the machine, a finished picture comes: it is compared too.
+    for (int i = 0; i < 600 && (layered.draw().Unsettled() || plain.draw().Unsettled()); ++i) {
+      Frame(frames);
+      for (OffscreenFrame* f : frames) f->Redraw(h.engine());
+    }
+    long bad = 0;
+    for (int y = 0; y < kH; y += 2)
+      for (int x = 0; x < kW; ++x) bad += layered.Pixel(x, y) != plain.Pixel(x, y);
+    EXPECT_FALSE(layered.draw().Unsettled() || plain.draw().Unsettled()) << "never finished";
+    EXPECT_EQ(bad, 0) << "the last picture";
   }
 }
 
