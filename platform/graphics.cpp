@@ -217,12 +217,6 @@ Rect Canvas::FullScreenRect() {
   return {cam.pixelWidth / 2, cam.pixelHeight / 2, cam.pixelWidth, cam.pixelHeight};
 }
 
-Vec2 Canvas::Size() {
-  Rect r = ScreenRect();
-  float s = ScaleFactor();
-  return s > 0 ? Vec2(r.w / s, r.h / s) : Vec2(kReferenceWidth, kReferenceHeight);
-}
-
 void Toggle::SetIsOn(bool on) {
   bool changed = on != isOn;
   isOn = on;

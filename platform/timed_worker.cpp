@@ -81,14 +81,18 @@ void TimedWorker::RunDueHere(std::unique_lock<std::mutex>& lock) {
   while (!stop_) {
     auto it = NextDue();
     if (it == jobs_.end()) break;
-    Job job = std::move(*it);
-    jobs_.erase(it);
-    running_ = true;
-    lock.unlock();
-    job.fn();
-    lock.lock();
-    running_ = false;
+    RunJob(lock, it);
   }
+}
+
+void TimedWorker::RunJob(std::unique_lock<std::mutex>& lock, std::vector<Job>::iterator it) {
+  Job job = std::move(*it);
+  jobs_.erase(it);
+  running_ = true;
+  lock.unlock();
+  job.fn();
+  lock.lock();
+  running_ = false;
 }
 
 void TimedWorker::Run() {
@@ -96,14 +100,7 @@ void TimedWorker::Run() {
   while (true) {
     wake_.wait(lock, [this] { return stop_ || HasDueJob(); });
     if (stop_) break;
-    auto it = NextDue();
-    Job job = std::move(*it);
-    jobs_.erase(it);
-    running_ = true;
-    lock.unlock();
-    job.fn();
-    lock.lock();
-    running_ = false;
+    RunJob(lock, NextDue());
     if (!HasDueJob()) idle_.notify_all();
   }
   idle_.notify_all();

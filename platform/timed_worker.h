@@ -45,6 +45,8 @@ class TimedWorker {
   void Run();
   void RunDueHere(std::unique_lock<std::mutex>& lock);  // the jobs due, on this thread
   std::vector<Job>::iterator NextDue();  // with mutex_ held; jobs_.end() when none
+  // Takes job `it` out and runs it with the lock let go meanwhile.
+  void RunJob(std::unique_lock<std::mutex>& lock, std::vector<Job>::iterator it);
   bool HasDueJob() const;                // with mutex_ held
 
   const bool lockstep_;

@@ -22,8 +22,6 @@ class Canvas : public Component {
   static Rect ScreenRect();
   // The whole screen, insets included: where backdrops end.
   static Rect FullScreenRect();
-  // The canvas's size in canvas units: at least the reference size on each side.
-  static Vec2 Size();
 };
 
 // The screen rectangle (pixels, y up) of a UI node, and its centre.
