@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/log.h"
+
 void LoadingWin::Awake() { ClaimPersistent(this); }
 
 void LoadingWin::Start() {
@@ -33,6 +35,8 @@ void LoadingWin::SetAlpha(float a) {
 void LoadingWin::Show(bool show) {
   SetAlpha(1);
   if (show) {
+    shownAt_ = Time::time();
+    shownFrame_ = Time::frameCount();
     node()->SetActive(true);
     return;
   }
@@ -48,6 +52,10 @@ Routine LoadingWin::_Fade() {
   // The window stays whole while the renderer rasterises what it covers (a second at most).
   for (int waited = 0; Engine::Get().renderPending && waited < kPrepareWaitFrames; ++waited)
     co_await NextFrame();
+  upSeconds_ = Time::time() - shownAt_;
+  upFrames_ = Time::frameCount() - shownFrame_;
+  Log::Info("The loading window stood " + std::to_string(static_cast<int>(upSeconds_ * 1000)) +
+            " ms (" + std::to_string(upFrames_) + " frames) before its fade");
   float a = 1;
   while (a > 0) {
     a -= Time::deltaTime();

@@ -2,6 +2,8 @@
 // The level map's builder shows it while it lays the map out and lets it fade away at the
 // end. One window lives for the whole run; a later copy removes itself.
 #pragma once
+#include <cstdint>
+
 #include "platform/engine.h"
 #include "platform/routine.h"
 #include "platform/ui.h"
@@ -23,6 +25,10 @@ class LoadingWin : public Component, public SingleInstance<LoadingWin> {
   // The group opacity of the window's root.
   float Alpha() const;
   static constexpr int kPrepareWaitFrames = 60;
+  // How long the window stood whole the last time it was shown, in seconds of the frame clock
+  // and in frames (to the first frame of its fade; logged then).
+  double UpSeconds() const { return upSeconds_; }
+  uint64_t UpFrames() const { return upFrames_; }
 
  protected:
   void Awake() override;
@@ -31,4 +37,6 @@ class LoadingWin : public Component, public SingleInstance<LoadingWin> {
  private:
   Routine _Fade();
   void SetAlpha(float a);
+  double shownAt_ = 0, upSeconds_ = 0;
+  uint64_t shownFrame_ = 0, upFrames_ = 0;
 };
