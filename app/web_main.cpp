@@ -21,6 +21,7 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "ui/button_x.h"
+#include "ui/loading_win.h"
 
 namespace {
 bool Fail(const std::string& what) {
@@ -92,6 +93,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hexfuse_page_state(void) {
   // Standing still: nothing due at once and everything shown rasterised.
   j["still"] = e.DueIn() > 0 && !e.renderPending;
   j["drawn"] = !e.renderPending;
+  // How long the loading window last stood whole before its fade (0: not yet).
+  if (LoadingWin* win = LoadingWin::Instance(); win && win->UpFrames() > 0) {
+    j["loadingUpMs"] = static_cast<int>(win->UpSeconds() * 1000);
+    j["loadingUpFrames"] = win->UpFrames();
+  }
   nlohmann::json texts = nlohmann::json::array();
   for (const DrawCmd& d : e.BuildDrawList())
     if (d.kind == DrawCmd::Text && d.text && !d.text->empty() && d.color.a > 0.5f) {

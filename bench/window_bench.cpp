@@ -407,6 +407,57 @@ void ReportFrames() {
   std::fflush(stdout);
 }
 
+// Entering the level map with 60, 1,000 and 10,000 levels (copies of the game's own): the
+// frames the loading window stands whole before its fade and what that is in a window that
+// shows 60 frames a second (each frame's processor time or 1/60 s, whichever is longer), the
+// frames the build takes, and the worst and median frame from the load to the end of the fade.
+void ReportMapEntry() {
+  std::printf("map entry behind the loading window, software renderer %dx%d\n", kWidth, kHeight);
+  std::printf("  %-8s %8s %10s %12s %9s %9s %10s %8s\n", "levels", "load ms", "up frames",
+              "up ms @60Hz", "worst ms", "median ms", "build fr.", "bar");
+  for (int count : {60, 1000, 10000}) {
+    Run r(true);
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 60; ++n)
+      if (auto t = r.levels.LoadText("Levels/" + std::to_string(n))) texts.push_back(*t);
+    if (texts.empty()) return;
+    for (int n = 1; n <= count; ++n)
+      r.memLevels.Set("Levels/" + std::to_string(n), texts[static_cast<size_t>(n - 1) % texts.size()]);
+    ResourceStore::SetCurrent(&r.memLevels);
+    double load = r.Load("Levels");
+    LoadingWin* win = LoadingWin::Instance();
+    int buildFrames = -1;
+    float bar = 0, lastBar = 0;
+    bool barBack = false;
+    auto barNow = [&] {
+      return win && win->imgPrecent ? win->imgPrecent->fillAmount : 0.0f;
+    };
+    bool ok = r.FrameUntil(
+        [&] {
+          auto* map = dynamic_cast<MapLevelsHelper*>(LevelMap::Instance());
+          float b = barNow();
+          if (b < lastBar) barBack = true;
+          lastBar = b;
+          bar = std::max(bar, b);
+          if (buildFrames < 0 && map && map->LaidOut())
+            buildFrames = static_cast<int>(r.times.size());
+          return map && map->LaidOut() && !(win && win->node()->ActiveSelf());
+        },
+        6000);
+    uint64_t up = win ? win->UpFrames() : 0;
+    double upMs = load * 1e3;
+    for (size_t i = 0; i < r.times.size() && i < up; ++i)
+      upMs += std::max(r.times[i], 1.0 / 60) * 1e3;
+    Figures f = Summarise(r.times, false);
+    std::printf("  %-8d %8.2f %10llu %12.0f %9.2f %9.3f %10d %7.0f%%%s%s\n", count, load * 1e3,
+                static_cast<unsigned long long>(up), upMs, f.worst * 1e3, f.median * 1e3,
+                buildFrames, bar * 100, barBack ? "  (BAR WENT BACK)" : "",
+                ok ? "" : "  (DID NOT FINISH)");
+    ResourceStore::SetCurrent(&r.levels);
+  }
+  std::fflush(stdout);
+}
+
 // Warm frames: counted after the same moment has run once already.
 void ReportAllocations() {
   std::printf("heap allocations per warm frame (all of malloc; SDL's share in brackets)\n");
@@ -739,6 +790,7 @@ int main(int argc, char** argv) {
   } else if (!reports || std::string(reports) != "0") {
     ReportBlitters();
     ReportFrames();
+    ReportMapEntry();
     ReportAllocations();
     ReportPlayAllocations();
   }

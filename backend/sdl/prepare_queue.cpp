@@ -339,6 +339,7 @@ void PrepareQueue::Run(Uint64 deadline) {
 
 bool PrepareQueue::Step(double seconds) {
   if (!Preparing()) return false;
+  if (seconds <= 0) return true;  // the frame's time is gone already
   Run(SDL_GetPerformanceCounter() +
              static_cast<Uint64>(seconds * static_cast<double>(SDL_GetPerformanceFrequency())));
   return Preparing();

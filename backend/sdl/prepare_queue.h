@@ -14,6 +14,7 @@
 // Covers. An opaque rectangle over the whole output (a loading window's backdrop) hides what is
 // drawn before it (FirstUncovered): that is neither waited for nor drawn, but it comes next in
 // line, and ShownReady says when it is all made (a cover fading away then reveals no new work).
+// While such a cover is up the slices are longer (kCoveredSeconds).
 //
 // Besides the scene's list it takes sizes that settled in play (RasterCache) and the sizes a
 // looping sprite steps through.
@@ -47,6 +48,11 @@ class PrepareQueue {
   static constexpr double kDrawnPrepareSeconds = 0.0035;  // and the most of it preparation takes
   static constexpr double kStillPrepareSeconds = 0.0045;  // a frame that draws nothing
   static constexpr double kMinPrepareSlice = 0.0005;      // less is not worth starting
+  // Behind a cover over the whole output (a loading window) a frame's drawing and preparation
+  // may take 6 ms, all of it preparation if need be: the cover's picture hardly changes, and
+  // what it waits for comes sooner (a frame still keeps well inside 8 ms with its copy to the
+  // screen and a band's slack).
+  static constexpr double kCoveredSeconds = 0.006;
   static constexpr size_t kMaxPreparedTexts = 200;        // texts a scene prepares
   // The preparation a held frame takes on when `spent` seconds of it have gone already: the
   // rest of 4.5 ms, at least 1.5 ms (a band of a large sprite can run past its deadline).

@@ -813,6 +813,7 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
     if (dirty_) draw_->Invalidate();
     // The software renderer draws into the window's surface (made anew when the size changes).
     if (l.software) draw_->SetTarget(SDL_GetWindowSurface(window_));
+    draw_->FrameSpent(Seconds(SDL_GetPerformanceCounter()) - frameStart);
     draw_->Render(list, engine_->camera, outW_, outH_);
     Present();
     l.presentedNow = true;
@@ -845,7 +846,8 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
     }
   } else {
     l.preparedNow = draw_->Preparing();
-    draw_->PrepareStep(SdlDraw::kStillPrepareSeconds);
+    draw_->PrepareStep(
+        draw_->StillPrepareSeconds(Seconds(SDL_GetPerformanceCounter()) - frameStart));
     if (!l.trimmed && frameStart - l.stillSince >= kSettleSeconds) {
       draw_->Trim();  // a still screen keeps what it shows
       l.trimmed = true;

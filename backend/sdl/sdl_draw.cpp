@@ -463,8 +463,9 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   float uiScale = Canvas::ScaleFactor();
   items_.clear();
   lineVerts_.clear();
-  for (size_t i = FirstUncovered(list, ctx_.outW, ctx_.outH); i < list.size(); ++i)
-    Resolve(list[i], uiScale);
+  const size_t uncovered = FirstUncovered(list, ctx_.outW, ctx_.outH);
+  covered_ = uncovered > 0;
+  for (size_t i = uncovered; i < list.size(); ++i) Resolve(list[i], uiScale);
 
   SDL_Renderer* renderer = ctx_.renderer;
   SDL_Color bg = ToSdlColor(camera.background);
@@ -503,9 +504,13 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   lastW_ = ctx_.outW;
   lastH_ = ctx_.outH;
   lastBg_ = bg;
-  // Preparation takes what is left of the frame's budget, up to its own share.
-  double slice = std::min(PrepareQueue::kDrawnPrepareSeconds,
-                          PrepareQueue::kRenderSeconds - draw::SecondsSince(start));
+  // Preparation takes what is left of the frame's budget, up to its own share (under a cover
+  // the budget is longer and all of it may go to preparation).
+  double slice = covered_ ? PrepareQueue::kCoveredSeconds - spentBefore_ -
+                                draw::SecondsSince(start)
+                          : std::min(PrepareQueue::kDrawnPrepareSeconds,
+                                     PrepareQueue::kRenderSeconds - draw::SecondsSince(start));
+  spentBefore_ = 0;
   queue_.Near(camera);
   if (Preparing() && slice > PrepareQueue::kMinPrepareSlice) PrepareStep(slice);
   if (ctx_.frame % 60 == 0) {

@@ -35,8 +35,9 @@ bool OffscreenFrame::Draw(Engine& engine, double spent) {
   bool drew = false;
   if (draw_->HoldFrame(SdlDraw::HoldSeconds(spent))) {
   } else if (drawn_ && hash == lastHash_ && !draw_->Unsettled()) {
-    draw_->PrepareStep(SdlDraw::kStillPrepareSeconds);
+    draw_->PrepareStep(draw_->StillPrepareSeconds(spent));
   } else {
+    draw_->FrameSpent(spent);
     draw_->Render(list, engine.camera, width_, height_);
     SDL_RenderFlush(renderer_);
     lastHash_ = hash;

@@ -95,6 +95,19 @@ TEST_F(PrepareQueueTest, ALargeSpriteIsMadeOverSlices) {
   EXPECT_EQ(rasters->Count(DiscSprite()), 1u);
 }
 
+// A frame whose time is gone (a slice of nothing, or less: the frame overran) makes nothing and
+// leaves the work for the next one.
+TEST_F(PrepareQueueTest, ASliceWithNoTimeLeftMakesNothing) {
+  queue->Prepare({Sprite(SquareSprite(), 20, 20, 30, 30)}, camera, kW, kH, nullptr);
+  const uint64_t made = ctx->rasterCount;
+  for (double seconds : {0.0, -0.002, -1.0}) {
+    EXPECT_TRUE(queue->Step(seconds)) << seconds;
+    EXPECT_EQ(ctx->rasterCount, made) << seconds;
+  }
+  EXPECT_FALSE(queue->Step(1.0));
+  EXPECT_EQ(ctx->rasterCount, made + 1);
+}
+
 // A size that settles in play goes next in line, ahead of what the scene shows only later, and
 // is queued once.
 TEST_F(PrepareQueueTest, SettledSizesGoNextInLine) {

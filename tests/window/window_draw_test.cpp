@@ -464,12 +464,18 @@ TEST_F(WindowDraw, ANewSceneShowsOnceWhatItShowsIsMade) {
   draw.Render(covered, camera, kW, kH);
   for (int y = 0; y < kH; y += 7)
     for (int x = 0; x < kW; x += 7) ASSERT_EQ(frame.Pixel(x, y), 0x1d2433u) << x << "," << y;
+  // Under the cover the frames that draw nothing give the preparation the longer budget, less
+  // what the frame has taken already.
+  EXPECT_TRUE(draw.Covered());
+  EXPECT_DOUBLE_EQ(draw.StillPrepareSeconds(0.001), PrepareQueue::kCoveredSeconds - 0.001);
   for (int i = 0; i < 1000 && !draw.ShownReady(); ++i) draw.PrepareStep(0.003);
   EXPECT_TRUE(draw.ShownReady());
   covered.pop_back();
   made = draw.RasterCount();
   draw.Render(covered, camera, kW, kH);
   EXPECT_EQ(draw.RasterCount(), made);
+  EXPECT_FALSE(draw.Covered());
+  EXPECT_DOUBLE_EQ(draw.StillPrepareSeconds(0.001), SdlDraw::kStillPrepareSeconds);
 
   // Something new in a running scene with no raster to stand in: in the window's frames it is
   // made after the frame and drawn from the next one; for a screenshot it is made at once.

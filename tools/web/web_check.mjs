@@ -340,6 +340,10 @@ class Run {
     await this.waitFor(page, 'the level map', (x) => x.scene === 'Levels' && Run.text(x, '1') ? x : null);
     await this.settle(page, 500, { mode: 'still' });
     await this.shot(page, 'map');
+    {
+      const m = await this.state(page);
+      if (m.loadingUpFrames) this.figures.mapEntry = { loadingUpMs: m.loadingUpMs, frames: m.loadingUpFrames };
+    }
     s = await this.state(page);
     await this.tap(page, Run.text(s, '1'));
     s = await this.waitFor(page, 'the pre-play panel', (x) =>
@@ -590,7 +594,8 @@ for (const [name, f] of Object.entries(summary.devices)) {
   const w = f.frameWork;
   if (!f.idleIn2s) continue;
   say(`${name}: first frame ${f.firstFrameMs} ms after navigation start; menu at rest: ${f.idleIn2s.drawn} frames drawn, ${f.idleIn2s.wakes} wake-ups in 2 s` +
-      (w ? `; frame work median ${w.median} ms, p99 ${w.p99} ms, max ${w.max} ms over ${w.frames} frames (${w.over16_7} over 16.7 ms)` : ''));
+      (w ? `; frame work median ${w.median} ms, p99 ${w.p99} ms, max ${w.max} ms over ${w.frames} frames (${w.over16_7} over 16.7 ms)` : '') +
+      (f.mapEntry ? `; the map's loading window stood ${f.mapEntry.loadingUpMs} ms (${f.mapEntry.frames} frames)` : ''));
 }
 if (failed) {
   console.error(`web-check FAILED: ${failed.message}`);
