@@ -359,6 +359,7 @@ float PrepareQueue::Distance(const Large& l, float dx, float dy) const {
 }
 
 void PrepareQueue::Near(const Camera& camera) {
+  waitingLarge_ = 1e9f;
   // (A new scale, or a new size of output, comes with a new preparation.)
   if (large_.empty() || camera.PixelsPerUnit() != preparedPpu_) return;
   const float dx = (camera.position.x - preparedAt_.x) * preparedPpu_;
@@ -370,6 +371,7 @@ void PrepareQueue::Near(const Camera& camera) {
       l.released = false;
       if (rasters_->Find(l.key, p.id, Sprites::Get(p.id), p.w, p.h)) continue;
       if (QueueSettled(p.id, p.w, p.h, p.flipX, p.flipY, p.ui)) ++remade_;
+      waitingLarge_ = std::min(waitingLarge_, far);
     } else if (!l.released && far > kFarScreens) {
       Raster* r = rasters_->Find(l.key, p.id, Sprites::Get(p.id), p.w, p.h);
       if (!r) continue;  // not made yet: it is, and goes once it is
@@ -377,6 +379,9 @@ void PrepareQueue::Near(const Camera& camera) {
       releasedBytes_ += static_cast<size_t>(r->w) * static_cast<size_t>(r->h) * 4;
       rasters_->Release(l.key);
       l.released = true;
+    } else if (!l.released && remade_ > 0 &&
+               !rasters_->Find(l.key, p.id, Sprites::Get(p.id), p.w, p.h)) {
+      waitingLarge_ = std::min(waitingLarge_, far);  // made again, not finished yet
     }
   }
 }

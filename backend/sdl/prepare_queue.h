@@ -90,6 +90,13 @@ class PrepareQueue {
   void Near(const Camera& camera);
   static constexpr size_t kLargeBytes = 1024 * 1024;
   static constexpr float kNearScreens = 0.5f, kFarScreens = 1.0f;
+  // How far (in screens) the nearest large sprite waiting to be made again lies from the output
+  // (as Near last saw it; a large number when none waits). While the picture moves and that is
+  // further than kUrgentScreens, the work takes short slices (kMovingSeconds): the page comes
+  // in sight only some frames later, and the frames of a drag stay light.
+  float WaitingLargeDistance() const { return waitingLarge_; }
+  static constexpr float kUrgentScreens = 0.2f;
+  static constexpr double kMovingSeconds = 0.0015;
   // Bytes of large sprites' rasters given back so far, and the rasters of them queued again.
   size_t ReleasedBytes() const { return releasedBytes_; }
   size_t Remade() const { return remade_; }
@@ -149,4 +156,5 @@ class PrepareQueue {
   Vec3 preparedAt_;
   float preparedPpu_ = 0;
   size_t releasedBytes_ = 0, remade_ = 0;
+  float waitingLarge_ = 1e9f;
 };

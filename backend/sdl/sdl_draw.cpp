@@ -512,6 +512,14 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
                                      PrepareQueue::kRenderSeconds - draw::SecondsSince(start));
   spentBefore_ = 0;
   queue_.Near(camera);
+  // A moving picture (a drag, a glide) with a page being made again that is not near sight
+  // yet: short slices.
+  const bool moving = haveCamera_ && (camera.position.x != lastCamera_.x ||
+                                      camera.position.y != lastCamera_.y);
+  lastCamera_ = camera.position;
+  haveCamera_ = true;
+  if (moving && queue_.WaitingLargeDistance() > PrepareQueue::kUrgentScreens)
+    slice = std::min(slice, PrepareQueue::kMovingSeconds);
   if (Preparing() && slice > PrepareQueue::kMinPrepareSlice) PrepareStep(slice);
   if (ctx_.frame % 60 == 0) {
     rasters_.Evict();

@@ -189,6 +189,8 @@ class SdlDraw {
   std::vector<std::pair<size_t, SDL_Rect>> covers_;  // (item, its opaque rectangle)
   bool covered_ = false;  // the last frame drawn lay under a cover over the whole output
   double spentBefore_ = 0;  // FrameSpent, for the next Render
+  Vec3 lastCamera_;  // the camera of the last Render
+  bool haveCamera_ = false;
   std::vector<std::pair<int, int>> bands_;
   uint64_t coveredPixels_ = 0;
 };

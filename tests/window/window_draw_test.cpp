@@ -247,6 +247,7 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
   const size_t remade = frame.draw().Queue().Remade();
   // Swipes down the screen (the map goes up), a finger's length each, the map gliding between.
   int missing = 0;
+  bool waitedFar = false;  // a page made again while still out of sight (short slices then)
   const float top = kH * 0.85f;
   for (int swipe = 0; swipe < 6; ++swipe) {
     h.Press({kW / 2.0f, top});
@@ -255,6 +256,8 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
       h.Move({kW / 2.0f, top - static_cast<float>(i) * 30});
       Frame(frames);
       missing += frame.draw().Unsettled();
+      float waiting = frame.draw().Queue().WaitingLargeDistance();
+      waitedFar |= waiting > PrepareQueue::kUrgentScreens && waiting <= PrepareQueue::kNearScreens;
     }
     h.Release({kW / 2.0f, top - 600});
     for (int i = 0; i < 60; ++i) {
@@ -271,6 +274,7 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
   EXPECT_LE(missing, 10) << "frames drawn with a page (or anything) not made yet";
 #endif
   EXPECT_GT(frame.draw().Queue().Remade(), remade) << "no page was made again";
+  EXPECT_TRUE(waitedFar) << "no page was seen waiting to be made again while out of sight";
   EXPECT_GT(frame.draw().Queue().ReleasedBytes(), 0u) << "no page was given back";
   EXPECT_LE(held(), 3u);
 }
