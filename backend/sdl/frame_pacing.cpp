@@ -19,7 +19,7 @@ void MotionPace::Frame(double now, bool input, Box drawn, bool whole, int outW, 
   stride_ = 1;
   if (input || now - lastInput_ < kQuietSeconds || whole) return;
   if (drawn.w <= 0 || drawn.h <= 0) {  // nothing changed that shows: no hurry
-    stride_ = 2;
+    stride_ = 3;
     return;
   }
   if (static_cast<float>(drawn.w) * static_cast<float>(drawn.h) >
@@ -31,6 +31,11 @@ void MotionPace::Frame(double now, bool input, Box drawn, bool whole, int outW, 
                          std::abs(drawn.x + drawn.w - last.x - last.w),
                          std::abs(drawn.y + drawn.h - last.y - last.h)});
     if (move > kSlowPixels * stride) return;
+    // Changing where it is (a fade, a colour): a third of the rate.
+    if (move == 0 && drawn.w == last.w && drawn.h == last.h) {
+      stride_ = 3;
+      return;
+    }
   }
   stride_ = 2;
 }

@@ -15,9 +15,10 @@ struct FrameSlot {
 FrameSlot NextFrameSlot(double gridAt, double frameStart, double dueIn, double maxIdle);
 
 // How often a scene that animates by itself needs a frame. A small part of the screen changing
-// slowly (a hint fading in or out, the slow ends of its eased move, a score drifting) looks the
-// same at half the frame rate; anything larger or faster, input, a held pointer and the second
-// after input take every frame. Fed, after each frame, with the box of what it drew again.
+// slowly (the slow ends of a hint's eased move, a score drifting) looks the same at half the
+// frame rate, and one changing where it stands (a hint fading in or out) or nothing that shows
+// at a third; anything larger or faster, input, a held pointer and the second after input take
+// every frame. Fed, after each frame, with the box of what it drew again.
 class MotionPace {
  public:
   static constexpr double kQuietSeconds = 1.0;  // after input, every frame this long
@@ -30,7 +31,7 @@ class MotionPace {
   // After the frame at `now` (seconds): `input` came in or the pointer is held; `drawn` is what
   // it drew again (of a screen outW x outH), `whole` when it drew the whole screen.
   void Frame(double now, bool input, Box drawn, bool whole, int outW, int outH);
-  // Frames of the frame-rate grid until the next one: 1 (every frame) or 2.
+  // Frames of the frame-rate grid until the next one: 1 (every frame), 2 or 3.
   int Stride() const { return stride_; }
 
  private:

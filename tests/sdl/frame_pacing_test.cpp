@@ -43,9 +43,10 @@ TEST(FramePacingTest, GridWhileBusySleepUntilDueWhenStill) {
 
 }  // namespace
 
-// A scene animating by itself: every other frame for a small, slow change (a hint fading, the
-// slow ends of its move); every frame for input, the second after it, a large or a fast change.
-TEST(MotionPaceTest, SlowSmallChangesTakeEveryOtherFrame) {
+// A scene animating by itself: every third frame for a small change where it stands (a hint
+// fading) or none that shows, every other frame for a small, slow move (the slow ends of a
+// hint's move); every frame for input, the second after it, a large or a fast change.
+TEST(MotionPaceTest, SlowSmallChangesTakeFewerFrames) {
   constexpr int kW = 540, kH = 960;
   using Box = MotionPace::Box;
   struct Case {
@@ -57,14 +58,15 @@ TEST(MotionPaceTest, SlowSmallChangesTakeEveryOtherFrame) {
   };
   const Box hand{290, 340, 140, 220};  // 5.9 % of the screen
   const Case cases[] = {
-      {"a hint fading where it is", -1, hand, hand, false, 2},
+      {"a hint fading where it is", -1, hand, hand, false, 3},
+      {"growing where it is, a pixel a frame", -1, hand, {290, 340, 141, 221}, false, 2},
       {"its move easing out, 2 px a frame", -1, hand, {292, 338, 140, 220}, false, 2},
       {"its move at speed, 10 px a frame", -1, hand, {300, 330, 140, 220}, false, 1},
-      {"nothing that shows changed", -1, hand, {}, false, 2},
+      {"nothing that shows changed", -1, hand, {}, false, 3},
       {"a panel a third of the screen", -1, {0, 0, 540, 320}, {0, 0, 540, 320}, false, 1},
       {"the whole screen drawn", -1, hand, hand, true, 1},
       {"half a second after a tap", 0.5, hand, hand, false, 1},
-      {"two seconds after a tap", 2.0, hand, hand, false, 2},
+      {"two seconds after a tap", 2.0, hand, hand, false, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
