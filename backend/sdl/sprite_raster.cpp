@@ -224,11 +224,15 @@ inline int LastInside(const Edge& e, float rowTerm, int l, int r) {
   return l - 1;
 }
 
-// A pixel's channels clamped to 0..255 and truncated, in 32-bit lanes. (The maximum first: a
-// NaN, which only corners that are not numbers make, comes to 0, as the plain loop's
-// conversion gives it on x86.)
-inline __m128i Channels(__m128 c) {
-  return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.f)));
+// Two pixels' channels (`c0`, `c1`) clamped to 0..255 and truncated, in 16-bit lanes. The same
+// values as clamping first: at most 255 before truncating, then at least 0 after packing with
+// saturation, which takes everything below 0, out of range or not a number (which only corners
+// that are not numbers make, and the plain loop's conversion gives 0 on x86) to 0.
+inline __m128i Channels(__m128 c0, __m128 c1) {
+  const __m128 top = _mm_set1_ps(255.f);
+  return _mm_max_epi16(_mm_packs_epi32(_mm_cvttps_epi32(_mm_min_ps(top, c0)),
+                                       _mm_cvttps_epi32(_mm_min_ps(top, c1))),
+                       _mm_setzero_si128());
 }
 
 // One or two pixels in 16-bit lanes (blue, green, red, alpha): the colour `s` blended over `d`.
@@ -246,18 +250,23 @@ inline __m128i Blend(__m128i s, __m128i d) {
 }
 
 inline void SpanSse2(uint32_t* row, int xs, int xe, __m128 c, __m128 step) {
-  const __m128i zero = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi16(255);
   int x = xs;
   for (; x < xe; x += 2) {
     const __m128 c1 = _mm_add_ps(c, step);
-    const __m128i s = _mm_packs_epi32(Channels(c), Channels(c1));
+    const __m128i s = Channels(c, c1);
     c = _mm_add_ps(c1, step);
     auto* at = reinterpret_cast<__m128i*>(row + x);
+    // Both opaque (most of a sprite): the blend gives the colour itself.
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(s, opaque)) & 0xc0c0) == 0xc0c0) {
+      _mm_storel_epi64(at, _mm_packus_epi16(s, s));
+      continue;
+    }
     const __m128i out = Blend(s, _mm_unpacklo_epi8(_mm_loadl_epi64(at), zero));
     _mm_storel_epi64(at, _mm_packus_epi16(out, out));
   }
   if (x == xe) {
-    const __m128i s = _mm_packs_epi32(Channels(c), zero);
+    const __m128i s = Channels(c, c);
     const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(row[x])), zero);
     const __m128i out = Blend(s, d);
     row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
@@ -363,6 +372,7 @@ RasterJob& RasterJob::operator=(RasterJob&& o) noexcept {
   band_ = std::exchange(o.band_, nullptr);
   verts_ = std::move(o.verts_);
   idx_ = std::move(o.idx_);
+  rows_ = std::move(o.rows_);
   o.active = false;
   return *this;
 }
@@ -386,6 +396,13 @@ bool RasterJob::Start() {
   for (int i : def->indices)
     if (i >= 0 && static_cast<size_t>(i) < verts_.size()) idx_.push_back(i);
   idx_.resize(idx_.size() / 3 * 3);
+  rows_.reserve(idx_.size() / 3);
+  for (size_t t = 0; t + 2 < idx_.size(); t += 3) {
+    const float ya = verts_[static_cast<size_t>(idx_[t])].position.y;
+    const float yb = verts_[static_cast<size_t>(idx_[t + 1])].position.y;
+    const float yc = verts_[static_cast<size_t>(idx_[t + 2])].position.y;
+    rows_.emplace_back(std::min({ya, yb, yc}), std::max({ya, yb, yc}));
+  }
   return true;
 }
 
@@ -403,17 +420,16 @@ bool RasterJob::Step(Uint64 deadline) {
     }
     int rows = std::min(kBandRows, h - nextRow_);
     banded = true;
-    SDL_FillRect(band_, nullptr, 0);
+    // Plain stores: SDL_FillRect's bypass the cache, and the fill reads the band straight back.
+    std::memset(band_->pixels, 0, static_cast<size_t>(band_->pitch) * band_->h);
     float dy = static_cast<float>(nextRow_ * ss_);
     float bandH = static_cast<float>(rows * ss_);
     for (size_t t = 0; t + 2 < idx_.size(); t += 3) {
-      const SDL_Vertex& a = verts_[static_cast<size_t>(idx_[t])];
-      const SDL_Vertex& b = verts_[static_cast<size_t>(idx_[t + 1])];
-      const SDL_Vertex& c = verts_[static_cast<size_t>(idx_[t + 2])];
-      float top = std::min({a.position.y, b.position.y, c.position.y}) - dy;
-      float bottom = std::max({a.position.y, b.position.y, c.position.y}) - dy;
-      if (bottom < 0 || top > bandH) continue;  // not in this band
-      FillTriangle(band_, a, b, c, dy);
+      const auto& [highest, lowest] = rows_[t / 3];
+      if (lowest - dy < 0 || highest - dy > bandH) continue;  // not in this band
+      FillTriangle(band_, verts_[static_cast<size_t>(idx_[t])],
+                   verts_[static_cast<size_t>(idx_[t + 1])],
+                   verts_[static_cast<size_t>(idx_[t + 2])], dy);
     }
     DownsampleRows(band_, small_, ss_, nextRow_, rows);
     nextRow_ += rows;

@@ -80,6 +80,7 @@ struct RasterJob {
   SDL_Surface* band_ = nullptr;   // the band being supersampled
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
+  std::vector<std::pair<float, float>> rows_;  // each triangle's highest and lowest y, in samples
 };
 
 // A large rectangle of fully opaque pixels of an ARGB surface, grown from its middle pixel a row
