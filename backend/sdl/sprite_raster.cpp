@@ -193,8 +193,9 @@ void SpanScalar(uint32_t* row, int xs, int xe, float ch[4], const float dch[4]) 
 
 // The fast fill: a pixel's four channels are the lanes of one vector, so its colour comes from
 // the same single-precision sums lane by lane, with the same clamp and truncation, and the
-// blend runs in 16-bit lanes two pixels a step. The span's ends are found four pixels a test,
-// each pixel's edge function worked out as the plain loop works it out.
+// blend runs in 16-bit lanes two pixels a step. A span's ends are found four pixels a test,
+// each pixel's edge function worked out as the plain loop works it out (no fused operations:
+// the build targets plain SSE2, without FMA).
 
 // The first pixel of l..r inside left edge `e` (r + 1 when none is).
 inline int FirstInside(const Edge& e, float rowTerm, int l, int r) {
@@ -224,10 +225,10 @@ inline int LastInside(const Edge& e, float rowTerm, int l, int r) {
   return l - 1;
 }
 
-// Two pixels' channels (`c0`, `c1`) clamped to 0..255 and truncated, in 16-bit lanes. The same
-// values as clamping first: at most 255 before truncating, then at least 0 after packing with
-// saturation, which takes everything below 0, out of range or not a number (which only corners
-// that are not numbers make, and the plain loop's conversion gives 0 on x86) to 0.
+// Two pixels' channels (`c0`, `c1`) clamped to 0..255 and truncated, in 16-bit lanes: at most
+// 255 before truncating, at least 0 after packing with saturation. The same values as clamping
+// first: whatever lies below 0 comes to 0 either way, and so does a NaN (only corners that are
+// not numbers make one), which the plain loop's conversion turns into 0 on x86.
 inline __m128i Channels(__m128 c0, __m128 c1) {
   const __m128 top = _mm_set1_ps(255.f);
   return _mm_max_epi16(_mm_packs_epi32(_mm_cvttps_epi32(_mm_min_ps(top, c0)),
@@ -249,54 +250,92 @@ inline __m128i Blend(__m128i s, __m128i d) {
   return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
-inline void SpanSse2(uint32_t* row, int xs, int xe, __m128 c, __m128 step) {
-  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi16(255);
-  int x = xs;
-  for (; x < xe; x += 2) {
-    const __m128 c1 = _mm_add_ps(c, step);
-    const __m128i s = Channels(c, c1);
-    c = _mm_add_ps(c1, step);
-    auto* at = reinterpret_cast<__m128i*>(row + x);
-    // Both opaque (most of a sprite): the blend gives the colour itself.
-    if ((_mm_movemask_epi8(_mm_cmpeq_epi16(s, opaque)) & 0xc0c0) == 0xc0c0) {
-      _mm_storel_epi64(at, _mm_packus_epi16(s, s));
-      continue;
-    }
-    const __m128i out = Blend(s, _mm_unpacklo_epi8(_mm_loadl_epi64(at), zero));
-    _mm_storel_epi64(at, _mm_packus_epi16(out, out));
+// Pixels x and x + 1 of a span, `c` the colour of the first; `c` moves on past them.
+inline void Pair(uint32_t* row, int x, __m128& c, __m128 step) {
+  const __m128 c1 = _mm_add_ps(c, step);
+  const __m128i s = Channels(c, c1);
+  c = _mm_add_ps(c1, step);
+  auto* at = reinterpret_cast<__m128i*>(row + x);
+  // Both opaque (most of a sprite): the blend gives the colour itself.
+  if ((_mm_movemask_epi8(_mm_cmpeq_epi16(s, _mm_set1_epi16(255))) & 0xc0c0) == 0xc0c0) {
+    _mm_storel_epi64(at, _mm_packus_epi16(s, s));
+    return;
   }
+  const __m128i out = Blend(s, _mm_unpacklo_epi8(_mm_loadl_epi64(at), _mm_setzero_si128()));
+  _mm_storel_epi64(at, _mm_packus_epi16(out, out));
+}
+
+// Pixels xs..xe of a span, `c` the colour of the first.
+inline void SpanSse2(uint32_t* row, int xs, int xe, __m128 c, __m128 step) {
+  int x = xs;
+  for (; x < xe; x += 2) Pair(row, x, c, step);
   if (x == xe) {
-    const __m128i s = Channels(c, c);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(row[x])), zero);
-    const __m128i out = Blend(s, d);
+    const __m128i out = Blend(Channels(c, c), d);
     row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
   }
+}
+
+// A row's span ready to fill: its pixels xs..xe and the colour of the first.
+struct Span {
+  int y, xs, xe;
+  __m128 ch;
+};
+
+// The next row from `y` on that has pixels of the triangle; false when none has.
+inline bool NextSpan(const Triangle& t, const __m128 cf[3], int w, int y, Span& s) {
+  for (; y <= t.ymax; ++y) {
+    float rowTerm[3];
+    int xs, xe;
+    if (!Estimate(t, y, w, rowTerm, xs, xe)) continue;
+    // Each edge's end is searched from the estimate on its own and the innermost kept: an
+    // edge's test turns only one way along a row, so these are the ends the plain loop's
+    // search reaches an edge after another, and its span is empty exactly when these cross.
+    int l = xs, r = xe;
+    for (int i = 0; i < 3; ++i) {
+      if (t.e[i].a > 0)
+        l = std::max(l, FirstInside(t.e[i], rowTerm[i], xs, xe));
+      else if (t.e[i].a < 0)
+        r = std::min(r, LastInside(t.e[i], rowTerm[i], xs, xe));
+    }
+    if (r < l) continue;
+    xs = l;
+    xe = r;
+    // The colour at the first pixel: (ev0 * cf0 + ev1 * cf1 + ev2 * cf2) * inv + 0.5.
+    const float px0 = static_cast<float>(xs) + 0.5f;
+    __m128 sum = _mm_mul_ps(_mm_set1_ps(t.e[0].a * px0 + rowTerm[0]), cf[0]);
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(t.e[1].a * px0 + rowTerm[1]), cf[1]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(t.e[2].a * px0 + rowTerm[2]), cf[2]));
+    s = {y, xs, xe, _mm_add_ps(_mm_mul_ps(sum, _mm_set1_ps(t.inv)), _mm_set1_ps(0.5f))};
+    return true;
+  }
+  return false;
 }
 
 void FillTriangleSse2(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
                       const SDL_Vertex& v2, float yOffset) {
   Triangle t;
   if (!SetUp(dst, v0, v1, v2, yOffset, t)) return;
-  const __m128 cf0 = _mm_loadu_ps(t.cf[0]), cf1 = _mm_loadu_ps(t.cf[1]),
-               cf2 = _mm_loadu_ps(t.cf[2]);
-  const __m128 inv = _mm_set1_ps(t.inv), half = _mm_set1_ps(0.5f), step = _mm_loadu_ps(t.dch);
-  for (int y = t.ymin; y <= t.ymax; ++y) {
-    float rowTerm[3];
-    int xs, xe;
-    if (!Estimate(t, y, dst->w, rowTerm, xs, xe)) continue;
-    for (int i = 0; i < 3 && xs <= xe; ++i) {
-      if (t.e[i].a > 0)
-        xs = FirstInside(t.e[i], rowTerm[i], xs, xe);
-      else if (t.e[i].a < 0)
-        xe = LastInside(t.e[i], rowTerm[i], xs, xe);
+  const __m128 cf[3] = {_mm_loadu_ps(t.cf[0]), _mm_loadu_ps(t.cf[1]), _mm_loadu_ps(t.cf[2])};
+  const __m128 step = _mm_loadu_ps(t.dch);
+  // Two rows at a time: each pixel's colour is the one before it plus the step, a chain of
+  // sums as long as the span, and the two rows' chains run side by side.
+  Span a, b;
+  bool more = NextSpan(t, cf, dst->w, t.ymin, a);
+  while (more) {
+    if (!NextSpan(t, cf, dst->w, a.y + 1, b)) {
+      SpanSse2(Row(dst, a.y), a.xs, a.xe, a.ch, step);
+      break;
     }
-    if (xe < xs) continue;
-    // The colour at the first pixel: (ev0 * cf0 + ev1 * cf1 + ev2 * cf2) * inv + 0.5.
-    const float px0 = static_cast<float>(xs) + 0.5f;
-    __m128 sum = _mm_mul_ps(_mm_set1_ps(t.e[0].a * px0 + rowTerm[0]), cf0);
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(t.e[1].a * px0 + rowTerm[1]), cf1));
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(t.e[2].a * px0 + rowTerm[2]), cf2));
-    SpanSse2(Row(dst, y), xs, xe, _mm_add_ps(_mm_mul_ps(sum, inv), half), step);
+    uint32_t *ra = Row(dst, a.y), *rb = Row(dst, b.y);
+    for (; a.xs < a.xe && b.xs < b.xe; a.xs += 2, b.xs += 2) {
+      Pair(ra, a.xs, a.ch, step);
+      Pair(rb, b.xs, b.ch, step);
+    }
+    SpanSse2(ra, a.xs, a.xe, a.ch, step);
+    SpanSse2(rb, b.xs, b.xe, b.ch, step);
+    more = NextSpan(t, cf, dst->w, b.y + 1, a);
   }
 }
 
