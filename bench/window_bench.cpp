@@ -10,7 +10,8 @@
 // and SDL's own allocator hooks (SDL_SetMemoryFunctions) say which share SDL made.
 // HEXFUSE_ALLOC_TRACE=1 prints a backtrace for every allocation in a counted warm frame;
 // HEXFUSE_FRAME_LOG=1 prints every frame over 4 ms with the rasters it made. Printed first of all:
-// the blitters' nanoseconds a pixel against SDL's own blend and memcpy.
+// the blitters' nanoseconds a pixel against SDL's own blend and memcpy, and a map page's raster
+// (the plain triangle fill and the fast one).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
