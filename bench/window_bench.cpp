@@ -10,7 +10,8 @@
 // and SDL's own allocator hooks (SDL_SetMemoryFunctions) say which share SDL made.
 // HEXFUSE_ALLOC_TRACE=1 prints a backtrace for every allocation in a counted warm frame;
 // HEXFUSE_FRAME_LOG=1 prints every frame over 4 ms with the rasters it made. Printed first of all:
-// the blitters' nanoseconds a pixel against SDL's own blend and memcpy.
+// the blitters' nanoseconds a pixel against SDL's own blend and memcpy, and a map page's raster
+// (the plain triangle fill and the fast one).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
@@ -30,6 +31,8 @@
 #include "app/autoplay.h"
 #include "backend/headless/headless.h"
 #include "backend/sdl/blitters.h"
+#include "backend/sdl/draw_util.h"
+#include "backend/sdl/sprite_raster.h"
 #include "backend/sdl/sdl_offscreen.h"
 #include "board/board_manager.h"
 #include "board/hex_back_block.h"
@@ -699,8 +702,58 @@ void ReportBlitters() {
                    ns(one, [&] { blit::CopyTinted(dst, s, whole, at, tint, nullptr); })});
   table.push_back({"ours, scaled 1.15x, as drawn (CopyScaled)",
                    ns(scaled, [&] { blit::CopyScaled(dst, s, whole, larger, tint, nullptr, cols); })});
+  // A map page's raster at the frame's size (2x2 samples a pixel), by the pixel of the page:
+  // its triangles filled a band at a time as the raster job fills them, with the plain fill
+  // (how every raster was made before the fast one) and the fast one; and the whole job (the
+  // bands' clearing and averaging down too).
+  LoadContent();
+  if (const SpriteDef* page = Sprites::Get(Sprites::Find("map_page_0"))) {
+    const long pagePixels = static_cast<long>(kWidth) * kHeight;
+    auto timed = [&](const std::function<void()>& f) {
+      std::vector<double> runs;
+      for (int round = 0; round < 7; ++round) {
+        double t0 = CpuSeconds();
+        f();
+        runs.push_back((CpuSeconds() - t0) * 1e9 / static_cast<double>(pagePixels));
+      }
+      std::sort(runs.begin(), runs.end());
+      return runs[runs.size() / 2];
+    };
+    constexpr int ss = 2, bandRows = RasterJob::kBandRows * ss;
+    const float kx = static_cast<float>(kWidth * ss) / page->width;
+    const float ky = static_cast<float>(kHeight * ss) / page->height;
+    std::vector<SDL_Vertex> verts;
+    for (const ShapeVertex& v : page->vertices)
+      verts.push_back({{v.x * kx, v.y * ky}, draw::ToSdlColor(v.color), {0, 0}});
+    SDL_Surface* band =
+        SDL_CreateRGBSurfaceWithFormat(0, kWidth * ss, bandRows, 32, SDL_PIXELFORMAT_ARGB8888);
+    auto fillPage = [&](decltype(&FillTriangle) fill) {
+      for (int top = 0; top < kHeight * ss; top += bandRows) {
+        std::memset(band->pixels, 0, static_cast<size_t>(band->pitch) * bandRows);
+        const float dy = static_cast<float>(top);
+        for (size_t t = 0; t + 2 < page->indices.size(); t += 3) {
+          const SDL_Vertex& a = verts[static_cast<size_t>(page->indices[t])];
+          const SDL_Vertex& b = verts[static_cast<size_t>(page->indices[t + 1])];
+          const SDL_Vertex& c = verts[static_cast<size_t>(page->indices[t + 2])];
+          if (std::max({a.position.y, b.position.y, c.position.y}) < dy ||
+              std::min({a.position.y, b.position.y, c.position.y}) > dy + bandRows)
+            continue;
+          fill(band, a, b, c, dy);
+        }
+      }
+    };
+    table.push_back({"map page's triangles at 2x2 (scalar: before)",
+                     timed([&] { fillPage(FillTriangleScalar); })});
+    table.push_back({std::string("map page's triangles at 2x2 (") + FillKind() + ")",
+                     timed([&] { fillPage(FillTriangle); })});
+    table.push_back({"map page's whole raster (RasterJob)", timed([&] {
+                       RasterJob job(0, kNoSprite, page, kWidth, kHeight, false, false, false);
+                       if (job.Start()) job.Step(0);
+                     })});
+    SDL_FreeSurface(band);
+  }
   std::printf("blitters, ns a pixel (a %dx%d sprite with soft edges into a %dx%d XRGB frame; fast "
-              "rows: %s)\n",
+              "rows: %s; a map page's raster by the page's pixel)\n",
               kSide, kSide, kWidth, kHeight, blit::Kind());
   for (const Row& r : table) std::printf("  %-44s %7.3f\n", r.name.c_str(), r.ns);
   SDL_FreeSurface(src);

@@ -1,6 +1,7 @@
 #include "backend/sdl/sprite_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -9,6 +10,13 @@
 #include "backend/sdl/draw_context.h"
 #include "backend/sdl/draw_util.h"
 #include "backend/sdl/sdl_downsample.h"
+
+// The fill runs a pixel's four channels as the lanes of one vector with SSE2 where the compiler
+// targets it (every x86-64), and as the plain loop elsewhere (ARM, the browser's WebAssembly).
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define HEXFUSE_FILL_SSE2 1
+#endif
 
 using blit::Div255;
 
@@ -65,17 +73,32 @@ void Bleed(SDL_Surface* small) {
                 out.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
 }
 
-void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
-                  const SDL_Vertex& v2, float yOffset) {
+namespace {
+
+// A triangle set up for filling.
+struct Edge {
+  float a, b, c;  // the edge's function a * x + b * y + c, positive inside
+  bool topLeft;   // a pixel centre on the edge belongs to the triangle (the top-left rule)
+};
+struct Triangle {
+  Edge e[3];  // edge i lies opposite corner i: its function over the area is corner i's weight
+  float inv;  // 1 / |area|
+  float cf[3][4];  // the corners' colours: blue, green, red, alpha (a pixel's bytes in order)
+  float dch[4];    // the colour's step a pixel, the same on every row
+  float xlo, xhi;  // the corners' leftmost and rightmost x
+  int ymin, ymax;  // the rows whose centres it may cover, within the surface
+};
+
+// Sets `t` up from the corners; false when the triangle leaves every pixel as it was.
+bool SetUp(const SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
+           const SDL_Vertex& v2, float yOffset, Triangle& t) {
+  // Corners all clear: the alpha is 0.5 at every pixel, which truncates to 0.
+  if (v0.color.a == 0 && v1.color.a == 0 && v2.color.a == 0) return false;
   const float x0 = v0.position.x, y0 = v0.position.y - yOffset;
   const float x1 = v1.position.x, y1 = v1.position.y - yOffset;
   const float x2 = v2.position.x, y2 = v2.position.y - yOffset;
   const float area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-  if (std::fabs(area) < 1e-9f) return;
-  struct Edge {
-    float a, b, c;
-    bool topLeft;
-  };
+  if (std::fabs(area) < 1e-9f) return false;
   auto edge = [area](float xa, float ya, float xb, float yb) {
     Edge e{ya - yb, xb - xa, xa * yb - xb * ya, false};
     if (area < 0) {
@@ -86,84 +109,281 @@ void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
     e.topLeft = e.a > 0 || (e.a == 0 && e.b > 0);
     return e;
   };
-  // Edge i lies opposite corner i: its function, divided by the area, is corner i's weight.
-  const Edge e[3] = {edge(x1, y1, x2, y2), edge(x2, y2, x0, y0), edge(x0, y0, x1, y1)};
-  const float inv = 1.0f / std::fabs(area);
+  t.e[0] = edge(x1, y1, x2, y2);
+  t.e[1] = edge(x2, y2, x0, y0);
+  t.e[2] = edge(x0, y0, x1, y1);
+  t.inv = 1.0f / std::fabs(area);
   const SDL_Color c[3] = {v0.color, v1.color, v2.color};
-  float cf[3][4];
   for (int i = 0; i < 3; ++i) {
-    cf[i][0] = c[i].r;
-    cf[i][1] = c[i].g;
-    cf[i][2] = c[i].b;
-    cf[i][3] = c[i].a;
+    t.cf[i][0] = c[i].b;
+    t.cf[i][1] = c[i].g;
+    t.cf[i][2] = c[i].r;
+    t.cf[i][3] = c[i].a;
   }
-  const int w = dst->w, h = dst->h;
-  const int ymin = std::max(0, static_cast<int>(std::ceil(std::min({y0, y1, y2}) - 0.5f)));
-  const int ymax = std::min(h - 1, static_cast<int>(std::floor(std::max({y0, y1, y2}) - 0.5f)));
-  const float xlo = std::min({x0, x1, x2}), xhi = std::max({x0, x1, x2});
-  for (int y = ymin; y <= ymax; ++y) {
-    const float py = static_cast<float>(y) + 0.5f;
-    // The span the three half-planes leave on this row, a pixel wider for the exact ends.
-    float xl = xlo, xr = xhi;
-    bool empty = false;
-    float rowTerm[3];  // each edge's function on this row is a * (x + 0.5) + rowTerm
-    for (int i = 0; i < 3; ++i) {
-      const Edge& ed = e[i];
-      float k = rowTerm[i] = ed.b * py + ed.c;
-      if (ed.a > 0)
-        xl = std::max(xl, -k / ed.a);
-      else if (ed.a < 0)
-        xr = std::min(xr, -k / ed.a);
-      else if (k < 0 || (k == 0 && !ed.topLeft))
-        empty = true;
+  for (int k = 0; k < 4; ++k)
+    t.dch[k] = (t.e[0].a * t.cf[0][k] + t.e[1].a * t.cf[1][k] + t.e[2].a * t.cf[2][k]) * t.inv;
+  t.ymin = std::max(0, static_cast<int>(std::ceil(std::min({y0, y1, y2}) - 0.5f)));
+  t.ymax = std::min(dst->h - 1, static_cast<int>(std::floor(std::max({y0, y1, y2}) - 0.5f)));
+  t.xlo = std::min({x0, x1, x2});
+  t.xhi = std::max({x0, x1, x2});
+  return t.ymin <= t.ymax;
+}
+
+// The span the three half-planes leave on row y, a pixel wider each side: the exact ends are
+// found from it pixel by pixel. False when the row has none. `rowTerm` receives each edge's
+// function on the row less a * (x + 0.5).
+bool Estimate(const Triangle& t, int y, int w, float rowTerm[3], int& xs, int& xe) {
+  const float py = static_cast<float>(y) + 0.5f;
+  float xl = t.xlo, xr = t.xhi;
+  for (int i = 0; i < 3; ++i) {
+    const Edge& ed = t.e[i];
+    float k = rowTerm[i] = ed.b * py + ed.c;
+    if (ed.a > 0)
+      xl = std::max(xl, -k / ed.a);
+    else if (ed.a < 0)
+      xr = std::min(xr, -k / ed.a);
+    else if (k < 0 || (k == 0 && !ed.topLeft))
+      return false;
+  }
+  if (xr < xl) return false;
+  xs = std::max(0, static_cast<int>(std::floor(xl - 0.5f)) - 1);
+  xe = std::min(w - 1, static_cast<int>(std::ceil(xr - 0.5f)) + 1);
+  return true;
+}
+
+// The span's exact ends come from the edge functions worked out afresh at each pixel, in the
+// same order for every triangle: on an edge two triangles share, one's value is then exactly
+// the other's negated, so each pixel there belongs to exactly one of them. (Values stepped
+// along each triangle's own span drift apart and leave pixels to neither: a dotted line along
+// the join, which a stretched middle blows up into blocks.)
+inline bool Inside(const Edge& e, float rowTerm, int x) {
+  float v = e.a * (static_cast<float>(x) + 0.5f) + rowTerm;
+  return v > 0 || (v == 0 && e.topLeft);
+}
+
+uint32_t* Row(SDL_Surface* s, int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                     static_cast<size_t>(y) * s->pitch);
+}
+
+// One row's span: pixels xs..xe of `row`, the first one's colour `ch` and the step a pixel
+// `dch`. Each pixel's colour is the one before plus the step, channel by channel in single
+// precision, clamped to 0..255 and truncated (the colour is 0.5 up, so that this rounds), and
+// blended over what is there as SDL's software renderer blends.
+void SpanScalar(uint32_t* row, int xs, int xe, float ch[4], const float dch[4]) {
+  for (int x = xs; x <= xe; ++x) {
+    unsigned sa = static_cast<unsigned>(std::clamp(ch[3], 0.f, 255.f));
+    if (sa) {
+      unsigned sr = static_cast<unsigned>(std::clamp(ch[2], 0.f, 255.f));
+      unsigned sg = static_cast<unsigned>(std::clamp(ch[1], 0.f, 255.f));
+      unsigned sb = static_cast<unsigned>(std::clamp(ch[0], 0.f, 255.f));
+      uint32_t d = row[x];
+      unsigned na = 255 - sa;
+      unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
+      unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
+      unsigned db = Div255(sb * sa + (d & 255) * na);
+      unsigned da = sa + Div255((d >> 24) * na);
+      row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
     }
-    if (empty || xr < xl) continue;
-    int xs = std::max(0, static_cast<int>(std::floor(xl - 0.5f)) - 1);
-    int xe = std::min(w - 1, static_cast<int>(std::ceil(xr - 0.5f)) + 1);
-    // The span's ends, pixel by pixel from the estimate, by the edge functions worked out
-    // afresh in the same order for every triangle: on an edge two triangles share, one's value
-    // is then exactly the other's negated, so each pixel there belongs to exactly one of them.
-    // (Values stepped along each triangle's own span drift apart and leave pixels to neither: a
-    // dotted line along the join, which a stretched middle blows up into blocks.)
-    auto inside = [&](int i, int x) {
-      float v = e[i].a * (static_cast<float>(x) + 0.5f) + rowTerm[i];
-      return v > 0 || (v == 0 && e[i].topLeft);
-    };
+    for (int k = 0; k < 4; ++k) ch[k] += dch[k];
+  }
+}
+
+#ifdef HEXFUSE_FILL_SSE2
+
+// The fast fill: a pixel's four channels are the lanes of one vector, so its colour comes from
+// the same single-precision sums lane by lane, with the same clamp and truncation, and the
+// blend runs in 16-bit lanes two pixels a step. A span's ends are found four pixels a test,
+// each pixel's edge function worked out as the plain loop works it out (no fused operations:
+// the build targets plain SSE2, without FMA).
+
+// The first pixel of l..r inside left edge `e` (r + 1 when none is).
+inline int FirstInside(const Edge& e, float rowTerm, int l, int r) {
+  const __m128 a = _mm_set1_ps(e.a), k = _mm_set1_ps(rowTerm), zero = _mm_setzero_ps();
+  for (int x = l; x <= r; x += 4) {
+    const __m128 px = _mm_add_ps(
+        _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+        _mm_set1_ps(0.5f));
+    const __m128 v = _mm_add_ps(_mm_mul_ps(a, px), k);
+    const int in = _mm_movemask_ps(e.topLeft ? _mm_cmpge_ps(v, zero) : _mm_cmpgt_ps(v, zero));
+    if (in) return std::min(x + std::countr_zero(static_cast<unsigned>(in)), r + 1);
+  }
+  return r + 1;
+}
+
+// The last pixel of l..r inside right edge `e` (l - 1 when none is).
+inline int LastInside(const Edge& e, float rowTerm, int l, int r) {
+  const __m128 a = _mm_set1_ps(e.a), k = _mm_set1_ps(rowTerm), zero = _mm_setzero_ps();
+  for (int x = r; x >= l; x -= 4) {
+    const __m128 px = _mm_add_ps(
+        _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+        _mm_set1_ps(0.5f));
+    const __m128 v = _mm_add_ps(_mm_mul_ps(a, px), k);
+    const int in = _mm_movemask_ps(e.topLeft ? _mm_cmpge_ps(v, zero) : _mm_cmpgt_ps(v, zero));
+    if (in) return std::max(x - std::countr_zero(static_cast<unsigned>(in)), l - 1);
+  }
+  return l - 1;
+}
+
+// Two pixels' channels (`c0`, `c1`) clamped to 0..255 and truncated, in 16-bit lanes: at most
+// 255 before truncating, at least 0 after packing with saturation. The same values as clamping
+// first: whatever lies below 0 comes to 0 either way, and so does a NaN (only corners that are
+// not numbers make one), which the plain loop's conversion turns into 0 on x86.
+inline __m128i Channels(__m128 c0, __m128 c1) {
+  const __m128 top = _mm_set1_ps(255.f);
+  return _mm_max_epi16(_mm_packs_epi32(_mm_cvttps_epi32(_mm_min_ps(top, c0)),
+                                       _mm_cvttps_epi32(_mm_min_ps(top, c1))),
+                       _mm_setzero_si128());
+}
+
+// One or two pixels in 16-bit lanes (blue, green, red, alpha): the colour `s` blended over `d`.
+// Colour: Div255(s * sa + d * (255 - sa)). Alpha: sa + Div255(d * (255 - sa)), which equals
+// Div255(255 * sa + d * (255 - sa)) for every sa and d (Div255 rounds to nearest, so a whole
+// multiple of 255 inside it comes out whole), so every lane is one sum of two products. A pixel
+// with sa = 0 comes out as it was (Div255(d * 255) = d), as the plain loop leaves it.
+inline __m128i Blend(__m128i s, __m128i d) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+  const __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  const __m128i f = _mm_or_si128(a, _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255));
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, f), _mm_mullo_epi16(d, na));
+  // Div255 per lane: ((x + 128) * 257) >> 16, x <= 255 * 255.
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// Pixels x and x + 1 of a span, `c` the colour of the first; `c` moves on past them.
+inline void Pair(uint32_t* row, int x, __m128& c, __m128 step) {
+  const __m128 c1 = _mm_add_ps(c, step);
+  const __m128i s = Channels(c, c1);
+  c = _mm_add_ps(c1, step);
+  auto* at = reinterpret_cast<__m128i*>(row + x);
+  // Both opaque (most of a sprite): the blend gives the colour itself.
+  if ((_mm_movemask_epi8(_mm_cmpeq_epi16(s, _mm_set1_epi16(255))) & 0xc0c0) == 0xc0c0) {
+    _mm_storel_epi64(at, _mm_packus_epi16(s, s));
+    return;
+  }
+  const __m128i out = Blend(s, _mm_unpacklo_epi8(_mm_loadl_epi64(at), _mm_setzero_si128()));
+  _mm_storel_epi64(at, _mm_packus_epi16(out, out));
+}
+
+// Pixels xs..xe of a span, `c` the colour of the first.
+inline void SpanSse2(uint32_t* row, int xs, int xe, __m128 c, __m128 step) {
+  int x = xs;
+  for (; x < xe; x += 2) Pair(row, x, c, step);
+  if (x == xe) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(row[x])), zero);
+    const __m128i out = Blend(Channels(c, c), d);
+    row[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+  }
+}
+
+// A row's span ready to fill: its pixels xs..xe and the colour of the first.
+struct Span {
+  int y, xs, xe;
+  __m128 ch;
+};
+
+// The next row from `y` on that has pixels of the triangle; false when none has.
+inline bool NextSpan(const Triangle& t, const __m128 cf[3], int w, int y, Span& s) {
+  for (; y <= t.ymax; ++y) {
+    float rowTerm[3];
+    int xs, xe;
+    if (!Estimate(t, y, w, rowTerm, xs, xe)) continue;
+    // Each edge's end is searched from the estimate on its own and the innermost kept: an
+    // edge's test turns only one way along a row, so these are the ends the plain loop's
+    // search reaches an edge after another, and its span is empty exactly when these cross.
+    int l = xs, r = xe;
     for (int i = 0; i < 3; ++i) {
-      if (e[i].a > 0)
-        while (xs <= xe && !inside(i, xs)) ++xs;
-      else if (e[i].a < 0)
-        while (xe >= xs && !inside(i, xe)) --xe;
+      if (t.e[i].a > 0)
+        l = std::max(l, FirstInside(t.e[i], rowTerm[i], xs, xe));
+      else if (t.e[i].a < 0)
+        r = std::min(r, LastInside(t.e[i], rowTerm[i], xs, xe));
+    }
+    if (r < l) continue;
+    xs = l;
+    xe = r;
+    // The colour at the first pixel: (ev0 * cf0 + ev1 * cf1 + ev2 * cf2) * inv + 0.5.
+    const float px0 = static_cast<float>(xs) + 0.5f;
+    __m128 sum = _mm_mul_ps(_mm_set1_ps(t.e[0].a * px0 + rowTerm[0]), cf[0]);
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(t.e[1].a * px0 + rowTerm[1]), cf[1]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(t.e[2].a * px0 + rowTerm[2]), cf[2]));
+    s = {y, xs, xe, _mm_add_ps(_mm_mul_ps(sum, _mm_set1_ps(t.inv)), _mm_set1_ps(0.5f))};
+    return true;
+  }
+  return false;
+}
+
+void FillTriangleSse2(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
+                      const SDL_Vertex& v2, float yOffset) {
+  Triangle t;
+  if (!SetUp(dst, v0, v1, v2, yOffset, t)) return;
+  const __m128 cf[3] = {_mm_loadu_ps(t.cf[0]), _mm_loadu_ps(t.cf[1]), _mm_loadu_ps(t.cf[2])};
+  const __m128 step = _mm_loadu_ps(t.dch);
+  // Two rows at a time: each pixel's colour is the one before it plus the step, a chain of
+  // sums as long as the span, and the two rows' chains run side by side.
+  Span a, b;
+  bool more = NextSpan(t, cf, dst->w, t.ymin, a);
+  while (more) {
+    if (!NextSpan(t, cf, dst->w, a.y + 1, b)) {
+      SpanSse2(Row(dst, a.y), a.xs, a.xe, a.ch, step);
+      break;
+    }
+    uint32_t *ra = Row(dst, a.y), *rb = Row(dst, b.y);
+    for (; a.xs < a.xe && b.xs < b.xe; a.xs += 2, b.xs += 2) {
+      Pair(ra, a.xs, a.ch, step);
+      Pair(rb, b.xs, b.ch, step);
+    }
+    SpanSse2(ra, a.xs, a.xe, a.ch, step);
+    SpanSse2(rb, b.xs, b.xe, b.ch, step);
+    more = NextSpan(t, cf, dst->w, b.y + 1, a);
+  }
+}
+
+#endif
+
+}  // namespace
+
+void FillTriangleScalar(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
+                        const SDL_Vertex& v2, float yOffset) {
+  Triangle t;
+  if (!SetUp(dst, v0, v1, v2, yOffset, t)) return;
+  for (int y = t.ymin; y <= t.ymax; ++y) {
+    float rowTerm[3];
+    int xs, xe;
+    if (!Estimate(t, y, dst->w, rowTerm, xs, xe)) continue;
+    for (int i = 0; i < 3; ++i) {
+      if (t.e[i].a > 0)
+        while (xs <= xe && !Inside(t.e[i], rowTerm[i], xs)) ++xs;
+      else if (t.e[i].a < 0)
+        while (xe >= xs && !Inside(t.e[i], rowTerm[i], xe)) --xe;
     }
     if (xe < xs) continue;
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) +
-                                            static_cast<size_t>(y) * dst->pitch);
-    // The colour at the span's first pixel, then a step per pixel.
+    // The colour at the span's first pixel.
     const float px0 = static_cast<float>(xs) + 0.5f;
     float ev[3];
-    for (int i = 0; i < 3; ++i) ev[i] = e[i].a * px0 + rowTerm[i];
-    float ch[4], dch[4];
-    for (int k = 0; k < 4; ++k) {
-      ch[k] = (ev[0] * cf[0][k] + ev[1] * cf[1][k] + ev[2] * cf[2][k]) * inv + 0.5f;
-      dch[k] = (e[0].a * cf[0][k] + e[1].a * cf[1][k] + e[2].a * cf[2][k]) * inv;
-    }
-    for (int x = xs; x <= xe; ++x) {
-      unsigned sa = static_cast<unsigned>(std::clamp(ch[3], 0.f, 255.f));
-      if (sa) {
-        unsigned sr = static_cast<unsigned>(std::clamp(ch[0], 0.f, 255.f));
-        unsigned sg = static_cast<unsigned>(std::clamp(ch[1], 0.f, 255.f));
-        unsigned sb = static_cast<unsigned>(std::clamp(ch[2], 0.f, 255.f));
-        uint32_t d = row[x];
-        unsigned na = 255 - sa;
-        unsigned dr = Div255(sr * sa + ((d >> 16) & 255) * na);
-        unsigned dg = Div255(sg * sa + ((d >> 8) & 255) * na);
-        unsigned db = Div255(sb * sa + (d & 255) * na);
-        unsigned da = sa + Div255((d >> 24) * na);
-        row[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
-      }
-      for (int k = 0; k < 4; ++k) ch[k] += dch[k];
-    }
+    for (int i = 0; i < 3; ++i) ev[i] = t.e[i].a * px0 + rowTerm[i];
+    float ch[4];
+    for (int k = 0; k < 4; ++k)
+      ch[k] = (ev[0] * t.cf[0][k] + ev[1] * t.cf[1][k] + ev[2] * t.cf[2][k]) * t.inv + 0.5f;
+    SpanScalar(Row(dst, y), xs, xe, ch, t.dch);
   }
+}
+
+void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
+                  const SDL_Vertex& v2, float yOffset) {
+#ifdef HEXFUSE_FILL_SSE2
+  FillTriangleSse2(dst, v0, v1, v2, yOffset);
+#else
+  FillTriangleScalar(dst, v0, v1, v2, yOffset);
+#endif
+}
+
+const char* FillKind() {
+#ifdef HEXFUSE_FILL_SSE2
+  return "sse2";
+#else
+  return "scalar";
+#endif
 }
 
 RasterJob::RasterJob(uint64_t key_, SpriteId id_, const SpriteDef* def_, int w_, int h_,
@@ -191,6 +411,7 @@ RasterJob& RasterJob::operator=(RasterJob&& o) noexcept {
   band_ = std::exchange(o.band_, nullptr);
   verts_ = std::move(o.verts_);
   idx_ = std::move(o.idx_);
+  rows_ = std::move(o.rows_);
   o.active = false;
   return *this;
 }
@@ -214,6 +435,13 @@ bool RasterJob::Start() {
   for (int i : def->indices)
     if (i >= 0 && static_cast<size_t>(i) < verts_.size()) idx_.push_back(i);
   idx_.resize(idx_.size() / 3 * 3);
+  rows_.reserve(idx_.size() / 3);
+  for (size_t t = 0; t + 2 < idx_.size(); t += 3) {
+    const float ya = verts_[static_cast<size_t>(idx_[t])].position.y;
+    const float yb = verts_[static_cast<size_t>(idx_[t + 1])].position.y;
+    const float yc = verts_[static_cast<size_t>(idx_[t + 2])].position.y;
+    rows_.emplace_back(std::min({ya, yb, yc}), std::max({ya, yb, yc}));
+  }
   return true;
 }
 
@@ -231,17 +459,16 @@ bool RasterJob::Step(Uint64 deadline) {
     }
     int rows = std::min(kBandRows, h - nextRow_);
     banded = true;
-    SDL_FillRect(band_, nullptr, 0);
+    // Plain stores: SDL_FillRect's bypass the cache, and the fill reads the band straight back.
+    std::memset(band_->pixels, 0, static_cast<size_t>(band_->pitch) * band_->h);
     float dy = static_cast<float>(nextRow_ * ss_);
     float bandH = static_cast<float>(rows * ss_);
     for (size_t t = 0; t + 2 < idx_.size(); t += 3) {
-      const SDL_Vertex& a = verts_[static_cast<size_t>(idx_[t])];
-      const SDL_Vertex& b = verts_[static_cast<size_t>(idx_[t + 1])];
-      const SDL_Vertex& c = verts_[static_cast<size_t>(idx_[t + 2])];
-      float top = std::min({a.position.y, b.position.y, c.position.y}) - dy;
-      float bottom = std::max({a.position.y, b.position.y, c.position.y}) - dy;
-      if (bottom < 0 || top > bandH) continue;  // not in this band
-      FillTriangle(band_, a, b, c, dy);
+      const auto& [highest, lowest] = rows_[t / 3];
+      if (lowest - dy < 0 || highest - dy > bandH) continue;  // not in this band
+      FillTriangle(band_, verts_[static_cast<size_t>(idx_[t])],
+                   verts_[static_cast<size_t>(idx_[t + 1])],
+                   verts_[static_cast<size_t>(idx_[t + 2])], dy);
     }
     DownsampleRows(band_, small_, ss_, nextRow_, rows);
     nextRow_ += rows;

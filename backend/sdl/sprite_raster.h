@@ -19,8 +19,16 @@ struct DrawContext;
 // lies inside, an edge shared by two triangles belonging to one of them only (the top-left
 // rule). `yOffset` is subtracted from the corners' y; rows outside the surface are skipped.
 // Its cost follows the pixels covered, not the triangle's bounding box.
+// It runs with SSE2 where the compiler targets it, a pixel's four channels in the lanes of one
+// vector: the same single-precision sums and integer blend as the plain loop, so the same bytes.
 void FillTriangle(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
                   const SDL_Vertex& v2, float yOffset);
+// The same fill as a plain loop, a channel at a time: what other processors run, and the
+// reference the fast one is held to (tests, benchmarks).
+void FillTriangleScalar(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& v1,
+                        const SDL_Vertex& v2, float yOffset);
+// What FillTriangle runs on: "sse2" or "scalar".
+const char* FillKind();
 
 // Spreads edge colours into the transparent pixels around a shape (two rings, alpha stays 0).
 void Bleed(SDL_Surface* small);
@@ -72,6 +80,7 @@ struct RasterJob {
   SDL_Surface* band_ = nullptr;   // the band being supersampled
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
+  std::vector<std::pair<float, float>> rows_;  // each triangle's highest and lowest y, in samples
 };
 
 // A large rectangle of fully opaque pixels of an ARGB surface, grown from its middle pixel a row
