@@ -58,7 +58,7 @@ class MapPathManager : public Component, public SingleInstance<MapPathManager> {
   // Steps of the build (a button made, a page copied, a level placed) a covered frame takes:
   // a few milliseconds' worth on a phone, counted rather than timed so that a recorded game
   // replays with the same frames.
-  static constexpr int kSliceSteps = 1200;
+  static constexpr int kSliceSteps = 3000;
   // A page copy weighs this many steps (it copies a sprite node).
   static constexpr int kPageSteps = 8;
 

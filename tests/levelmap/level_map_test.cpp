@@ -453,8 +453,11 @@ TEST_F(LevelMapTest, EscapeGoesBackToTheMenu) {
 TEST_F(LevelMapTest, LeavingDuringTheBuildHidesTheLoadingWindow) {
   RegisterMenuScene();
   // Behind the loading window the build takes a slice of steps a frame: 20,000 levels make
-  // some fifty frames of it (their buttons, then the pages, then the placing).
+  // a few frames of each part (their buttons, then the pages, then the placing); `at` is a
+  // frame in the middle of a part, the parts' steps counted as the build counts them.
   AddLevels(20000);
+  const int buttons = 20000, pages = 2000 * MapPathManager::kPageSteps;
+  auto at = [](int steps) { return 1 + steps / MapPathManager::kSliceSteps; };
   struct Case {
     const char* what;
     int framesBefore;  // frames of the map scene run before the player leaves
@@ -462,10 +465,10 @@ TEST_F(LevelMapTest, LeavingDuringTheBuildHidesTheLoadingWindow) {
   };
   const Case cases[] = {
       {"back at once", 0, true},
-      {"back while the buttons are made", 3, true},
-      {"back while the pages are copied", 25, true},
-      {"back while the levels are placed", 40, true},
-      {"another scene while the levels are placed", 40, false},
+      {"back while the buttons are made", at(buttons / 2), true},
+      {"back while the pages are copied", at(buttons + pages / 2), true},
+      {"back while the levels are placed", at(buttons + pages + 10000), true},
+      {"another scene while the levels are placed", at(buttons + pages + 10000), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

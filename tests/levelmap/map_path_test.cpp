@@ -160,10 +160,12 @@ TEST_F(MapPathTest, ACoveredBuildRunsInSlicesInItsOrderWithTheBarThroughout) {
   EXPECT_EQ(levelParent->Child(2999)->GetComponent<MapLevel>()->number, 3000);
   EXPECT_EQ(pagesWhenPlaced, 300u) << "every page before the levels are placed";
   EXPECT_GT(coins, 0);
-  // (2,850 buttons + 300 pages x 8 + 3,000 places) / 1,200 a frame: about seven frames,
-  // where one page a frame took over 300.
-  EXPECT_LE(frames, 12);
-  EXPECT_GE(frames, 6);
+  // (2,850 buttons + 300 pages x 8 + 3,000 places) a slice a frame, where one page a frame
+  // took over 300.
+  const int slices = (2850 + 300 * MapPathManager::kPageSteps + 3000 + MapPathManager::kSliceSteps - 1) /
+                     MapPathManager::kSliceSteps;
+  EXPECT_LE(frames, slices + 3);
+  EXPECT_GE(frames, slices);
   for (size_t k = 1; k < fills.size(); ++k) EXPECT_GE(fills[k], fills[k - 1]);
   EXPECT_GT(fills[fills.size() / 2], 0.2f) << "the bar moves through the whole build";
   EXPECT_EQ(fills.back(), 1.0f);

@@ -111,12 +111,13 @@ TEST_F(MapScreens, SplashShowsTheMakersMark) {
   EXPECT_GT(mark.r + mark.g, back.r + back.g + 150);
 }
 
-TEST_F(MapScreens, LoadingWindowShowsTheBuildOfAThousandLevels) {
+TEST_F(MapScreens, LoadingWindowShowsTheBuildOfThousandsOfLevels) {
   fs::path assets = dir_ / "assets";
   fs::create_directories(assets / "Levels");
   std::ifstream in(fs::path(HEXFUSE_SOURCE_ASSETS) / "Levels" / "1");
   std::string level((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (int n = 1; n <= 1000; ++n) std::ofstream(assets / "Levels" / std::to_string(n)) << level;
+  // Enough for a few frames of the build, so that the bar is caught part filled.
+  for (int n = 1; n <= 5000; ++n) std::ofstream(assets / "Levels" / std::to_string(n)) << level;
   std::string text;
   float fill = 0;
   ASSERT_TRUE(Shot(
