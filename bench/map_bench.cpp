@@ -1,8 +1,9 @@
 // The level map with many levels, headless (draw list built every frame, not rasterised):
-// the build of a 1,000-level map behind the loading window (frames, the worst frame's CPU
-// time, the memory the map takes), one scrolling frame with 1,000 and with 10,000 level
-// buttons, where only the part in view is active and drawn, and a frame of the map standing
-// still with the frames a second a window runs of it.
+// the build of a map of 60, 1,000 and 10,000 levels behind the loading window (frames, the
+// frames the window stands, the worst frame's CPU time, the memory the map takes), one
+// scrolling frame with 1,000 and with 10,000 level buttons, where only the part in view is
+// active and drawn, and a frame of the map standing still with the frames a second a window
+// runs of it.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -15,6 +16,7 @@
 #include "levelmap/map_levels_helper.h"
 #include "platform/levelmap.h"
 #include "scenes/levels_scene.h"
+#include "ui/loading_win.h"
 
 namespace {
 
@@ -45,11 +47,14 @@ struct MapWorld {
   Headless h;
 };
 
-void BM_MapBuild1000(benchmark::State& state) {
-  double worst = 0, load = 0, frames = 0, heap = 0;
+// Map entry with 60, 1,000 and 10,000 levels: the scene's load, the frames of the build behind
+// the loading window and the frames until the window starts to fade (at 60 a second: the time it
+// stands), the worst frame's processor time and the heap the map takes.
+void BM_MapBuild(benchmark::State& state) {
+  double worst = 0, load = 0, frames = 0, heap = 0, up = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    MapWorld w(1000);
+    MapWorld w(static_cast<int>(state.range(0)));
     size_t before = HeapInUse();
     state.ResumeTiming();
     auto t0 = Clock::now();
@@ -62,16 +67,21 @@ void BM_MapBuild1000(benchmark::State& state) {
       ++n;
     }
     frames = n;
+    LoadingWin* win = LoadingWin::Instance();
+    for (int i = 0; i < 120 && win && win->UpFrames() == 0; ++i) worst = std::max(worst, w.Frame());
+    up = win ? static_cast<double>(win->UpFrames()) : 0;
     state.PauseTiming();
     heap = static_cast<double>(HeapInUse() - before);
     state.ResumeTiming();
   }
   state.counters["scene_load_ms"] = load;
   state.counters["build_frames"] = frames;
-  state.counters["worst_build_frame_ms"] = worst;
+  state.counters["window_up_frames"] = up;
+  state.counters["window_up_ms_at_60"] = up * 1000.0 / 60;
+  state.counters["worst_frame_ms"] = worst;
   state.counters["map_heap_kB"] = heap / 1024;
 }
-BENCHMARK(BM_MapBuild1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MapBuild)->Arg(60)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MapScrollFrame(benchmark::State& state) {
   MapWorld w(static_cast<int>(state.range(0)));
