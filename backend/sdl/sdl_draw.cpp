@@ -463,8 +463,9 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   float uiScale = Canvas::ScaleFactor();
   items_.clear();
   lineVerts_.clear();
-  for (size_t i = FirstUncovered(list, ctx_.outW, ctx_.outH); i < list.size(); ++i)
-    Resolve(list[i], uiScale);
+  const size_t first = FirstUncovered(list, ctx_.outW, ctx_.outH);
+  ctx_.NoteCover(first > 0);
+  for (size_t i = first; i < list.size(); ++i) Resolve(list[i], uiScale);
 
   SDL_Renderer* renderer = ctx_.renderer;
   SDL_Color bg = ToSdlColor(camera.background);
@@ -508,6 +509,13 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
                           PrepareQueue::kRenderSeconds - draw::SecondsSince(start));
   queue_.Near(camera);
   if (Preparing() && slice > PrepareQueue::kMinPrepareSlice) PrepareStep(slice);
+  // What a cover drew goes once it has gone (a loading window's: a megabyte or more; its texts
+  // stay, as texts do).
+  if (rasters_.ReleaseCovered() > 0) {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  }
   if (ctx_.frame % 60 == 0) {
     rasters_.Evict();
     // Texts stay: there are at most TextCache::kLooseTexts besides the scene's own, and a new
@@ -518,8 +526,14 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
 }
 
 void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
-                      int outHeight, const std::vector<DrawCmd>* shown) {
+                      int outHeight, const std::vector<DrawCmd>* shown, bool newScene) {
   queue_.Prepare(list, camera, outWidth, outHeight, shown);
+  if (!newScene) return;
+  // (Texts stay: they are bounded, and the next play's new scores are drawn in their textures.)
+  rasters_.ReleaseUnpinned();
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void SdlDraw::Trim() {
