@@ -1,6 +1,9 @@
 // hexfuse: the program. Parses the command line, then runs the game in a window (or
 // headless), or one of the tools (--check-level, --print-prefs).
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -41,6 +44,15 @@ std::string SceneList() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Blocks of 64 KiB and more (rasters, textures and the surfaces they are made in) come
+  // straight from the system and go back to it when freed, and a free stretch at the heap's top
+  // goes back past 128 KiB. Left to itself, the allocator raises its threshold each time such a
+  // block is freed, and from then on serves them from the heap, where what is freed stays
+  // taken from the system.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
   CLI::App app{"hexfuse: a hex-grid number-merge puzzle game"};
   app.set_version_flag("--version", std::string("hexfuse ") + HEXFUSE_VERSION);
 

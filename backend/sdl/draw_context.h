@@ -54,6 +54,19 @@ struct DrawContext {
   bool Settled(uint64_t key, bool prepare, int frames) {
     return prepare || settle.Settled(key, frame, frames);
   }
+  // This frame draws over a cover, an opaque rectangle over the whole output that hides what
+  // is drawn before it (a loading window's backdrop; FirstUncovered): what it draws belongs to
+  // the cover.
+  void NoteCover(bool on) {
+    covered = on;
+    if (on) coverFrame = frame;
+  }
+  // Something a cover drew, last drawn in frame `lastUsed`, is no longer wanted: no cover has
+  // been drawn for kCoverKeepFrames frames, and neither has it.
+  static constexpr uint64_t kCoverKeepFrames = 10;
+  bool CoverGone(uint64_t lastUsed) const {
+    return frame - coverFrame > kCoverKeepFrames && frame - lastUsed > kCoverKeepFrames;
+  }
   // Rasterising this frame has not used up its budget.
   bool InBudget() const { return rasterSpent < kRasterBudget; }
   static constexpr double kRasterBudget = 0.004;  // seconds a frame may spend on settled texts
@@ -69,6 +82,8 @@ struct DrawContext {
   uint64_t rasterCount = 0;
   double rasterSpent = 0;  // seconds spent rasterising in this frame
   bool unsettled = false;  // this frame drew something in place of a size not settled yet
+  bool covered = false;    // this frame draws over a cover (NoteCover)
+  uint64_t coverFrame = 0;  // the last frame drawn over one
   SettleTracker settle;
 
  private:

@@ -79,6 +79,20 @@ void RasterCache::Unpin() {
   restSize_.clear();
 }
 
+size_t RasterCache::ReleaseUnpinned() {
+  size_t bytes = 0;
+  for (auto it = rasters_.begin(); it != rasters_.end();) {
+    if (!it->second.pinned) {
+      bytes += RasterBytes(it->second);
+      Destroy(it->second);
+      it = rasters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return bytes;
+}
+
 void RasterCache::NoteRestSize(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
   auto& rest = restSize_[Key(id, 0, 0, flipX, flipY, ui)];
   if (w * h > rest.first * rest.second) rest = {w, h};
@@ -92,7 +106,7 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   const uint64_t frame = ctx_.frame;
   uint64_t key = Key(id, w, h, flipX, flipY, ui);
   if (Raster* r = Find(key, id, def, w, h)) {
-    r->lastUsed = frame;
+    Use(*r);
     return r;
   }
   // A sprite whose size keeps changing (a pulse) would be rasterised at every size it rests at
@@ -129,7 +143,7 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   }
   // A pixel either way is the same size to the eye (and a large sprite costs megabytes a size).
   if (best && std::abs(best->w - w) <= 1 && std::abs(best->h - h) <= 1) {
-    best->lastUsed = frame;
+    Use(*best);
     return best;
   }
   // Something much smaller than asked for would show as a blur.
@@ -142,7 +156,7 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
       churn.count = frame - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
       churn.lastFrame = frame;
     }
-    best->lastUsed = frame;
+    Use(*best);
     *fallback = best;
     return nullptr;
   }
@@ -200,6 +214,7 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
     churn.count = frame - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
     churn.lastFrame = frame;
   }
+  if (made) Use(*made);
   if (made && atRest) {
     *fallback = made;
     return nullptr;
@@ -220,9 +235,29 @@ void RasterCache::Evict() {
   }
 }
 
+size_t RasterCache::ReleaseCovered() {
+  if (!overCover_ || ctx_.frame - ctx_.coverFrame <= DrawContext::kCoverKeepFrames) return 0;
+  size_t bytes = 0;
+  bool left = false;
+  for (auto it = rasters_.begin(); it != rasters_.end();) {
+    const Raster& r = it->second;
+    if (r.overCover && ctx_.CoverGone(r.lastUsed)) {
+      bytes += RasterBytes(r);
+      Destroy(it->second);
+      it = rasters_.erase(it);
+    } else {
+      left |= r.overCover;
+      ++it;
+    }
+  }
+  overCover_ = left;
+  return bytes;
+}
+
 void RasterCache::Trim() {
   for (auto it = rasters_.begin(); it != rasters_.end();) {
-    if (!it->second.pinned && it->second.lastUsed != ctx_.frame) {
+    const Raster& r = it->second;
+    if (r.lastUsed != ctx_.frame && (!r.pinned || (r.overCover && !ctx_.covered))) {
       Destroy(it->second);
       it = rasters_.erase(it);
     } else {
@@ -245,11 +280,13 @@ size_t RasterCache::Count(SpriteId id) const {
   return n;
 }
 
+size_t RasterCache::RasterBytes(const Raster& r) {
+  return static_cast<size_t>(r.w) * static_cast<size_t>(r.h) * 4 *
+         (1 + static_cast<size_t>(r.twins.Count()));
+}
+
 size_t RasterCache::Bytes() const {
   size_t bytes = 0;
-  for (auto& [k, r] : rasters_) {
-    size_t one = static_cast<size_t>(r.w) * r.h * 4;
-    bytes += one * (1 + static_cast<size_t>(r.twins.Count()));
-  }
+  for (auto& [k, r] : rasters_) bytes += RasterBytes(r);
   return bytes;
 }

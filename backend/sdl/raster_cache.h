@@ -14,10 +14,14 @@
 //
 // Eviction. Every raster remembers the frame it was last drawn in; one not drawn for
 // kKeepFrames frames goes, unless the scene's preparation pinned it, and the twins of one not
-// copied scaled or tinted for kTwinKeepFrames go sooner. Trim, when the screen stands still,
-// gives back everything the last frame did not draw and nothing pinned. The scene's large
-// world sprites (a map's pages) are given back when far off screen and made again when they come
-// near (PrepareQueue::Near).
+// copied scaled or tinted for kTwinKeepFrames go sooner. What was drawn over a cover (a loading
+// window over the scene being built under it: DrawContext::NoteCover) goes, pinned or not, once
+// neither a cover nor it has been drawn for DrawContext::kCoverKeepFrames frames: a loading
+// window comes back only with the next scene, which prepares it again (and anything asked for
+// again is made again). Trim, when the screen stands still, gives back everything the last
+// frame did not draw and nothing pinned, and what a cover drew when none is up. The scene's
+// large world sprites (a map's pages) are given back when far off screen and made again when
+// they come near (PrepareQueue::Near).
 #pragma once
 #include <SDL.h>
 
@@ -44,6 +48,7 @@ struct Raster {
   uint32_t serial = 0;
   uint64_t lastUsed = 0;
   bool pinned = false;
+  bool overCover = false;  // drawn over a cover
   SDL_Rect opaque{0, 0, 0, 0};  // texture pixels that are all fully opaque
   // For a large raster, the bands of its rows fully opaque from edge to edge.
   std::vector<std::pair<int, int>> opaqueRows;
@@ -86,6 +91,9 @@ class RasterCache {
 
   // A new preparation: nothing is pinned, and no size at rest is known.
   void Unpin();
+  // Gives back every raster not pinned: after a new scene's preparation, what the scene
+  // before it alone drew (its picture is not drawn again). The bytes of pixels given back.
+  size_t ReleaseUnpinned();
   // Sprite `id` (mirrored, canvas or world) was prepared at w x h: its size at rest is the
   // largest of those.
   void NoteRestSize(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
@@ -94,7 +102,10 @@ class RasterCache {
   bool Release(uint64_t key);
   // Every kKeepFrames frames, what has not been drawn that long (see above).
   void Evict();
-  // Gives back every raster not drawn in the last frame and not pinned.
+  // Each frame, what a cover drew once it went (see above); the bytes of pixels given back.
+  size_t ReleaseCovered();
+  // Gives back every raster not drawn in the last frame and not pinned, and, when the last
+  // frame drew no cover, what a cover drew.
   void Trim();
   void Clear();
 
@@ -107,10 +118,17 @@ class RasterCache {
 
  private:
   void Destroy(Raster& r);
+  static size_t RasterBytes(const Raster& r);
+  // `r` is drawn in this frame.
+  void Use(Raster& r) {
+    r.lastUsed = ctx_.frame;
+    if (ctx_.covered) r.overCover = overCover_ = true;
+  }
 
   DrawContext& ctx_;
   PrepareQueue& queue_;
   std::unordered_map<uint64_t, Raster> rasters_;
+  bool overCover_ = false;  // some raster may have been drawn over a cover
   struct Churn {
     uint64_t lastFrame = 0;
     int count = 0;

@@ -321,6 +321,7 @@ class SdlRun {
   // The window's frame loop between two frames.
   struct WindowLoop {
     uint64_t lastHash = 0, preparedSerial = 0;
+    uint64_t preparedScenes = 0;  // the scene loads the last preparation followed
     int preparedW = 0, preparedH = 0;
     bool software = false, presented = false;
     int framesRun = 0;
@@ -798,10 +799,12 @@ bool SdlRun::WindowFrame(const std::function<bool()>& done, double maxIdle) {
   // what it shows first before anything of it is drawn.
   if (engine_->PrepareSerial() != l.preparedSerial || outW_ != l.preparedW ||
       outH_ != l.preparedH) {
+    const bool newScene = engine_->SceneLoads() != l.preparedScenes;
     l.preparedSerial = engine_->PrepareSerial();
+    l.preparedScenes = engine_->SceneLoads();
     l.preparedW = outW_;
     l.preparedH = outH_;
-    draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_, &list);
+    draw_->Prepare(engine_->BuildPrepareList(), engine_->camera, outW_, outH_, &list, newScene);
   }
   MotionPace::Box drawnBox;
   bool drewWhole = false;

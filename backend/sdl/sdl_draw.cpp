@@ -465,6 +465,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   lineVerts_.clear();
   const size_t uncovered = FirstUncovered(list, ctx_.outW, ctx_.outH);
   covered_ = uncovered > 0;
+  ctx_.NoteCover(covered_);
   for (size_t i = uncovered; i < list.size(); ++i) Resolve(list[i], uiScale);
 
   SDL_Renderer* renderer = ctx_.renderer;
@@ -521,6 +522,13 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   if (moving && queue_.WaitingLargeDistance() > PrepareQueue::kUrgentScreens)
     slice = std::min(slice, PrepareQueue::kMovingSeconds);
   if (Preparing() && slice > PrepareQueue::kMinPrepareSlice) PrepareStep(slice);
+  // What a cover drew goes once it has gone (a loading window's: a megabyte or more; its texts
+  // stay, as texts do).
+  if (rasters_.ReleaseCovered() > 0) {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  }
   if (ctx_.frame % 60 == 0) {
     rasters_.Evict();
     // Texts stay: there are at most TextCache::kLooseTexts besides the scene's own, and a new
@@ -531,8 +539,14 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
 }
 
 void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth,
-                      int outHeight, const std::vector<DrawCmd>* shown) {
+                      int outHeight, const std::vector<DrawCmd>* shown, bool newScene) {
   queue_.Prepare(list, camera, outWidth, outHeight, shown);
+  if (!newScene) return;
+  // (Texts stay: they are bounded, and the next play's new scores are drawn in their textures.)
+  rasters_.ReleaseUnpinned();
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void SdlDraw::Trim() {

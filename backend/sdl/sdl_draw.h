@@ -86,8 +86,10 @@ class SdlDraw {
   // screen cost no more than any other. The work is done a slice at a time, at the end of
   // each Render and in PrepareStep. `shown`, when given, is what the scene draws first
   // (Engine::BuildDrawList): that is prepared before the rest, and HoldFrame says to wait for it.
+  // `newScene`: `list` is a new scene's, and what the scene before it alone drew is given back
+  // at once, before the new one's is made (its picture stays up, but is not drawn again).
   void Prepare(const std::vector<DrawCmd>& list, const Camera& camera, int outWidth, int outHeight,
-               const std::vector<DrawCmd>* shown = nullptr);
+               const std::vector<DrawCmd>* shown = nullptr, bool newScene = false);
   // After a Prepare given what is shown: while some of that is not rasterised yet, does up to
   // `seconds` of it and returns true, and the caller draws nothing this frame (the last picture,
   // the scene before or its loading cover, stays up). At most kMaxHoldFrames frames, so that a

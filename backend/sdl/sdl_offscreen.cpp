@@ -60,7 +60,9 @@ void OffscreenFrame::Redraw(Engine& engine) {
 
 void OffscreenFrame::Prepare(Engine& engine) {
   const std::vector<DrawCmd>& shown = engine.BuildDrawList();
-  draw_->Prepare(engine.BuildPrepareList(), engine.camera, width_, height_, &shown);
+  const bool newScene = engine.SceneLoads() != preparedScenes_;
+  preparedScenes_ = engine.SceneLoads();
+  draw_->Prepare(engine.BuildPrepareList(), engine.camera, width_, height_, &shown, newScene);
 }
 
 uint32_t OffscreenFrame::Pixel(int x, int y) const {

@@ -28,7 +28,8 @@ class OffscreenFrame {
   bool Draw(Engine& engine, double spent = 0);
   // Draws the whole picture again, whatever changed (and without waiting).
   void Redraw(Engine& engine);
-  // Rasterises what the current scene may show, what it shows now first (see SdlDraw::Prepare).
+  // Rasterises what the current scene may show, what it shows now first (see SdlDraw::Prepare;
+  // after a scene load, as a new scene's).
   void Prepare(Engine& engine);
 
   // Every copy through SDL's own blitters (on) rather than straight into the frame's pixels.
@@ -47,5 +48,6 @@ class OffscreenFrame {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlDraw> draw_;
   uint64_t lastHash_ = 0;
+  uint64_t preparedScenes_ = 0;  // the scene loads the last preparation followed
   bool drawn_ = false;
 };

@@ -22,55 +22,84 @@ using blit::Div255;
 
 void Bleed(SDL_Surface* small) {
   const int w = small->w, h = small->h;
-  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(out.data() + static_cast<size_t>(y) * w,
-                static_cast<Uint8*>(small->pixels) + static_cast<size_t>(y) * small->pitch,
-                static_cast<size_t>(w) * 4);
-  std::vector<uint8_t> known(out.size());
-  size_t opaque = 0;
-  for (size_t i = 0; i < out.size(); ++i) opaque += known[i] = (out[i] >> 24) != 0;
-  if (opaque == out.size()) return;  // nothing transparent to spread into
-  // Per pass: a pixel known, or beside a known one, in its row; then the pixels with a known
-  // one among their eight neighbours take the neighbours' mean, all at once at the pass's end.
-  std::vector<uint8_t> across(out.size());
-  std::vector<std::pair<size_t, uint32_t>> spread;
+  if (w <= 0 || h <= 0) return;
+  auto row = [small](int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<Uint8*>(small->pixels) +
+                                       static_cast<size_t>(y) * small->pitch);
+  };
+  // Nothing transparent to spread into (a map's page): nothing to do, nothing allocated.
+  bool clear = false;
+  for (int y = 0; y < h && !clear; ++y) {
+    const uint32_t* p = row(y);
+    for (int x = 0; x < w && !clear; ++x) clear = (p[x] >> 24) == 0;
+  }
+  if (!clear) return;
+  // Done in place, a row at a time. Spreading writes only pixels of alpha 0 and leaves their
+  // alpha 0, so the pixels known in a pass follow from the alpha alone: in the first, those
+  // not fully transparent; in the second, those with such a pixel among their eight neighbours
+  // and themselves. A pass reads only pixels known in it and writes only pixels not known,
+  // so writing as it goes gives what writing all at once at its end would.
+  // Per row of a pass: known[] and across[] (known, or beside a known one in its row), in
+  // rings of three rows; `any` collects the opaque pixels of three rows for the second pass.
+  std::vector<uint8_t> masks(static_cast<size_t>(w) * 7);
+  uint8_t* known[3] = {masks.data(), masks.data() + w, masks.data() + 2 * w};
+  uint8_t* across[3] = {masks.data() + 3 * w, masks.data() + 4 * w, masks.data() + 5 * w};
+  uint8_t* any = masks.data() + 6 * w;
+  auto slot = [](int y) { return static_cast<size_t>((y + 3) % 3); };
   for (int pass = 0; pass < 2; ++pass) {
-    for (int y = 0; y < h; ++y) {
-      const size_t row = static_cast<size_t>(y) * w;
+    // The masks of row y (all clear outside the surface).
+    auto fill = [&](int y) {
+      uint8_t* k = known[slot(y)];
+      uint8_t* a = across[slot(y)];
+      if (y < 0 || y >= h) {
+        std::memset(k, 0, static_cast<size_t>(w));
+        std::memset(a, 0, static_cast<size_t>(w));
+        return;
+      }
+      if (pass == 0) {
+        const uint32_t* p = row(y);
+        for (int x = 0; x < w; ++x) k[x] = (p[x] >> 24) != 0;
+      } else {
+        std::memset(any, 0, static_cast<size_t>(w));
+        for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+          const uint32_t* p = row(ny);
+          for (int x = 0; x < w; ++x) any[x] |= (p[x] >> 24) != 0;
+        }
+        for (int x = 0; x < w; ++x)
+          k[x] = any[x] | (x > 0 ? any[x - 1] : 0) | (x + 1 < w ? any[x + 1] : 0);
+      }
       for (int x = 0; x < w; ++x)
-        across[row + x] = known[row + x] | (x > 0 ? known[row + x - 1] : 0) |
-                          (x + 1 < w ? known[row + x + 1] : 0);
-    }
-    spread.clear();
-    for (int y = 0; y < h; ++y)
+        a[x] = k[x] | (x > 0 ? k[x - 1] : 0) | (x + 1 < w ? k[x + 1] : 0);
+    };
+    fill(-1);
+    fill(0);
+    for (int y = 0; y < h; ++y) {
+      fill(y + 1);
+      const uint8_t* kRows[3] = {known[slot(y - 1)], known[slot(y)], known[slot(y + 1)]};
+      const uint8_t *up = across[slot(y - 1)], *mid = across[slot(y)], *down = across[slot(y + 1)];
+      uint32_t* out = row(y);
       for (int x = 0; x < w; ++x) {
-        size_t at = static_cast<size_t>(y) * w + x;
-        if (known[at]) continue;
-        if (!across[at] && !(y > 0 && across[at - w]) && !(y + 1 < h && across[at + w])) continue;
+        if (kRows[1][x] || !(up[x] | mid[x] | down[x])) continue;
         unsigned r = 0, g = 0, b = 0, n = 0;
-        for (int dy = -1; dy <= 1; ++dy)
+        for (int dy = -1; dy <= 1; ++dy) {
+          int ny = y + dy;
+          if (ny < 0 || ny >= h) continue;
+          const uint8_t* k = kRows[dy + 1];
+          const uint32_t* src = row(ny);
           for (int dx = -1; dx <= 1; ++dx) {
-            int nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-            size_t nat = static_cast<size_t>(ny) * w + nx;
-            if (!known[nat]) continue;
-            uint32_t p = out[nat];
+            int nx = x + dx;
+            if (nx < 0 || nx >= w || !k[nx]) continue;
+            uint32_t p = src[nx];
             r += (p >> 16) & 255;
             g += (p >> 8) & 255;
             b += p & 255;
             ++n;
           }
-        spread.emplace_back(at, ((r / n) << 16) | ((g / n) << 8) | (b / n));
+        }
+        out[x] = ((r / n) << 16) | ((g / n) << 8) | (b / n);
       }
-    for (const auto& [at, p] : spread) {
-      out[at] = p;
-      known[at] = 1;
     }
   }
-  for (int y = 0; y < h; ++y)
-    std::memcpy(static_cast<Uint8*>(small->pixels) + static_cast<size_t>(y) * small->pitch,
-                out.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
 }
 
 namespace {

@@ -132,21 +132,7 @@ int TextCache::FitPixelSize(const std::string& text, uint64_t textHash, int px, 
   return size;
 }
 
-TextCache::SpareTexture TextCache::TextTexture(int w, int h) {
-  size_t best = spareTextures_.size();
-  for (size_t i = 0; i < spareTextures_.size(); ++i) {
-    const SpareTexture& t = spareTextures_[i];
-    bool fits = ctx_.software ? t.w >= w && t.h >= h : t.w == w && t.h == h;
-    if (fits && (best == spareTextures_.size() ||
-                 t.w * t.h < spareTextures_[best].w * spareTextures_[best].h))
-      best = i;
-  }
-  if (best < spareTextures_.size()) {
-    SpareTexture t = spareTextures_[best];
-    spareTextures_.erase(spareTextures_.begin() + static_cast<long>(best));
-    spareTextureBytes_ -= static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
-    return t;
-  }
+TextCache::SpareTexture TextCache::TextTexture(int w, int h, bool prepare) {
   SpareTexture t;
   if (ctx_.software) {
     // A little room to spare, so that the next texts of about this size fit when this one goes.
@@ -156,12 +142,28 @@ TextCache::SpareTexture TextCache::TextTexture(int w, int h) {
     t.w = w;
     t.h = h;
   }
+  const long own = static_cast<long>(t.w) * t.h;
+  size_t best = spareTextures_.size();
+  for (size_t i = 0; i < spareTextures_.size(); ++i) {
+    const SpareTexture& s = spareTextures_[i];
+    bool fits = ctx_.software ? s.w >= w && s.h >= h : s.w == w && s.h == h;
+    if (prepare && static_cast<long>(s.w) * s.h * 2 > own * 3) fits = false;
+    if (fits && (best == spareTextures_.size() ||
+                 s.w * s.h < spareTextures_[best].w * spareTextures_[best].h))
+      best = i;
+  }
+  if (best < spareTextures_.size()) {
+    SpareTexture s = spareTextures_[best];
+    spareTextures_.erase(spareTextures_.begin() + static_cast<long>(best));
+    spareTextureBytes_ -= static_cast<size_t>(s.w) * static_cast<size_t>(s.h) * 4;
+    return s;
+  }
   t.tex = ctx_.NewTextTexture(t.w, t.h);
   if (!t.tex) return {};
   // None was at hand for a line this size: the next one like it (a callout beside a few
   // floating scores) finds one kept for it rather than making another in the middle of play.
   size_t bytes = static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
-  if (ctx_.software && spareTextures_.size() < kSpareTextures &&
+  if (!prepare && ctx_.software && spareTextures_.size() < kSpareTextures &&
       spareTextureBytes_ + bytes <= kSpareTextBytes) {
     if (SDL_Texture* twin = ctx_.NewTextTexture(t.w, t.h)) {
       spareTextures_.push_back({twin, t.w, t.h});
@@ -298,7 +300,7 @@ TextEntry* TextCache::Get(const std::string& text, uint64_t textHash, int px, bo
   ForEachLine(text, [&](std::string_view line) {
     TextLine tl;
     SdlFont::Extent ext = font->Measure(line);
-    SpareTexture t = ext.w > 0 ? TextTexture(ext.w, ext.h) : SpareTexture{};
+    SpareTexture t = ext.w > 0 ? TextTexture(ext.w, ext.h, prepare) : SpareTexture{};
     if (t.tex) {
       // Composed straight into the software renderer's pixels; through a buffer for a GPU.
       SDL_Rect area{0, 0, ext.w, ext.h};

@@ -7,7 +7,8 @@
 // are pinned; past kLooseTexts others, a new text takes the place (and, when it holds the new
 // line, the texture) of the one drawn longest ago. Textures of texts gone are kept as spares for
 // new lines (bounded by count and bytes), so that new scores in play are drawn without making
-// textures in the middle of a frame.
+// textures in the middle of a frame; a text the scene prepares takes only a spare of about its
+// own size (it keeps it while the scene lasts).
 #pragma once
 #include <SDL.h>
 
@@ -104,8 +105,10 @@ class TextCache {
   SdlFont* Font(int px);
   // A texture of at least w x h pixels for a line of text (exactly w x h for a GPU renderer,
   // which filters past the line's edge): a spare one, else a new one; null when none can be
-  // made.
-  SpareTexture TextTexture(int w, int h);
+  // made. `prepare`: for a text the scene prepares, which keeps it while the scene lasts: a
+  // spare only of about its size (the larger ones stay for new texts in play), and no spare
+  // made beside a new one.
+  SpareTexture TextTexture(int w, int h, bool prepare);
   // The entry a new text is stored in (its first line w x h pixels): a spare one, else, when
   // there are many, the least recently used text not drawn in this frame (one whose texture
   // holds the line if any does), else a new one. Its textures are given back.

@@ -114,4 +114,33 @@ TEST_F(TextCacheTest, LooseTextsStayWithinTheirBound) {
   EXPECT_LE(texts->Bytes(), TextCache::kSpareTextBytes + 512 * 1024);
 }
 
+// A text the scene prepares is kept while the scene lasts: it takes a spare texture only of about
+// its own size, and makes no spare beside it; the larger spares stay for the new texts of play,
+// which take any that holds them.
+TEST_F(TextCacheTest, PreparedTextsTakeOnlySparesOfAboutTheirSize) {
+  TextEntry* fb = nullptr;
+  NextFrame();
+  ASSERT_NE(Get("THE LONGEST LINE OF TEXT", 40, false, &fb), nullptr);
+  NextFrame();
+  texts->Trim();  // gone: its texture (and the one made beside it) kept as spares
+  const size_t spares = texts->SpareTextures();
+  ASSERT_GE(spares, 1u);
+  const size_t bytes = texts->Bytes();
+
+  TextEntry* prepared = Get("OK", 40, true, &fb);
+  ASSERT_NE(prepared, nullptr);
+  ASSERT_EQ(prepared->lines.size(), 1u);
+  const TextLine& own = prepared->lines[0];
+  EXPECT_LT(own.texW * own.texH * 2, (own.w + 16) * (own.h + 8) * 3) << "a texture of its size";
+  EXPECT_EQ(texts->SpareTextures(), spares);
+  EXPECT_EQ(texts->Bytes(), bytes + static_cast<size_t>(own.texW) * own.texH * 4)
+      << "and nothing more";
+
+  NextFrame();
+  TextEntry* loose = Get("+9", 40, false, &fb);
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(texts->SpareTextures(), spares - 1) << "a spare taken";
+  EXPECT_GT(loose->lines[0].texW, 4 * loose->lines[0].w);
+}
+
 }  // namespace
