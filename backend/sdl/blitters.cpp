@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "backend/sdl/draw_util.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define HEXFUSE_BLIT_SSE2 1
@@ -324,10 +326,7 @@ std::vector<Rows> AllRows() { return {{"scalar", TintedRowScalar, ScaledRowScala
 
 namespace {
 Tint TintOf(SDL_Color c) { return {c.r, c.g, c.b, c.a}; }
-uint32_t* Row(SDL_Surface* s, int y) {
-  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
-                                     static_cast<size_t>(y) * s->pitch);
-}
+uint32_t* Row(SDL_Surface* s, int y) { return draw::PixelRow(s, y); }
 const uint32_t* Row(Source s, int y) {
   return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s.pixels) +
                                            static_cast<size_t>(y) * s.pitch);

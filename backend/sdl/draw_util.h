@@ -1,5 +1,6 @@
-// Small helpers the parts of the window's drawing share: rectangles in output pixels, colours as
-// SDL takes them, hashing for cache keys, and the performance counter in seconds.
+// Small helpers the parts of the window's drawing share: rectangles in output pixels, rows of
+// pixels, colours as SDL takes them, hashing for cache keys, and the performance counter in
+// seconds.
 #pragma once
 #include <SDL.h>
 
@@ -37,6 +38,12 @@ inline SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
 }
 
 inline long Area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
+
+// Row y of a 32-bit surface's pixels.
+inline uint32_t* PixelRow(SDL_Surface* s, int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                     static_cast<size_t>(y) * s->pitch);
+}
 
 inline bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;

@@ -76,8 +76,7 @@ bool LineLayers::Make(Run& run, const SDL_Vertex* v, size_t count, const SDL_Rec
       used.push_back({0, 0, 0, 0});
     }
     for (int y = box.y; y < box.y + box.h; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(scratch->pixels) +
-                                                  static_cast<size_t>(y) * scratch->pitch);
+      uint32_t* row = draw::PixelRow(scratch, y);
       for (int x = box.x; x < box.x + box.w; ++x) {
         if (row[x] >> 24) {
           size_t at = static_cast<size_t>(y) * area.w + x;
@@ -104,8 +103,7 @@ bool LineLayers::Make(Run& run, const SDL_Vertex* v, size_t count, const SDL_Rec
     if (!s) return false;
     for (int y = 0; y < u.h; ++y)
       std::copy_n(pixels[l].data() + static_cast<size_t>(u.y + y) * area.w + u.x, u.w,
-                  reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
-                                              static_cast<size_t>(y) * s->pitch));
+                  draw::PixelRow(s, y));
     SDL_Texture* tex = ctx_.MakeTexture(s);
     SDL_FreeSurface(s);
     if (!tex) return false;
@@ -136,10 +134,8 @@ bool LineLayers::Same(SDL_Renderer* r, SDL_Surface* scratch, const SDL_Vertex* v
     // A background of every shade, opaque (as the window's is), in both surfaces.
     uint32_t h = seed;
     for (int y = 0; y < area.h; ++y) {
-      auto* a = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(scratch->pixels) +
-                                            static_cast<size_t>(y) * scratch->pitch);
-      auto* b = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(mine->pixels) +
-                                            static_cast<size_t>(y) * mine->pitch);
+      auto* a = draw::PixelRow(scratch, y);
+      auto* b = draw::PixelRow(mine, y);
       for (int x = 0; x < area.w; ++x) {
         h ^= h << 13;
         h ^= h >> 17;
@@ -156,8 +152,7 @@ bool LineLayers::Same(SDL_Renderer* r, SDL_Surface* scratch, const SDL_Vertex* v
       if (!s) return SDL_FreeSurface(mine), false;
       for (int y = 0; y < u.h; ++y)
         std::copy_n(layers[l].data() + static_cast<size_t>(u.y + y) * area.w + u.x, u.w,
-                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
-                                                static_cast<size_t>(y) * s->pitch));
+                    draw::PixelRow(s, y));
       SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
       SDL_Rect at = u;
       SDL_BlitSurface(s, nullptr, mine, &at);

@@ -79,10 +79,11 @@ void RasterCache::Unpin() {
   restSize_.clear();
 }
 
-size_t RasterCache::ReleaseUnpinned() {
+template <class Pred>
+size_t RasterCache::ReleaseIf(Pred gone) {
   size_t bytes = 0;
   for (auto it = rasters_.begin(); it != rasters_.end();) {
-    if (!it->second.pinned) {
+    if (gone(it->second)) {
       bytes += RasterBytes(it->second);
       Destroy(it->second);
       it = rasters_.erase(it);
@@ -91,6 +92,10 @@ size_t RasterCache::ReleaseUnpinned() {
     }
   }
   return bytes;
+}
+
+size_t RasterCache::ReleaseUnpinned() {
+  return ReleaseIf([](const Raster& r) { return !r.pinned; });
 }
 
 void RasterCache::NoteRestSize(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
@@ -225,45 +230,25 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
 void RasterCache::Evict() {
   // Twins go soon after their last use: a pop or a fade is over in a second.
   for (auto& [k, r] : rasters_) r.twins.DropUnused(ctx_.frame, kTwinKeepFrames);
-  for (auto it = rasters_.begin(); it != rasters_.end();) {
-    if (!it->second.pinned && ctx_.frame - it->second.lastUsed > kKeepFrames) {
-      Destroy(it->second);
-      it = rasters_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  ReleaseIf([&](const Raster& r) { return !r.pinned && ctx_.frame - r.lastUsed > kKeepFrames; });
 }
 
 size_t RasterCache::ReleaseCovered() {
   if (!overCover_ || ctx_.frame - ctx_.coverFrame <= DrawContext::kCoverKeepFrames) return 0;
-  size_t bytes = 0;
   bool left = false;
-  for (auto it = rasters_.begin(); it != rasters_.end();) {
-    const Raster& r = it->second;
-    if (r.overCover && ctx_.CoverGone(r.lastUsed)) {
-      bytes += RasterBytes(r);
-      Destroy(it->second);
-      it = rasters_.erase(it);
-    } else {
-      left |= r.overCover;
-      ++it;
-    }
-  }
+  size_t bytes = ReleaseIf([&](const Raster& r) {
+    if (r.overCover && ctx_.CoverGone(r.lastUsed)) return true;
+    left |= r.overCover;
+    return false;
+  });
   overCover_ = left;
   return bytes;
 }
 
 void RasterCache::Trim() {
-  for (auto it = rasters_.begin(); it != rasters_.end();) {
-    const Raster& r = it->second;
-    if (r.lastUsed != ctx_.frame && (!r.pinned || (r.overCover && !ctx_.covered))) {
-      Destroy(it->second);
-      it = rasters_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  ReleaseIf([&](const Raster& r) {
+    return r.lastUsed != ctx_.frame && (!r.pinned || (r.overCover && !ctx_.covered));
+  });
 }
 
 bool RasterCache::Release(uint64_t key) {

@@ -119,6 +119,9 @@ class RasterCache {
  private:
   void Destroy(Raster& r);
   static size_t RasterBytes(const Raster& r);
+  // Gives back every raster `gone` says so of; the bytes of pixels given back.
+  template <class Pred>
+  size_t ReleaseIf(Pred gone);
   // `r` is drawn in this frame.
   void Use(Raster& r) {
     r.lastUsed = ctx_.frame;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "backend/sdl/draw_util.h"
+
 // Blocks of 2x2 samples (a large sprite's) are averaged two pixels a step with SSE2 where the
 // compiler targets it (every x86-64); other blocks and other processors take the plain loop.
 #if defined(__SSE2__) || defined(_M_X64)
@@ -36,8 +38,7 @@ void Downsample(SDL_Surface* band, SDL_Surface* small, int ssAny, int row0, int 
   const unsigned n = static_cast<unsigned>(ss * ss);
   const int w = small->w;
   for (int y = 0; y < rows; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(static_cast<Uint8*>(small->pixels) +
-                                            static_cast<size_t>(row0 + y) * small->pitch);
+    uint32_t* out = draw::PixelRow(small, row0 + y);
     const auto* top =
         static_cast<const Uint8*>(band->pixels) + static_cast<size_t>(y * ss) * band->pitch;
     int x = 0;

@@ -25,6 +25,13 @@ using draw::ToSdlColor;
 using draw::Union;
 
 namespace {
+// The heap's free pages go back to the system (rasters of megabytes were just given back).
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 constexpr float kWholeFrameShare = 0.6f;  // changed area beyond which the frame is drawn whole
 }  // namespace
 
@@ -464,8 +471,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   items_.clear();
   lineVerts_.clear();
   const size_t uncovered = FirstUncovered(list, ctx_.outW, ctx_.outH);
-  covered_ = uncovered > 0;
-  ctx_.NoteCover(covered_);
+  ctx_.NoteCover(uncovered > 0);
   for (size_t i = uncovered; i < list.size(); ++i) Resolve(list[i], uiScale);
 
   SDL_Renderer* renderer = ctx_.renderer;
@@ -507,7 +513,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   lastBg_ = bg;
   // Preparation takes what is left of the frame's budget, up to its own share (under a cover
   // the budget is longer and all of it may go to preparation).
-  double slice = covered_ ? PrepareQueue::kCoveredSeconds - spentBefore_ -
+  double slice = ctx_.covered ? PrepareQueue::kCoveredSeconds - spentBefore_ -
                                 draw::SecondsSince(start)
                           : std::min(PrepareQueue::kDrawnPrepareSeconds,
                                      PrepareQueue::kRenderSeconds - draw::SecondsSince(start));
@@ -524,11 +530,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   if (Preparing() && slice > PrepareQueue::kMinPrepareSlice) PrepareStep(slice);
   // What a cover drew goes once it has gone (a loading window's: a megabyte or more; its texts
   // stay, as texts do).
-  if (rasters_.ReleaseCovered() > 0) {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-  }
+  if (rasters_.ReleaseCovered() > 0) GiveBackFreedMemory();
   if (ctx_.frame % 60 == 0) {
     rasters_.Evict();
     // Texts stay: there are at most TextCache::kLooseTexts besides the scene's own, and a new
@@ -544,16 +546,12 @@ void SdlDraw::Prepare(const std::vector<DrawCmd>& list, const Camera& camera, in
   if (!newScene) return;
   // (Texts stay: they are bounded, and the next play's new scores are drawn in their textures.)
   rasters_.ReleaseUnpinned();
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
+  GiveBackFreedMemory();
 }
 
 void SdlDraw::Trim() {
   if (Preparing()) return;  // the screen only looks still: the next scene's things are coming
   rasters_.Trim();
   texts_.Trim();
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
+  GiveBackFreedMemory();
 }

@@ -113,13 +113,13 @@ class SdlDraw {
   // kStillPrepareSeconds, or while the last frame drawn lay under a cover over the whole output
   // (a loading window) the rest of kCoveredSeconds.
   double StillPrepareSeconds(double spent) const {
-    return covered_ ? PrepareQueue::kCoveredSeconds - spent : kStillPrepareSeconds;
+    return ctx_.covered ? PrepareQueue::kCoveredSeconds - spent : kStillPrepareSeconds;
   }
   // The seconds the frame about to be drawn has taken before its Render (the step): a covered
   // frame's preparation keeps the whole frame inside kCoveredSeconds.
   void FrameSpent(double seconds) { spentBefore_ = seconds; }
   // The last frame drawn lay under an opaque cover over the whole output.
-  bool Covered() const { return covered_; }
+  bool Covered() const { return ctx_.covered; }
   bool Preparing() const { return queue_.Preparing(); }
   // Textures became invalid (device reset) or the screen size changed: rebuild as needed.
   void DropTextures();
@@ -189,7 +189,6 @@ class SdlDraw {
   int lastW_ = 0, lastH_ = 0;
   SDL_Color lastBg_{0, 0, 0, 0};
   std::vector<std::pair<size_t, SDL_Rect>> covers_;  // (item, its opaque rectangle)
-  bool covered_ = false;  // the last frame drawn lay under a cover over the whole output
   double spentBefore_ = 0;  // FrameSpent, for the next Render
   Vec3 lastCamera_;  // the camera of the last Render
   bool haveCamera_ = false;

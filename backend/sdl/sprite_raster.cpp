@@ -23,10 +23,7 @@ using blit::Div255;
 void Bleed(SDL_Surface* small) {
   const int w = small->w, h = small->h;
   if (w <= 0 || h <= 0) return;
-  auto row = [small](int y) {
-    return reinterpret_cast<uint32_t*>(static_cast<Uint8*>(small->pixels) +
-                                       static_cast<size_t>(y) * small->pitch);
-  };
+  auto row = [small](int y) { return draw::PixelRow(small, y); };
   // Nothing transparent to spread into (a map's page): nothing to do, nothing allocated.
   bool clear = false;
   for (int y = 0; y < h && !clear; ++y) {
@@ -190,11 +187,6 @@ inline bool Inside(const Edge& e, float rowTerm, int x) {
   return v > 0 || (v == 0 && e.topLeft);
 }
 
-uint32_t* Row(SDL_Surface* s, int y) {
-  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
-                                     static_cast<size_t>(y) * s->pitch);
-}
-
 // One row's span: pixels xs..xe of `row`, the first one's colour `ch` and the step a pixel
 // `dch`. Each pixel's colour is the one before plus the step, channel by channel in single
 // precision, clamped to 0..255 and truncated (the colour is 0.5 up, so that this rounds), and
@@ -354,10 +346,10 @@ void FillTriangleSse2(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex& 
   bool more = NextSpan(t, cf, dst->w, t.ymin, a);
   while (more) {
     if (!NextSpan(t, cf, dst->w, a.y + 1, b)) {
-      SpanSse2(Row(dst, a.y), a.xs, a.xe, a.ch, step);
+      SpanSse2(draw::PixelRow(dst, a.y), a.xs, a.xe, a.ch, step);
       break;
     }
-    uint32_t *ra = Row(dst, a.y), *rb = Row(dst, b.y);
+    uint32_t *ra = draw::PixelRow(dst, a.y), *rb = draw::PixelRow(dst, b.y);
     for (; a.xs < a.xe && b.xs < b.xe; a.xs += 2, b.xs += 2) {
       Pair(ra, a.xs, a.ch, step);
       Pair(rb, b.xs, b.ch, step);
@@ -394,7 +386,7 @@ void FillTriangleScalar(SDL_Surface* dst, const SDL_Vertex& v0, const SDL_Vertex
     float ch[4];
     for (int k = 0; k < 4; ++k)
       ch[k] = (ev[0] * t.cf[0][k] + ev[1] * t.cf[1][k] + ev[2] * t.cf[2][k]) * t.inv + 0.5f;
-    SpanScalar(Row(dst, y), xs, xe, ch, t.dch);
+    SpanScalar(draw::PixelRow(dst, y), xs, xe, ch, t.dch);
   }
 }
 
