@@ -290,16 +290,26 @@ size_t LevelMap::ActiveLevelCount() const {
 
 // ---- Buttons -------------------------------------------------------------------------------
 
-// Tells the renderer every scale the node steps through in Animate (the same arithmetic):
-// the frontier glow's, or the standing character's breath.
-static void DeclareLoop(Node* n, bool breath, int steps) {
+// Tells the renderer every scale the standing character's breath steps through in Animate
+// (the same arithmetic), so that each is made once and drawn one to one.
+static void DeclareBreath(Node* n, int steps, float depth) {
   auto* sr = n ? n->GetComponent<SpriteRenderer>() : nullptr;
   if (!sr || !sr->scaleLoop.empty()) return;
   constexpr float kTurn = 2 * 3.14159265f;
   for (int k = 0; k < steps; ++k) {
-    float s = 1.0f + (breath ? 0.035f : 0.07f) * std::sin(kTurn * static_cast<float>(k) / steps);
-    sr->scaleLoop.push_back(breath ? Vec3{2.0f - s, s, 1} : Vec3{s, s, 1});
+    float s = 1.0f + depth * std::sin(kTurn * static_cast<float>(k) / steps);
+    sr->scaleLoop.push_back(Vec3{2.0f - s, s, 1});
   }
+}
+
+// The frontier glow is made once, at the largest scale of its pulse, and drawn scaled down
+// from it through the pulse: a soft glow loses nothing to that, and a raster for each of the
+// pulse's seven sizes would hold 0.6 MB more on a phone-sized map.
+static void DeclareGlow(Node* n, float depth) {
+  auto* sr = n ? n->GetComponent<SpriteRenderer>() : nullptr;
+  if (!sr || !sr->scaleLoop.empty()) return;
+  float s = 1.0f + depth;
+  sr->scaleLoop.push_back(Vec3{s, s, 1});
 }
 
 void LevelMap::Dress(MapLevel* level) {
@@ -352,7 +362,7 @@ void LevelMap::Style(MapLevel* level) {
   if (p.lockMark) p.lockMark->SetActive(locked && !damaged);
   if (p.damagedMark) p.damagedMark->SetActive(damaged);
   if (p.frontierMark) p.frontierMark->SetActive(frontier);
-  if (frontier) DeclareLoop(p.frontierMark, false, kGlowSteps);
+  if (frontier) DeclareGlow(p.frontierMark, kGlowDepth);
   // Stars it earned before it was damaged still show (they opened the next level).
   if (p.starRow) p.starRow->SetActive(!locked && (!damaged || stars > 0));
   for (int k = 0; k < 3; ++k)
@@ -565,7 +575,7 @@ void LevelMap::HandlePointer() {
 void LevelMap::PlaceCharacter(int level) {
   characterLevel_ = level;
   if (!character) return;
-  DeclareLoop(character, true, kBreathSteps);
+  DeclareBreath(character, kBreathSteps, kBreathDepth);
   character->SetActive(level > 0);
   if (level > 0) character->SetWorldPosition(LevelPosition(level) + characterOffset);
 }
@@ -620,11 +630,11 @@ void LevelMap::Animate(float dt) {
     // Breathing while it stands, a squash on every hop while it walks.
     float s = walk_.active && walk_.delay <= 0
                   ? 1.0f - 0.08f * std::fabs(std::cos(walk_.t * 3.14159265f * 3))
-                  : 1.0f + 0.035f * std::sin(breathPhase);
+                  : 1.0f + kBreathDepth * std::sin(breathPhase);
     character->localScale = {2.0f - s, s, 1};
   }
   if (MapLevel* f = Level(frontier_); f && f->dressed && f->parts.frontierMark) {
-    float s = 1.0f + 0.07f * std::sin(glowPhase);
+    float s = 1.0f + kGlowDepth * std::sin(glowPhase);
     f->parts.frontierMark->localScale = {s, s, 1};
   }
   if (hintLeft_ > 0) {

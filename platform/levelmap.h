@@ -247,6 +247,8 @@ class LevelMap : public Component, public SingleInstance<LevelMap> {
   static constexpr int kPulseSteps = 8;    // changes a second of the breathing marks
   static constexpr int kGlowSteps = 12;    // steps of one pulse of the frontier glow (1.5 s)
   static constexpr int kBreathSteps = 16;  // and of one breath of the standing character (2 s)
+  static constexpr float kGlowDepth = 0.07f;    // how far the glow swells and shrinks
+  static constexpr float kBreathDepth = 0.035f; // and the character, each way
   int beat_ = 0;
   float hintLeft_ = 0;
   Vec3 hintScale_{1, 1, 1};
