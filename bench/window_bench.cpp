@@ -681,6 +681,9 @@ void ReportBlitters() {
                      SDL_Rect d{100, 200, kSide, kSide};
                      SDL_BlitSurface(src, nullptr, dst, &d);
                    })});
+  table.push_back({"ours, plain, as drawn (CopyBlended)", ns(one, [&] {
+                     blit::CopyBlended(dst, s, whole, at, nullptr);
+                   })});
   SDL_SetSurfaceAlphaMod(src, tint.a);
   table.push_back({"SDL blend, alpha-modulated", ns(one, [&] {
                      SDL_Rect d{100, 200, kSide, kSide};

@@ -40,6 +40,25 @@ void TintedRowScalar(const uint32_t* src, uint32_t* dst, int n, Tint t, bool kee
   }
 }
 
+void BlendRowScalar(const uint32_t* src, uint32_t* dst, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t p = src[i];
+    unsigned a = p >> 24;
+    if (a == 0) continue;
+    if (a == 255) {
+      dst[i] = p;
+      continue;
+    }
+    uint32_t d = dst[i];
+    unsigned na = 255 - a;
+    unsigned r = ((((p >> 16) & 255) * a) >> 8) + ((((d >> 16) & 255) * na) >> 8);
+    unsigned g = ((((p >> 8) & 255) * a) >> 8) + ((((d >> 8) & 255) * na) >> 8);
+    unsigned b = (((p & 255) * a) >> 8) + (((d & 255) * na) >> 8);
+    unsigned da = ((255 * a) >> 8) + (((d >> 24) * na) >> 8);
+    dst[i] = (da << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
 void ScaledRowScalar(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t,
                      bool keepAlpha) {
   for (int i = 0; i < n; ++i) {
@@ -123,6 +142,15 @@ inline __m128i ScaledPair(const Lanes& l, __m128i s, __m128i d, bool keepAlpha) 
   return DivRound(_mm_add_epi16(_mm_mullo_epi16(t, a), _mm_mullo_epi16(d, na)));
 }
 
+// Two pixels of a plain copy: (c * a >> 8) + (d * (255 - a) >> 8), 255 for c in the alpha lane.
+inline __m128i BlendPair(const Lanes& l, __m128i s, __m128i d) {
+  __m128i a = BroadcastAlpha(s);
+  __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  __m128i c = _mm_or_si128(_mm_andnot_si128(l.alpha, s), l.alpha255);
+  return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, a), 8),
+                       _mm_srli_epi16(_mm_mullo_epi16(d, na), 8));
+}
+
 inline bool AllClear(__m128i s) {  // every pixel's alpha 0: a copy leaves the target as it is
   return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xffff;
 }
@@ -150,14 +178,39 @@ static void TintedRowSse2(const uint32_t* src, uint32_t* dst, int n, Tint t, boo
   TintedRowScalar(src + i, dst + i, n - i, t, keepAlpha);
 }
 
+static void BlendRowSse2(const uint32_t* src, uint32_t* dst, int n) {
+  const Lanes l(Tint{});
+  const __m128i zero = l.zero;
+  const __m128i top = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+    int clearBits = _mm_movemask_epi8(clear);
+    if (clearBits == 0xffff) continue;
+    __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(s, top), top);
+    if (_mm_movemask_epi8(opaque) == 0xffff) {  // four opaque pixels: copied as they are
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+      continue;
+    }
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i lo = BlendPair(l, _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    __m128i hi = BlendPair(l, _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    __m128i out = Select(opaque, s, _mm_packus_epi16(lo, hi));
+    if (clearBits) out = Select(clear, d, out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+  }
+  BlendRowScalar(src + i, dst + i, n - i);
+}
+
 static void ScaledRowSse2(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t,
-                   bool keepAlpha) {
+                          bool keepAlpha) {
   const Lanes l(t);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    __m128i s = _mm_setr_epi32(static_cast<int>(src[cols[i]]), static_cast<int>(src[cols[i + 1]]),
-                               static_cast<int>(src[cols[i + 2]]),
-                               static_cast<int>(src[cols[i + 3]]));
+    __m128i s =
+        _mm_setr_epi32(static_cast<int>(src[cols[i]]), static_cast<int>(src[cols[i + 1]]),
+                       static_cast<int>(src[cols[i + 2]]), static_cast<int>(src[cols[i + 3]]));
     if (AllClear(s)) continue;
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     __m128i lo =
@@ -168,7 +221,6 @@ static void ScaledRowSse2(const uint32_t* src, const int* cols, uint32_t* dst, i
   }
   ScaledRowScalar(src, cols + i, dst + i, n - i, t, keepAlpha);
 }
-
 
 #ifdef HEXFUSE_BLIT_AVX2
 
@@ -189,8 +241,7 @@ struct Lanes8 {
   }
 };
 HEXFUSE_AVX2 inline __m256i DivTrunc8(__m256i x) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))),
-                           7);
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 HEXFUSE_AVX2 inline __m256i DivRound8(__m256i x) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
@@ -225,13 +276,19 @@ HEXFUSE_AVX2 inline __m256i ScaledQuad(const Lanes8& l, __m256i s, __m256i d, bo
   }
   return DivRound8(_mm256_add_epi16(_mm256_mullo_epi16(t, a), _mm256_mullo_epi16(d, na)));
 }
+HEXFUSE_AVX2 inline __m256i BlendQuad(const Lanes8& l, __m256i s, __m256i d) {
+  __m256i a = BroadcastAlpha8(s);
+  __m256i na = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  __m256i c = _mm256_or_si256(_mm256_andnot_si256(l.alpha, s), l.alpha255);
+  return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(c, a), 8),
+                          _mm256_srli_epi16(_mm256_mullo_epi16(d, na), 8));
+}
 HEXFUSE_AVX2 inline bool AllClear8(__m256i s) {
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24),
-                                                 _mm256_setzero_si256())) == -1;
+  return _mm256_movemask_epi8(
+             _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256())) == -1;
 }
 
-HEXFUSE_AVX2 void TintedRowAvx2(const uint32_t* src, uint32_t* dst, int n, Tint t,
-                                bool keepAlpha) {
+HEXFUSE_AVX2 void TintedRowAvx2(const uint32_t* src, uint32_t* dst, int n, Tint t, bool keepAlpha) {
   const Lanes8 l(t);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -251,17 +308,17 @@ HEXFUSE_AVX2 void TintedRowAvx2(const uint32_t* src, uint32_t* dst, int n, Tint 
   TintedRowSse2(src + i, dst + i, n - i, t, keepAlpha);
 }
 
-HEXFUSE_AVX2 void ScaledRowAvx2(const uint32_t* src, const int* cols, uint32_t* dst, int n,
-                                Tint t, bool keepAlpha) {
+HEXFUSE_AVX2 void ScaledRowAvx2(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t,
+                                bool keepAlpha) {
   const Lanes8 l(t);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     // Eight loads rather than a gather, which is slower than them on many processors.
     const int* c = cols + i;
-    __m256i s = _mm256_setr_epi32(
-        static_cast<int>(src[c[0]]), static_cast<int>(src[c[1]]), static_cast<int>(src[c[2]]),
-        static_cast<int>(src[c[3]]), static_cast<int>(src[c[4]]), static_cast<int>(src[c[5]]),
-        static_cast<int>(src[c[6]]), static_cast<int>(src[c[7]]));
+    __m256i s = _mm256_setr_epi32(static_cast<int>(src[c[0]]), static_cast<int>(src[c[1]]),
+                                  static_cast<int>(src[c[2]]), static_cast<int>(src[c[3]]),
+                                  static_cast<int>(src[c[4]]), static_cast<int>(src[c[5]]),
+                                  static_cast<int>(src[c[6]]), static_cast<int>(src[c[7]]));
     if (AllClear8(s)) continue;
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     __m256i lo =
@@ -271,6 +328,31 @@ HEXFUSE_AVX2 void ScaledRowAvx2(const uint32_t* src, const int* cols, uint32_t* 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
   }
   ScaledRowSse2(src, cols + i, dst + i, n - i, t, keepAlpha);
+}
+
+HEXFUSE_AVX2 void BlendRowAvx2(const uint32_t* src, uint32_t* dst, int n) {
+  const Lanes8 l(Tint{});
+  const __m256i zero = l.zero;
+  const __m256i top = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+    int clearBits = _mm256_movemask_epi8(clear);
+    if (clearBits == -1) continue;
+    __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(s, top), top);
+    if (_mm256_movemask_epi8(opaque) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i lo = BlendQuad(l, _mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+    __m256i hi = BlendQuad(l, _mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+    __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), s, opaque);
+    if (clearBits) out = _mm256_blendv_epi8(out, d, clear);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+  }
+  BlendRowSse2(src + i, dst + i, n - i);
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -286,8 +368,14 @@ void TintedRow(const uint32_t* src, uint32_t* dst, int n, Tint t, bool keepAlpha
   TintedRowSse2(src, dst, n, t, keepAlpha);
 }
 
-void ScaledRow(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t,
-               bool keepAlpha) {
+void BlendRow(const uint32_t* src, uint32_t* dst, int n) {
+#ifdef HEXFUSE_BLIT_AVX2
+  if (kHasAvx2) return BlendRowAvx2(src, dst, n);
+#endif
+  BlendRowSse2(src, dst, n);
+}
+
+void ScaledRow(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t, bool keepAlpha) {
 #ifdef HEXFUSE_BLIT_AVX2
   if (kHasAvx2) return ScaledRowAvx2(src, cols, dst, n, t, keepAlpha);
 #endif
@@ -302,10 +390,10 @@ const char* Kind() {
 }
 
 std::vector<Rows> AllRows() {
-  std::vector<Rows> all{{"scalar", TintedRowScalar, ScaledRowScalar},
-                        {"sse2", TintedRowSse2, ScaledRowSse2}};
+  std::vector<Rows> all{{"scalar", TintedRowScalar, ScaledRowScalar, BlendRowScalar},
+                        {"sse2", TintedRowSse2, ScaledRowSse2, BlendRowSse2}};
 #ifdef HEXFUSE_BLIT_AVX2
-  if (kHasAvx2) all.push_back({"avx2", TintedRowAvx2, ScaledRowAvx2});
+  if (kHasAvx2) all.push_back({"avx2", TintedRowAvx2, ScaledRowAvx2, BlendRowAvx2});
 #endif
   return all;
 }
@@ -315,12 +403,14 @@ std::vector<Rows> AllRows() {
 void TintedRow(const uint32_t* src, uint32_t* dst, int n, Tint t, bool keepAlpha) {
   TintedRowScalar(src, dst, n, t, keepAlpha);
 }
-void ScaledRow(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t,
-               bool keepAlpha) {
+void ScaledRow(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t, bool keepAlpha) {
   ScaledRowScalar(src, cols, dst, n, t, keepAlpha);
 }
+void BlendRow(const uint32_t* src, uint32_t* dst, int n) { BlendRowScalar(src, dst, n); }
 const char* Kind() { return "scalar"; }
-std::vector<Rows> AllRows() { return {{"scalar", TintedRowScalar, ScaledRowScalar}}; }
+std::vector<Rows> AllRows() {
+  return {{"scalar", TintedRowScalar, ScaledRowScalar, BlendRowScalar}};
+}
 
 #endif
 
@@ -333,19 +423,40 @@ const uint32_t* Row(Source s, int y) {
 }
 }  // namespace
 
+namespace {
+// Where SDL puts a one-to-one copy: its float rectangle truncated to whole pixels, within the
+// target and `clip`; false when nothing of it shows.
+bool OneToOne(SDL_Surface* target, const SDL_Rect& src, const SDL_FRect& dst, const SDL_Rect* clip,
+              int& x, int& y, SDL_Rect& area) {
+  x = static_cast<int>(dst.x);
+  y = static_cast<int>(dst.y);
+  area = {x, y, src.w, src.h};
+  SDL_Rect bound{0, 0, target->w, target->h};
+  if (area.w <= 0 || area.h <= 0) return false;
+  if (!SDL_IntersectRect(&area, &bound, &area)) return false;
+  return !clip || SDL_IntersectRect(&area, clip, &area);
+}
+}  // namespace
+
 void CopyTinted(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FRect& dst,
                 SDL_Color c, const SDL_Rect* clip) {
-  // Where SDL puts a copy: its float rectangle truncated to whole pixels.
-  const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
-  SDL_Rect area{x, y, src.w, src.h}, bound{0, 0, target->w, target->h};
-  if (area.w <= 0 || area.h <= 0) return;
-  if (!SDL_IntersectRect(&area, &bound, &area)) return;
-  if (clip && !SDL_IntersectRect(&area, clip, &area)) return;
+  int x, y;
+  SDL_Rect area;
+  if (!OneToOne(target, src, dst, clip, x, y, area)) return;
   const Tint t = TintOf(c);
   const bool keepAlpha = target->format->format == SDL_PIXELFORMAT_ARGB8888;
   for (int row = area.y; row < area.y + area.h; ++row)
-    TintedRow(Row(s, src.y + row - y) + src.x + (area.x - x), Row(target, row) + area.x, area.w,
-              t, keepAlpha);
+    TintedRow(Row(s, src.y + row - y) + src.x + (area.x - x), Row(target, row) + area.x, area.w, t,
+              keepAlpha);
+}
+
+void CopyBlended(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FRect& dst,
+                 const SDL_Rect* clip) {
+  int x, y;
+  SDL_Rect area;
+  if (!OneToOne(target, src, dst, clip, x, y, area)) return;
+  for (int row = area.y; row < area.y + area.h; ++row)
+    BlendRow(Row(s, src.y + row - y) + src.x + (area.x - x), Row(target, row) + area.x, area.w);
 }
 
 void CopyScaled(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FRect& dst,

@@ -1,5 +1,6 @@
-// The blitters: copies of a texture's pixels straight into the software renderer's target, for
-// the two kinds of copy SDL's own blitters make slowly or allocate for. A tinted copy is one to
+// The blitters: copies of a texture's pixels straight into the software renderer's target, in
+// place of SDL's own blitters, which make them slowly or allocate for them. A plain copy is
+// SDL's blend to the byte (its own arithmetic, not the modulated one's). A tinted copy is one to
 // one with a colour or alpha modulation, computed with the arithmetic of SDL's blitter for a
 // modulated blend (every product divided by 255 and truncated), so that it looks exactly as SDL
 // draws it. A scaled copy samples nearest pixels, each output pixel from where it lies in the
@@ -39,9 +40,14 @@ inline unsigned Div255(unsigned x) {
 // One row of a tinted copy: `n` source pixels over `n` target pixels. `keepAlpha`: the target
 // has alpha (ARGB) and keeps its coverage, else its top byte is set to 0 where drawn.
 void TintedRow(const uint32_t* src, uint32_t* dst, int n, Tint t, bool keepAlpha);
+// One row of a plain copy (no tint): SDL's blend of an unmodulated copy, whose arithmetic is
+// not the modulated one's: colour (c * a >> 8) + (d * (255 - a) >> 8), alpha (255 * a >> 8) +
+// (d * (255 - a) >> 8), in an XRGB target's top byte too; a pixel of alpha 0 leaves the target
+// as it is and one of alpha 255 is copied with alpha 255.
+void BlendRow(const uint32_t* src, uint32_t* dst, int n);
+void BlendRowScalar(const uint32_t* src, uint32_t* dst, int n);
 // One row of a scaled copy: target pixel i takes source pixel `src[cols[i]]`.
-void ScaledRow(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t,
-               bool keepAlpha);
+void ScaledRow(const uint32_t* src, const int* cols, uint32_t* dst, int n, Tint t, bool keepAlpha);
 // The same rows one pixel at a time: the reference the fast rows are held to, and what other
 // processors run.
 void TintedRowScalar(const uint32_t* src, uint32_t* dst, int n, Tint t, bool keepAlpha);
@@ -54,6 +60,7 @@ struct Rows {
   const char* name;
   void (*tinted)(const uint32_t*, uint32_t*, int, Tint, bool);
   void (*scaled)(const uint32_t*, const int*, uint32_t*, int, Tint, bool);
+  void (*blended)(const uint32_t*, uint32_t*, int);
 };
 std::vector<Rows> AllRows();
 
@@ -68,6 +75,9 @@ struct Source {
 // given. The target must be a 32-bit RGB888 or ARGB8888 surface.
 void CopyTinted(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FRect& dst,
                 SDL_Color c, const SDL_Rect* clip);
+// A one-to-one plain copy (BlendRow), placed and clipped as CopyTinted places it.
+void CopyBlended(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FRect& dst,
+                 const SDL_Rect* clip);
 // A scaled copy of `src` to `dst`; `columns` is scratch room for the source columns.
 void CopyScaled(SDL_Surface* target, Source s, const SDL_Rect& src, const SDL_FRect& dst,
                 SDL_Color c, const SDL_Rect* clip, std::vector<int>& columns);

@@ -335,7 +335,7 @@ void SdlDraw::Resolve(const DrawCmd& d, float uiScale) {
 // ---- Drawing -----------------------------------------------------------------------------
 
 bool SdlDraw::Direct(const RenderItem& it) const {
-  return ctx_.target && it.kind == RenderItem::Copy && (it.Scaled() || it.Tinted());
+  return ctx_.target && it.kind == RenderItem::Copy;
 }
 
 void SdlDraw::DrawItem(const RenderItem& it, const SDL_Rect* clip) {
@@ -347,8 +347,10 @@ void SdlDraw::DrawItem(const RenderItem& it, const SDL_Rect* clip) {
     SDL_UnlockTexture(it.tex);  // a streaming texture of the software renderer keeps its pixels
     if (it.Scaled())
       blit::CopyScaled(ctx_.target, {pixels, pitch}, it.src, it.dst, it.color, clip, columns_);
-    else
+    else if (it.Tinted())
       blit::CopyTinted(ctx_.target, {pixels, pitch}, it.src, it.dst, it.color, clip);
+    else
+      blit::CopyBlended(ctx_.target, {pixels, pitch}, it.src, it.dst, clip);
     return;
   }
   switch (it.kind) {

@@ -160,7 +160,8 @@ class SdlDraw {
                SDL_Color c, const SDL_Rect* opaque,
                const std::vector<std::pair<int, int>>* opaqueRows);
   void DrawItem(const RenderItem& it, const SDL_Rect* clip);
-  // A copy drawn straight into the target rather than through SDL: scaled or tinted.
+  // A copy drawn straight into the target rather than through SDL (every copy, with the
+  // software renderer).
   bool Direct(const RenderItem& it) const;
   // Draws the items that meet `clip` (all of them without one) and show in `area`.
   void DrawItems(const SDL_Rect* clip, const SDL_Rect& area);

@@ -1,5 +1,5 @@
 // The blitters: the fast rows (every form this processor runs) give exactly the bytes of the
-// plain ones, tinted copies the bytes
+// plain ones, plain copies the bytes of SDL's own blend, tinted copies the bytes
 // of SDL's own modulated blend, and a scaled copy drawn a clipped part at a time (as a changed
 // rectangle draws it) the bytes of the whole copy.
 #include "backend/sdl/blitters.h"
@@ -52,9 +52,10 @@ TEST(Blitters, FastRowsGiveThePlainRowsBytes) {
         std::vector<uint32_t> src = Pixels(rng, 64), dst = Pixels(rng, static_cast<size_t>(n));
         std::vector<int> cols(static_cast<size_t>(n));
         for (int& c : cols) c = static_cast<int>(rng() % src.size());
-        std::vector<uint32_t> tinted = dst, scaled = dst;
+        std::vector<uint32_t> tinted = dst, scaled = dst, blended = dst;
         blit::TintedRowScalar(src.data(), tinted.data(), n, t, keepAlpha);
         blit::ScaledRowScalar(src.data(), cols.data(), scaled.data(), n, t, keepAlpha);
+        blit::BlendRowScalar(src.data(), blended.data(), n);
         for (const blit::Rows& rows : blit::AllRows()) {
           std::vector<uint32_t> out = dst;
           rows.tinted(src.data(), out.data(), n, t, keepAlpha);
@@ -62,6 +63,9 @@ TEST(Blitters, FastRowsGiveThePlainRowsBytes) {
           out = dst;
           rows.scaled(src.data(), cols.data(), out.data(), n, t, keepAlpha);
           ASSERT_EQ(out, scaled) << rows.name << " scaled";
+          out = dst;
+          rows.blended(src.data(), out.data(), n);
+          ASSERT_EQ(out, blended) << rows.name << " plain";
         }
         std::vector<uint32_t> out = dst;
         blit::TintedRow(src.data(), out.data(), n, t, keepAlpha);
@@ -134,6 +138,31 @@ TEST(Blitters, TintedCopiesAreSdlsModulatedBlend) {
       blit::CopyTinted(s.dst[0], {s.src->pixels, s.src->pitch}, from, {-7.f, -5.f, 53.f, 41.f}, c,
                        nullptr);
       EXPECT_EQ(s.Mismatches(format == SDL_PIXELFORMAT_ARGB8888 ? 0xffffffffu : 0xffffffu), 0);
+    }
+}
+
+// A plain copy is SDL's unmodulated blend to the byte, the top byte of a target without alpha
+// included: runs of opaque pixels (copied four or eight at a time) among the rest too.
+TEST(Blitters, PlainCopiesAreSdlsBlend) {
+  std::mt19937 rng(5);
+  for (Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888})
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(testing::Message() << SDL_GetPixelFormatName(format) << " round " << round);
+      Surfaces s(format, rng);
+      if (round == 1)
+        for (int y = 0; y < s.src->h; ++y)
+          for (int x = 0; x < 24; ++x)
+            static_cast<uint32_t*>(s.src->pixels)[y * s.src->pitch / 4 + x] |= 0xff000000u;
+      SDL_SetSurfaceBlendMode(s.src, SDL_BLENDMODE_BLEND);
+      const SDL_Rect from{0, 0, s.src->w, s.src->h};
+      // Inside, and part off the left and top edges.
+      SDL_Rect at = round == 2 ? SDL_Rect{-7, -5, s.src->w, s.src->h} : SDL_Rect{11, 3, 0, 0};
+      SDL_BlitSurface(s.src, &from, s.dst[1], &at);
+      blit::CopyBlended(s.dst[0], {s.src->pixels, s.src->pitch}, from,
+                        {static_cast<float>(round == 2 ? -7 : 11), round == 2 ? -5.f : 3.f, 53.f,
+                         41.f},
+                        nullptr);
+      EXPECT_EQ(s.Mismatches(0xffffffffu), 0);
     }
 }
 
