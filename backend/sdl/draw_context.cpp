@@ -42,10 +42,7 @@ DrawContext::DrawContext(SDL_Renderer* r) : renderer(r) {
 SDL_Texture* DrawContext::MakeTexture(SDL_Surface* s) {
   SDL_Texture* tex = nullptr;
   if (software) {
-    // Not a static texture: the software renderer run-length encodes those, freeing their
-    // pixels, and decodes them again (allocating) whenever they are tinted or scaled.
-    tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w,
-                            s->h);
+    tex = NewPixelTexture(s->w, s->h);
     SDL_Surface* argb = s->format->format == SDL_PIXELFORMAT_ARGB8888
                             ? s
                             : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -54,25 +51,34 @@ SDL_Texture* DrawContext::MakeTexture(SDL_Surface* s) {
   } else {
     tex = SDL_CreateTextureFromSurface(renderer, s);
   }
-  if (tex) {
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    // Textures are drawn one to one; only a size that is still changing is drawn scaled, and
-    // the software renderer scales with nearest pixels without temporary surfaces.
-    SDL_SetTextureScaleMode(tex, software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    PrimeCopy(tex);
-  }
+  if (tex) SetUpCopy(tex);
   return tex;
 }
 
-SDL_Texture* DrawContext::NewTextTexture(int w, int h) {
-  // Software: not a static texture (see MakeTexture).
-  SDL_Texture* tex = SDL_CreateTexture(
-      renderer, SDL_PIXELFORMAT_ARGB8888,
-      software ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
-  if (!tex) return nullptr;
+SDL_Texture* DrawContext::NewPixelTexture(int w, int h) {
+  if (!software) return nullptr;
+  // Not a static texture: the software renderer run-length encodes those, freeing their
+  // pixels, and decodes them again (allocating) whenever they are tinted or scaled. A
+  // streaming texture of SDL's software renderer is a surface of its own, and locking it hands
+  // out that surface's very pixels (unlocking copies nothing): what is drawn into them while
+  // locked is the texture.
+  return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+}
+
+void DrawContext::SetUpCopy(SDL_Texture* tex) {
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  // Textures are drawn one to one; only a size that is still changing is drawn scaled, and
+  // the software renderer scales with nearest pixels without temporary surfaces.
   SDL_SetTextureScaleMode(tex, software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   PrimeCopy(tex);
+}
+
+SDL_Texture* DrawContext::NewTextTexture(int w, int h) {
+  // Software: not a static texture (see NewPixelTexture).
+  SDL_Texture* tex = software ? NewPixelTexture(w, h)
+                              : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                  SDL_TEXTUREACCESS_STATIC, w, h);
+  if (tex) SetUpCopy(tex);
   return tex;
 }
 

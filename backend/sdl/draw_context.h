@@ -45,6 +45,12 @@ struct DrawContext {
 
   // A texture of the surface's pixels, set up to be copied; null when none could be made.
   SDL_Texture* MakeTexture(SDL_Surface* s);
+  // For SDL's software renderer only: a texture of w x h ARGB pixels to be drawn in while
+  // locked (a streaming one, whose locked pixels are its own), not yet set up to be copied;
+  // null when none could be made or the renderer is another.
+  SDL_Texture* NewPixelTexture(int w, int h);
+  // Sets a texture up to be copied, once its pixels are in (MakeTexture does it).
+  void SetUpCopy(SDL_Texture* tex);
   // A texture of w x h pixels for lines of text, set up to be copied.
   SDL_Texture* NewTextTexture(int w, int h);
   // The texture to copy `tex` with for the kind of copy asked: itself for a plain one-to-one

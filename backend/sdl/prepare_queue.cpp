@@ -310,7 +310,7 @@ void PrepareQueue::Run(Uint64 deadline) {
         continue;
       }
       job_ = RasterJob(key, p.id, def, p.w, p.h, p.flipX, p.flipY, p.ui);
-      job_.active = job_.Start();
+      job_.active = job_.Start(&ctx_);
       if (!job_.active) {
         job_.Free();
         ++next_;

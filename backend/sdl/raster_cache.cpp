@@ -207,7 +207,7 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
     if (j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
   } else {
     j = RasterJob(Key(id, rw, rh, flipX, flipY, ui), id, def, rw, rh, flipX, flipY, ui);
-    if (j.Start() && j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
+    if (j.Start(&ctx_) && j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
   }
   j.Free();
   ctx_.rasterSpent += draw::SecondsSince(t0);

@@ -429,6 +429,7 @@ RasterJob& RasterJob::operator=(RasterJob&& o) noexcept {
   nextRow_ = o.nextRow_;
   bandSeconds_ = o.bandSeconds_;
   small_ = std::exchange(o.small_, nullptr);
+  tex_ = std::exchange(o.tex_, nullptr);
   band_ = std::exchange(o.band_, nullptr);
   verts_ = std::move(o.verts_);
   idx_ = std::move(o.idx_);
@@ -437,13 +438,23 @@ RasterJob& RasterJob::operator=(RasterJob&& o) noexcept {
   return *this;
 }
 
-bool RasterJob::Start() {
+bool RasterJob::Start(DrawContext* ctx) {
+  Free();
   ss_ = kSupersample;
   // A sprite the size of a page (a map's background) takes 2x2 samples: its edges are few for
   // its area, and at 3x3 it costs a third of a second.
   if (static_cast<long>(w) * h > kLargeRaster) ss_ = 2;
   while (ss_ > 1 && (w * ss_ > draw::kMaxTexture || h * ss_ > draw::kMaxTexture)) --ss_;
-  small_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  // With the software renderer, straight in the texture's own pixels (NewPixelTexture): they
+  // stay locked, and so out of SDL's hands, until Finish. Every pixel is written by the bands
+  // before anything reads it.
+  if (ctx && (tex_ = ctx->NewPixelTexture(w, h)) != nullptr &&
+      SDL_LockTextureToSurface(tex_, nullptr, &small_) != 0) {
+    SDL_DestroyTexture(tex_);
+    tex_ = nullptr;
+    small_ = nullptr;
+  }
+  if (!tex_) small_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   band_ =
       SDL_CreateRGBSurfaceWithFormat(0, w * ss_, kBandRows * ss_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!small_ || !band_) return false;
@@ -523,13 +534,25 @@ SDL_Texture* RasterJob::Finish(DrawContext& ctx, SDL_Rect* opaque,
                        px + static_cast<size_t>(h - 1 - y) * piece->pitch);
   if (opaque) *opaque = OpaqueInterior(piece);
   if (rows) *rows = OpaqueRows(piece);
-  return ctx.MakeTexture(piece);
+  if (!tex_) return ctx.MakeTexture(piece);
+  // Made in the texture itself: nothing to copy. Unlocking frees the surface over its pixels.
+  SDL_UnlockTexture(tex_);
+  small_ = nullptr;
+  SDL_Texture* tex = std::exchange(tex_, nullptr);
+  ctx.SetUpCopy(tex);
+  return tex;
 }
 
 void RasterJob::Free() {
   if (band_) SDL_FreeSurface(band_);
-  if (small_) SDL_FreeSurface(small_);
+  if (tex_) {
+    SDL_UnlockTexture(tex_);  // frees `small_`, the surface over its pixels
+    SDL_DestroyTexture(tex_);
+  } else if (small_) {
+    SDL_FreeSurface(small_);
+  }
   band_ = small_ = nullptr;
+  tex_ = nullptr;
 }
 
 SDL_Rect OpaqueInterior(SDL_Surface* s) {

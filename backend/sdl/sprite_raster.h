@@ -3,6 +3,11 @@
 // large sprite (a map's page) can be made over several frames, a slice of each, without
 // stalling one. A finished raster has its edge colours spread into the transparent pixels
 // around it (linear filtering then never pulls in black) and is mirrored as asked.
+//
+// With SDL's software renderer a raster is made straight in the pixels of the texture it is
+// drawn from, so that a sprite the size of the window (a map's page) is never held twice while
+// it is finished; with any other renderer it is made in a surface in memory and handed over
+// to a texture at the end (a GPU texture's pixels live on the GPU).
 #pragma once
 #include <SDL.h>
 
@@ -51,8 +56,11 @@ struct RasterJob {
   RasterJob& operator=(const RasterJob&) = delete;
   ~RasterJob() { Free(); }
 
-  // Sets up the surfaces and the scaled shape; false when they cannot be made.
-  bool Start();
+  // Sets up the pixels, the band and the scaled shape; false when they cannot be made. With
+  // the context of SDL's software renderer (DrawContext::software) the pixels are those of the
+  // texture Finish hands over; otherwise (or when that texture cannot be made) they are a
+  // surface that Finish copies into a new texture.
+  bool Start(DrawContext* ctx = nullptr);
   // Rasterises bands until done (true) or the performance counter passes `deadline` (0: none);
   // a band that would end well past the deadline (kBandSlack), as long as the last one took,
   // waits for the next call.
@@ -60,10 +68,14 @@ struct RasterJob {
   // The finished raster as a texture (null when none could be made); `opaque` receives a
   // rectangle of its pixels (from the top left, after mirroring) that are all fully opaque
   // (OpaqueInterior), and `rows` (when given) the bands of its rows that are fully opaque from
-  // edge to edge (OpaqueRows).
+  // edge to edge (OpaqueRows). The texture is the caller's from then on.
   SDL_Texture* Finish(DrawContext& ctx, SDL_Rect* opaque,
                       std::vector<std::pair<int, int>>* rows = nullptr);
+  // Gives back what the job holds: its band, and its pixels, a texture's when it was made
+  // straight in one (a job given up half way leaves nothing behind).
   void Free();
+  // The job is made straight in the pixels of its texture.
+  bool InTexture() const { return tex_ != nullptr; }
 
   bool active = false;
   uint64_t key = 0;
@@ -76,7 +88,10 @@ struct RasterJob {
   int ss_ = 1;
   int nextRow_ = 0;
   double bandSeconds_ = 0;  // what the last band took: a band that would end past a deadline waits
-  SDL_Surface* small_ = nullptr;  // the sprite at its size
+  // The sprite at its size: a surface of its own, or the locked pixels of `tex_` (the texture
+  // owns that surface and frees it when unlocked).
+  SDL_Surface* small_ = nullptr;
+  SDL_Texture* tex_ = nullptr;  // the texture made straight in (software renderer), locked
   SDL_Surface* band_ = nullptr;   // the band being supersampled
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
