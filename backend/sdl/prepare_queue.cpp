@@ -302,6 +302,7 @@ bool PrepareQueue::HoldFrame(double seconds, bool drewAny) {
 }
 
 void PrepareQueue::Run(Uint64 deadline) {
+  bool worked = false;  // some item finished in this slice
   while (next_ < items_.size()) {
     if (deadline && SDL_GetPerformanceCounter() >= deadline) return;
     Item& p = items_[next_];
@@ -312,6 +313,7 @@ void PrepareQueue::Run(Uint64 deadline) {
       TextEntry* fb = nullptr;
       texts_->Get(text, hash, px, true, &fb);
       ++next_;
+      worked = true;
       continue;
     }
     if (!job_.active) {
@@ -324,17 +326,25 @@ void PrepareQueue::Run(Uint64 deadline) {
       if (Raster* r = rasters_->Find(key, p.id, p.w, p.h)) {  // drawn meanwhile
         r->pinned = true;
         ++next_;
+        worked = true;
         DoneWithShape(p.id);
         continue;
       }
       if (!Sprites::HasShape(p.id)) {
         // Its triangles were given back: building them again (a map page: most of a
-        // millisecond) is a step of its own, and the bands wait for the next slice when it
+        // millisecond) is a step of its own, begun in a slice with room for the longest
+        // rebuild yet (or at the start of one), and the bands wait for the next slice when it
         // used this one up.
-        Uint64 t0 = SDL_GetPerformanceCounter();
+        const Uint64 t0 = SDL_GetPerformanceCounter();
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        if (deadline && worked &&
+            t0 + static_cast<Uint64>(rebuildWorst_ * freq) > deadline)
+          return;
         Sprites::Shape(p.id);
+        const double spent = draw::SecondsSince(t0);
         ++shapesRebuilt_;
-        shapeRebuildSeconds_ += draw::SecondsSince(t0);
+        shapeRebuildSeconds_ += spent;
+        rebuildWorst_ = std::max(rebuildWorst_, spent);
         if (deadline && SDL_GetPerformanceCounter() >= deadline) return;
       }
       job_ = RasterJob(key, p.id, Sprites::Shape(p.id), p.w, p.h, p.flipX, p.flipY, p.ui);
@@ -357,6 +367,7 @@ void PrepareQueue::Run(Uint64 deadline) {
     job_.active = false;
     rasters_->Store(job_, jobVersion_, tex, true, opaque, std::move(rows));
     ++next_;
+    worked = true;
     DoneWithShape(job_.id);
   }
   if (!items_.empty()) {

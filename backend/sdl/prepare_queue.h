@@ -184,5 +184,6 @@ class PrepareQueue {
   size_t releasedBytes_ = 0, remade_ = 0;
   size_t shapesGivenBack_ = 0, shapeBytesGivenBack_ = 0, shapesRebuilt_ = 0;
   double shapeRebuildSeconds_ = 0;
+  double rebuildWorst_ = 0.001;  // the longest rebuild of a shape yet (at first a guess)
   float waitingLarge_ = 1e9f;
 };

@@ -22,6 +22,11 @@
 // frame did not draw and nothing pinned, and what a cover drew when none is up. The scene's
 // large world sprites (a map's pages) are given back when far off screen and made again when
 // they come near (PrepareQueue::Near).
+//
+// Sprites. A raster stays its sprite's picture while the sprite's version (Sprites::Version) is
+// the one it was made of: a sprite whose triangles were given back once rasterised (large art:
+// PrepareQueue, "Shapes"), and perhaps built again since, keeps its rasters; one added again
+// under its name (the editor, tests) loses them, and none of them stands in for a new size.
 #pragma once
 #include <SDL.h>
 
