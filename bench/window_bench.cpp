@@ -406,6 +406,15 @@ void ReportFrames() {
                 f.worst * 1e3, f.median * 1e3, f.frames,
                 static_cast<double>(r.frame->draw().TextureBytes()) / (1 << 20),
                 ok ? "" : "  (DID NOT FINISH)");
+    // Large shapes are given back once rasterised and built again when a size of them is
+    // queued (a map page come near): what that came to over the whole moment, load included.
+    const PrepareQueue& q = r.frame->draw().Queue();
+    if (q.ShapesGivenBack() > 0 || q.ShapesRebuilt() > 0)
+      std::printf("  %-50s shapes given back %zu (%.0f KB), built again %zu in %.2f ms; "
+                  "held at the end %.0f KB\n",
+                  "", q.ShapesGivenBack(), static_cast<double>(q.ShapeBytesGivenBack()) / 1024,
+                  q.ShapesRebuilt(), q.ShapeRebuildSeconds() * 1e3,
+                  static_cast<double>(Sprites::ShapeBytes()) / 1024);
   }
   std::fflush(stdout);
 }
@@ -710,7 +719,7 @@ void ReportBlitters() {
   // (how every raster was made before the fast one) and the fast one; and the whole job (the
   // bands' clearing and averaging down too).
   LoadContent();
-  if (const SpriteDef* page = Sprites::Get(Sprites::Find("map_page_0"))) {
+  if (const SpriteDef* page = Sprites::Shape(Sprites::Find("map_page_0"))) {
     const long pagePixels = static_cast<long>(kWidth) * kHeight;
     auto timed = [&](const std::function<void()>& f) {
       std::vector<double> runs;

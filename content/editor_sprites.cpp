@@ -26,9 +26,9 @@ void AppendSprite(SpriteDef& to, const SpriteDef& from, Vec2 offset, float scale
 
 SpriteDef LockedCell() {
   SpriteDef d = MakeSprite("cell_locked", kHexWidth, kHexHeight);
-  if (const SpriteDef* cell = Sprites::Get(Sprites::Find("cell")))
+  if (const SpriteDef* cell = Sprites::Shape(Sprites::Find("cell")))
     AppendSprite(d, *cell, {0, 0}, 1);
-  if (const SpriteDef* lock = Sprites::Get(Sprites::Find("lock"))) {
+  if (const SpriteDef* lock = Sprites::Shape(Sprites::Find("lock"))) {
     float scale = 1.2f;
     AppendSprite(d, *lock, {kHexCenter.x - 25 * scale, kHexCenter.y - 27 * scale}, scale);
   }

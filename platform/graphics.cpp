@@ -16,15 +16,60 @@ NamedTable<SpriteDef>& SpriteTable() {
   static NamedTable<SpriteDef> t;
   return t;
 }
-// The builders of lazily added sprites not yet built, by id (empty for the others).
-std::vector<std::function<SpriteDef()>>& PendingBuilds() {
-  static std::vector<std::function<SpriteDef()>> t;
+// What the table does not show of each sprite, by id.
+struct SpriteState {
+  std::function<SpriteDef()> build;  // a lazily added sprite's builder, kept for rebuilds
+  bool built = false;     // built once: the size fields are known
+  bool shape = false;     // the triangles are in memory
+  bool building = false;  // its builder is running
+  uint64_t version = 0;
+};
+std::vector<SpriteState>& States() {
+  static std::vector<SpriteState> t;
   return t;
 }
-void SetPending(SpriteId id, std::function<SpriteDef()> build) {
-  auto& pending = PendingBuilds();
-  if (pending.size() <= static_cast<size_t>(id)) pending.resize(static_cast<size_t>(id) + 1);
-  pending[static_cast<size_t>(id)] = std::move(build);
+SpriteState* StateOf(SpriteId id) {
+  auto& states = States();
+  if (id < 0 || static_cast<size_t>(id) >= states.size()) return nullptr;
+  return &states[static_cast<size_t>(id)];
+}
+// A new definition under `id`: a version never given before (not even before a Clear).
+void SetState(SpriteId id, SpriteState state) {
+  static uint64_t lastVersion = 0;
+  auto& states = States();
+  if (states.size() <= static_cast<size_t>(id)) states.resize(static_cast<size_t>(id) + 1);
+  state.version = ++lastVersion;
+  states[static_cast<size_t>(id)] = std::move(state);
+}
+// Runs the builder of lazily added sprite `id`: the first time the whole definition (keeping
+// the registered name and family), later the triangles alone (the size fields stay as they are,
+// read every frame).
+void BuildShape(SpriteId id) {
+  SpriteState* st = StateOf(id);
+  if (!st || !st->build || st->shape || st->building) return;
+  // A copy: the builder may ask for other sprites (never for itself), which may add to the
+  // tables and move them.
+  std::function<SpriteDef()> build = st->build;
+  st->building = true;
+  SpriteDef built = build();
+  st = StateOf(id);
+  st->building = false;
+  SpriteDef& def = *SpriteTable().Get(id);
+  if (st->built) {
+    def.vertices = std::move(built.vertices);
+    def.indices = std::move(built.indices);
+  } else {
+    built.name = std::move(def.name);
+    built.family = std::move(def.family);
+    def = std::move(built);
+  }
+  // The builders grow their lists as they go; what stays is only what the sprite has.
+  def.vertices.shrink_to_fit();
+  def.indices.shrink_to_fit();
+  st->built = st->shape = true;
+}
+size_t BytesOf(const SpriteDef& def) {
+  return def.vertices.capacity() * sizeof(ShapeVertex) + def.indices.capacity() * sizeof(int);
 }
 std::vector<Lines::Segment>& SegmentTable() {
   static std::vector<Lines::Segment> t = [] {
@@ -38,7 +83,9 @@ std::vector<Lines::Segment>& SegmentTable() {
 
 SpriteId Sprites::Add(SpriteDef def) {
   SpriteId id = SpriteTable().Add(std::move(def));
-  SetPending(id, nullptr);
+  SpriteState st;
+  st.built = st.shape = true;
+  SetState(id, std::move(st));
   return id;
 }
 
@@ -48,34 +95,51 @@ SpriteId Sprites::AddLazy(const std::string& name, const std::string& family,
   placeholder.name = name;
   placeholder.family = family;
   SpriteId id = SpriteTable().Add(std::move(placeholder));
-  SetPending(id, std::move(build));
+  SpriteState st;
+  st.build = std::move(build);
+  st.built = st.shape = !st.build;  // no builder: an empty sprite, as Add of a bare definition
+  SetState(id, std::move(st));
   return id;
 }
 
 const SpriteDef* Sprites::Get(SpriteId id) {
-  const SpriteDef* def = SpriteTable().Get(id);
-  if (!def) return nullptr;
-  auto& pending = PendingBuilds();
-  size_t i = static_cast<size_t>(id);
-  if (i < pending.size() && pending[i]) {
-    // Taken out first: a builder may ask for other sprites (never for itself).
-    std::function<SpriteDef()> build = std::move(pending[i]);
-    pending[i] = nullptr;
-    SpriteDef built = build();
-    built.name = def->name;
-    built.family = def->family;
-    // The builders grow their lists as they go; what stays is only what the sprite has.
-    built.vertices.shrink_to_fit();
-    built.indices.shrink_to_fit();
-    SpriteTable().Add(std::move(built));  // replaces the placeholder in place
+  SpriteState* st = StateOf(id);
+  if (!st || !SpriteTable().Get(id)) return nullptr;
+  if (!st->built && !st->building) {
+    BuildShape(id);
     // One of a family stands in for the others on the same object (a block becomes any
     // number in play): the family is built together, not one member in the middle of play.
-    if (!def->family.empty())
-      for (size_t j = 0; j < pending.size(); ++j)
-        if (pending[j] && Family(static_cast<SpriteId>(j)) == def->family)
-          Get(static_cast<SpriteId>(j));
+    const std::string family = Family(id);
+    if (!family.empty())
+      for (size_t j = 0; j < States().size(); ++j)
+        if (!States()[j].built && Family(static_cast<SpriteId>(j)) == family)
+          BuildShape(static_cast<SpriteId>(j));
   }
-  return def;
+  return SpriteTable().Get(id);
+}
+
+const SpriteDef* Sprites::Shape(SpriteId id) {
+  const SpriteDef* def = Get(id);
+  SpriteState* st = StateOf(id);
+  if (!def || st->shape || st->building) return def;
+  BuildShape(id);
+  const std::string family = Family(id);
+  if (!family.empty())
+    for (size_t j = 0; j < States().size(); ++j)
+      if (States()[j].built && !States()[j].shape && Family(static_cast<SpriteId>(j)) == family)
+        BuildShape(static_cast<SpriteId>(j));
+  return SpriteTable().Get(id);
+}
+
+size_t Sprites::ReleaseShape(SpriteId id) {
+  SpriteState* st = StateOf(id);
+  SpriteDef* def = SpriteTable().Get(id);
+  if (!st || !def || !st->build || !st->shape || st->building) return 0;
+  size_t bytes = BytesOf(*def);
+  std::vector<ShapeVertex>().swap(def->vertices);
+  std::vector<int>().swap(def->indices);
+  st->shape = false;
+  return bytes;
 }
 
 const std::string& Sprites::Family(SpriteId id) {
@@ -85,16 +149,36 @@ const std::string& Sprites::Family(SpriteId id) {
 }
 
 bool Sprites::Built(SpriteId id) {
-  auto& pending = PendingBuilds();
-  size_t i = static_cast<size_t>(id);
-  return SpriteTable().Get(id) && !(i < pending.size() && pending[i]);
+  const SpriteState* st = StateOf(id);
+  return st && st->built;
+}
+
+bool Sprites::HasShape(SpriteId id) {
+  const SpriteState* st = StateOf(id);
+  return st && st->shape;
+}
+
+size_t Sprites::ShapeBytes(SpriteId id) {
+  const SpriteDef* def = SpriteTable().Get(id);
+  return def && HasShape(id) ? BytesOf(*def) : 0;
+}
+
+size_t Sprites::ShapeBytes() {
+  size_t bytes = 0;
+  for (size_t i = 0; i < Count(); ++i) bytes += ShapeBytes(static_cast<SpriteId>(i));
+  return bytes;
+}
+
+uint64_t Sprites::Version(SpriteId id) {
+  const SpriteState* st = StateOf(id);
+  return st && SpriteTable().Get(id) ? st->version : 0;
 }
 
 SpriteId Sprites::Find(const std::string& name) { return SpriteTable().Find(name); }
 size_t Sprites::Count() { return SpriteTable().Count(); }
 void Sprites::Clear() {
   SpriteTable().Clear();
-  PendingBuilds().clear();
+  States().clear();
 }
 
 // ---- Colliders ----------------------------------------------------------------------------

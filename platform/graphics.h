@@ -2,6 +2,7 @@
 // renderers with sorting order and groups, world text, 2D colliders with the point
 // query, the main orthographic camera and the one-frame line overlay.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 
 // ---- Sprites ---------------------------------------------------------------------------
 // A sprite is a list of coloured triangles in its own logical pixel space (0..width,
-// 0..height, y down). A backend rasterises it (supersampled) into a texture once.
+// 0..height, y down). A backend rasterises it (supersampled) into a texture at each size it is
+// drawn at, and then only copies that texture.
 struct ShapeVertex {
   float x, y;
   Color color;
@@ -25,6 +27,8 @@ struct SpriteDef {
   // Sprites of one family stand in for one another on the same object (the numbered blocks):
   // a renderer that prepares one at a size prepares the others at that size too.
   std::string family;
+  // The shape. Of a sprite added lazily these may have been given back (see Sprites): read
+  // them through Sprites::Shape, which builds them again.
   std::vector<ShapeVertex> vertices;
   std::vector<int> indices;  // triangles
 };
@@ -34,6 +38,18 @@ constexpr SpriteId kNoSprite = -1;
 
 // A sprite added lazily is built by its function the first time Get asks for it, so art that
 // a run never shows costs no memory. Sprites are used on the frame thread only.
+//
+// What every frame reads (name, family, width, height, pixelsPerUnit, border) stays once built.
+// The triangles are needed only to rasterise a new size, so the backend may give them back
+// (ReleaseShape) once it has rasterised a sprite; the sprite keeps its builder, and the next
+// Shape builds them again, the same as before (a builder is a pure function of constants and of
+// other sprites' shapes). Get never builds a shape again: it is the accessor for the size
+// fields, called every frame. A sprite added outright (Add: no builder) keeps its shape.
+//
+// Version tells a sprite replaced (added again under its name, by Add or AddLazy) from the same
+// one whose shape was given back and built again: it changes on replacement only, and no two
+// definitions, even across Clear, share one. A rasterised copy of a sprite is still its picture
+// while the version is the one it was made from.
 class Sprites {
  public:
   static SpriteId Add(SpriteDef def);
@@ -41,11 +57,28 @@ class Sprites {
   // definition keeps the registered name and family.
   static SpriteId AddLazy(const std::string& name, const std::string& family,
                           std::function<SpriteDef()> build);
+  // The definition: built the first time (with the rest of its family: one stands in for
+  // another in the middle of play), its vertices and indices empty when they were given back.
   static const SpriteDef* Get(SpriteId id);
+  // The same definition with its triangles: built again when they were given back (and with
+  // them those of its family given back too, so that the family's shapes come back together).
+  static const SpriteDef* Shape(SpriteId id);
+  // Gives back the triangles of a lazily added sprite; the bytes they held (0 when there was
+  // nothing to give back: added outright, not built, given back already, or being built).
+  static size_t ReleaseShape(SpriteId id);
   // The family of a sprite without building it.
   static const std::string& Family(SpriteId id);
-  // Whether the sprite's triangles exist yet (a lazy one not yet asked for: false).
+  // Whether the sprite has been built (a lazy one not yet asked for: false); its size fields
+  // are then known.
   static bool Built(SpriteId id);
+  // Whether its triangles are in memory now (false before the first build and once given back).
+  static bool HasShape(SpriteId id);
+  // The bytes its triangles hold now (0 when given back or not built).
+  static size_t ShapeBytes(SpriteId id);
+  // The bytes all sprites' triangles hold now.
+  static size_t ShapeBytes();
+  // The definition's version (see above); 0 for no sprite.
+  static uint64_t Version(SpriteId id);
   static SpriteId Find(const std::string& name);
   static size_t Count();
   static void Clear();

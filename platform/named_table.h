@@ -20,6 +20,10 @@ class NamedTable {
     if (id < 0 || static_cast<size_t>(id) >= items_.size()) return nullptr;
     return &items_[id];
   }
+  Def* Get(int id) {
+    if (id < 0 || static_cast<size_t>(id) >= items_.size()) return nullptr;
+    return &items_[id];
+  }
   int Find(const std::string& name) const {
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i].name == name) return static_cast<int>(i);

@@ -17,8 +17,8 @@ using draw::ToSdlColor;
 
 bool PrepareQueue::HasFont() const { return texts_ && texts_->HasFont(); }
 
-bool PrepareQueue::TakeJob(uint64_t key, const SpriteDef* def, RasterJob& out) {
-  if (!job_.active || job_.def != def || job_.key != key) return false;
+bool PrepareQueue::TakeJob(uint64_t key, uint64_t version, RasterJob& out) {
+  if (!job_.active || jobVersion_ != version || job_.key != key) return false;
   out = std::move(job_);
   job_ = RasterJob{};
   ++next_;
@@ -88,8 +88,8 @@ void PrepareQueue::QueueLoop(const DrawCmd& d, const SpriteDef& def) {
     p.flipX = s.x < 0;
     p.flipY = s.y < 0;
     p.ui = d.ui;
-    if (Raster* r = rasters_->Find(RasterCache::Key(p.id, p.w, p.h, p.flipX, p.flipY, p.ui), p.id, &def, p.w,
-                               p.h))
+    if (Raster* r =
+            rasters_->Find(RasterCache::Key(p.id, p.w, p.h, p.flipX, p.flipY, p.ui), p.id, p.w, p.h))
       r->pinned = true;
     else
       items_.push_back(std::move(p));
@@ -144,8 +144,13 @@ void PrepareQueue::Prepare(const std::vector<DrawCmd>& list, const Camera& camer
   // the map asks again before its loading window goes): first in line.
   RasterJob kept;
   std::swap(kept, job_);
+  const uint64_t keptVersion = jobVersion_;
   Queue(list, camera, outW, outH, shown);
-  if (!kept.active) return;
+  // (Not a raster of a sprite replaced since it began.)
+  if (!kept.active || keptVersion != Sprites::Version(kept.id)) {
+    kept.Free();
+    return;
+  }
   for (size_t i = next_; i < items_.size(); ++i) {
     const Item& p = items_[i];
     if (p.text || Key(p) != kept.key) continue;
@@ -154,9 +159,12 @@ void PrepareQueue::Prepare(const std::vector<DrawCmd>& list, const Camera& camer
     if (visibleEnd_ > 0 && i >= visibleEnd_) ++visibleEnd_;
     if (shownEnd_ > 0 && i >= shownEnd_) ++shownEnd_;
     std::swap(job_, kept);
+    jobVersion_ = keptVersion;
     return;
   }
+  const SpriteId keptId = kept.id;
   kept.Free();
+  DoneWithShape(keptId);
 }
 
 void PrepareQueue::Queue(const std::vector<DrawCmd>& list, const Camera& camera, int outW,
@@ -228,19 +236,28 @@ void PrepareQueue::Queue(const std::vector<DrawCmd>& list, const Camera& camera,
         q.id = static_cast<SpriteId>(i);
         uint64_t k = RasterCache::Key(q.id, q.w, q.h, q.flipX, q.flipY, q.ui);
         if (!seen.emplace(k, true).second) continue;
-        if (Raster* r = rasters_->Find(k, q.id, other, q.w, q.h)) {
+        if (Raster* r = rasters_->Find(k, q.id, q.w, q.h)) {
           r->pinned = true;
         } else {
           items_.push_back(std::move(q));
         }
       }
     }
-    if (Raster* r = rasters_->Find(key, p.id, def, p.w, p.h)) {
+    if (Raster* r = rasters_->Find(key, p.id, p.w, p.h)) {
       r->pinned = true;
       continue;
     }
     items_.push_back(std::move(p));
   }
+  // What this list showed built for the first time and has nothing to make of (a map's pages
+  // far off, a sprite whose rasters are all there) goes back as a finished job's would.
+  std::vector<SpriteId> ids;
+  ids.reserve(seen.size());
+  for (const DrawCmd& d : list)
+    if (d.kind == DrawCmd::Sprite && d.sprite != kNoSprite) ids.push_back(d.sprite);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  GiveBackShapes(ids);
   if (!shown) return;
   // What the first frame draws comes first, and that frame waits for it (HoldFrame); then what
   // it draws under a cover, which the cover waits for before it goes (ShownReady).
@@ -285,6 +302,7 @@ bool PrepareQueue::HoldFrame(double seconds, bool drewAny) {
 }
 
 void PrepareQueue::Run(Uint64 deadline) {
+  bool worked = false;  // some item finished in this slice
   while (next_ < items_.size()) {
     if (deadline && SDL_GetPerformanceCounter() >= deadline) return;
     Item& p = items_[next_];
@@ -295,6 +313,7 @@ void PrepareQueue::Run(Uint64 deadline) {
       TextEntry* fb = nullptr;
       texts_->Get(text, hash, px, true, &fb);
       ++next_;
+      worked = true;
       continue;
     }
     if (!job_.active) {
@@ -304,16 +323,37 @@ void PrepareQueue::Run(Uint64 deadline) {
         ++next_;
         continue;
       }
-      if (Raster* r = rasters_->Find(key, p.id, def, p.w, p.h)) {  // drawn meanwhile
+      if (Raster* r = rasters_->Find(key, p.id, p.w, p.h)) {  // drawn meanwhile
         r->pinned = true;
         ++next_;
+        worked = true;
+        DoneWithShape(p.id);
         continue;
       }
-      job_ = RasterJob(key, p.id, def, p.w, p.h, p.flipX, p.flipY, p.ui);
+      if (!Sprites::HasShape(p.id)) {
+        // Its triangles were given back: building them again (a map page: most of a
+        // millisecond) is a step of its own, begun in a slice with room for the longest
+        // rebuild yet (or at the start of one), and the bands wait for the next slice when it
+        // used this one up.
+        const Uint64 t0 = SDL_GetPerformanceCounter();
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        if (deadline && worked &&
+            t0 + static_cast<Uint64>(rebuildWorst_ * freq) > deadline)
+          return;
+        Sprites::Shape(p.id);
+        const double spent = draw::SecondsSince(t0);
+        ++shapesRebuilt_;
+        shapeRebuildSeconds_ += spent;
+        rebuildWorst_ = std::max(rebuildWorst_, spent);
+        if (deadline && SDL_GetPerformanceCounter() >= deadline) return;
+      }
+      job_ = RasterJob(key, p.id, Sprites::Shape(p.id), p.w, p.h, p.flipX, p.flipY, p.ui);
+      jobVersion_ = Sprites::Version(p.id);
       job_.active = job_.Start(&ctx_);
       if (!job_.active) {
         job_.Free();
         ++next_;
+        DoneWithShape(p.id);
         continue;
       }
     }
@@ -325,8 +365,10 @@ void PrepareQueue::Run(Uint64 deadline) {
         static_cast<long>(job_.w) * job_.h >= RasterCache::kRowsPixels ? &rows : nullptr);
     job_.Free();
     job_.active = false;
-    rasters_->Store(job_, tex, true, opaque, std::move(rows));
+    rasters_->Store(job_, jobVersion_, tex, true, opaque, std::move(rows));
     ++next_;
+    worked = true;
+    DoneWithShape(job_.id);
   }
   if (!items_.empty()) {
     items_.clear();
@@ -369,19 +411,55 @@ void PrepareQueue::Near(const Camera& camera) {
     const Item& p = l.item;
     if (l.released && far <= kNearScreens) {
       l.released = false;
-      if (rasters_->Find(l.key, p.id, Sprites::Get(p.id), p.w, p.h)) continue;
+      if (rasters_->Find(l.key, p.id, p.w, p.h)) continue;
       if (QueueSettled(p.id, p.w, p.h, p.flipX, p.flipY, p.ui)) ++remade_;
       waitingLarge_ = std::min(waitingLarge_, far);
     } else if (!l.released && far > kFarScreens) {
-      Raster* r = rasters_->Find(l.key, p.id, Sprites::Get(p.id), p.w, p.h);
+      Raster* r = rasters_->Find(l.key, p.id, p.w, p.h);
       if (!r) continue;  // not made yet: it is, and goes once it is
       if (r->lastUsed == ctx_.frame) continue;
       releasedBytes_ += static_cast<size_t>(r->w) * static_cast<size_t>(r->h) * 4;
       rasters_->Release(l.key);
       l.released = true;
     } else if (!l.released && remade_ > 0 &&
-               !rasters_->Find(l.key, p.id, Sprites::Get(p.id), p.w, p.h)) {
+               !rasters_->Find(l.key, p.id, p.w, p.h)) {
       waitingLarge_ = std::min(waitingLarge_, far);  // made again, not finished yet
     }
+  }
+}
+
+bool PrepareQueue::Pending(SpriteId id) const {
+  if (job_.active && job_.id == id) return true;
+  for (size_t i = next_; i < items_.size(); ++i)
+    if (!items_[i].text && items_[i].id == id) return true;
+  return false;
+}
+
+bool PrepareQueue::KeepsShape(SpriteId id) {
+  return !Sprites::Family(id).empty() || Sprites::ShapeBytes(id) < kKeepShapeBytes;
+}
+
+void PrepareQueue::DoneWithShape(SpriteId id) {
+  if (!Sprites::HasShape(id) || KeepsShape(id) || Pending(id)) return;
+  size_t bytes = Sprites::ReleaseShape(id);
+  if (bytes == 0) return;
+  shapeBytesGivenBack_ += bytes;
+  ++shapesGivenBack_;
+}
+
+void PrepareQueue::GiveBackShapes(const std::vector<SpriteId>& sorted) {
+  std::vector<SpriteId> pending;
+  if (job_.active) pending.push_back(job_.id);
+  for (size_t i = next_; i < items_.size(); ++i)
+    if (!items_[i].text) pending.push_back(items_[i].id);
+  std::sort(pending.begin(), pending.end());
+  for (SpriteId id : sorted) {
+    if (!Sprites::HasShape(id) || KeepsShape(id) ||
+        std::binary_search(pending.begin(), pending.end(), id))
+      continue;
+    size_t bytes = Sprites::ReleaseShape(id);
+    if (bytes == 0) continue;
+    shapeBytesGivenBack_ += bytes;
+    ++shapesGivenBack_;
   }
 }

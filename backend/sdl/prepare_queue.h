@@ -23,6 +23,15 @@
 // rasterised only while one of its places lies within kNearScreens screens of the output; one
 // whose places are all further than kFarScreens is given back, and queued again, next in line,
 // as one of them comes within kNearScreens (Near, each frame, with the camera as it is then).
+//
+// Shapes. A sprite's triangles are needed only while a raster of it is being made. Once a raster
+// job of a sprite finishes (or a preparation finds nothing to make of a sprite it shows) and no
+// other job or queued size of it is waiting, its triangles are given back (Sprites::ReleaseShape)
+// when they hold kKeepShapeBytes or more and it is of no family: the map's pages (190-300 KB
+// each), the buttons, panels and other large art (20-60 KB). They are built again from their
+// builders when a size of them is queued (a page come near again: 0.4-0.6 ms, a step of its own
+// in the slice; a button 0.03-0.16 ms). Small shapes stay, and so do a family's (the board's
+// blocks, rasterised at new sizes as tweens run): play does not wait for its blocks' shapes.
 #pragma once
 #include <SDL.h>
 
@@ -81,9 +90,21 @@ class PrepareQueue {
   // Queues (pinned, as the scene's preparation) the sizes a looping sprite steps through, once
   // each loop.
   void QueueLoop(const DrawCmd& d, const SpriteDef& def);
-  // The job under way when it is the raster `key` of `def`: moved to `out` (to be finished at
-  // once) and taken off the queue.
-  bool TakeJob(uint64_t key, const SpriteDef* def, RasterJob& out);
+  // The job under way when it is the raster `key` of version `version` of its sprite: moved to
+  // `out` (to be finished at once) and taken off the queue.
+  bool TakeJob(uint64_t key, uint64_t version, RasterJob& out);
+
+  // Shapes (see above). A raster of sprite `id` was made, or found made: gives its triangles
+  // back when they are large and nothing more waits to be made of it.
+  void DoneWithShape(SpriteId id);
+  static constexpr size_t kKeepShapeBytes = 16 * 1024;
+  // Whether a job of sprite `id` is under way or a size of it waits in the queue.
+  bool Pending(SpriteId id) const;
+  // Shapes given back so far and their bytes; shapes built again for a job and the time that took.
+  size_t ShapesGivenBack() const { return shapesGivenBack_; }
+  size_t ShapeBytesGivenBack() const { return shapeBytesGivenBack_; }
+  size_t ShapesRebuilt() const { return shapesRebuilt_; }
+  double ShapeRebuildSeconds() const { return shapeRebuildSeconds_; }
 
   // Gives back the rasters of large world sprites now far off and queues those come near
   // (see above); the camera as it is this frame.
@@ -129,6 +150,10 @@ class PrepareQueue {
              const std::vector<DrawCmd>* shown);
   void Run(Uint64 deadline);
   bool HasFont() const;
+  // Whether sprite `id` keeps its triangles whatever is made of it.
+  static bool KeepsShape(SpriteId id);
+  // DoneWithShape for each of `sorted` (ascending ids).
+  void GiveBackShapes(const std::vector<SpriteId>& sorted);
 
   DrawContext& ctx_;
   RasterCache* rasters_ = nullptr;
@@ -141,6 +166,7 @@ class PrepareQueue {
   size_t shownEnd_ = 0;    // and before this one drawn in it, in sight or covered
   int holdLeft_ = 0;       // frames HoldFrame may still keep the last picture up
   RasterJob job_;
+  uint64_t jobVersion_ = 0;  // the version of job_'s sprite it is made of
   // The scene's large world sprites, each with its places (output pixels, y down, the camera
   // where it was at the preparation) and whether its raster is given back (or was never made).
   struct Large {
@@ -156,5 +182,8 @@ class PrepareQueue {
   Vec3 preparedAt_;
   float preparedPpu_ = 0;
   size_t releasedBytes_ = 0, remade_ = 0;
+  size_t shapesGivenBack_ = 0, shapeBytesGivenBack_ = 0, shapesRebuilt_ = 0;
+  double shapeRebuildSeconds_ = 0;
+  double rebuildWorst_ = 0.001;  // the longest rebuild of a shape yet (at first a guess)
   float waitingLarge_ = 1e9f;
 };

@@ -36,13 +36,12 @@ void RasterCache::Clear() {
   rasters_.clear();
 }
 
-Raster* RasterCache::Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SDL_Rect opaque,
-                           std::vector<std::pair<int, int>> rows) {
+Raster* RasterCache::Store(const RasterJob& j, uint64_t version, SDL_Texture* tex, bool pinned,
+                           SDL_Rect opaque, std::vector<std::pair<int, int>> rows) {
   if (!tex) return nullptr;
   Raster r;
-  r.def = j.def;
   r.id = j.id;
-  r.vertexCount = j.def->vertices.size();
+  r.version = version;
   r.w = j.w;
   r.h = j.h;
   r.flipX = j.flipX;
@@ -62,13 +61,11 @@ Raster* RasterCache::Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SD
   return &it->second;
 }
 
-Raster* RasterCache::Find(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h) {
+Raster* RasterCache::Find(uint64_t key, SpriteId id, int w, int h) {
   auto it = rasters_.find(key);
   if (it == rasters_.end()) return nullptr;
   Raster& r = it->second;
-  if (r.tex && r.def == def && r.vertexCount == def->vertices.size() && r.id == id && r.w == w &&
-      r.h == h)
-    return &r;
+  if (r.tex && r.version == Sprites::Version(id) && r.id == id && r.w == w && r.h == h) return &r;
   Destroy(r);
   rasters_.erase(it);
   return nullptr;
@@ -108,9 +105,10 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   *fallback = nullptr;
   const SpriteDef* def = Sprites::Get(id);
   if (!def || def->width <= 0 || def->height <= 0) return nullptr;
+  const uint64_t version = Sprites::Version(id);
   const uint64_t frame = ctx_.frame;
   uint64_t key = Key(id, w, h, flipX, flipY, ui);
-  if (Raster* r = Find(key, id, def, w, h)) {
+  if (Raster* r = Find(key, id, w, h)) {
     Use(*r);
     return r;
   }
@@ -125,14 +123,14 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   Raster* best = nullptr;
   if (auto it = rasters_.find(churn.lastBest); it != rasters_.end()) {
     Raster& r = it->second;
-    if (r.tex && r.id == id && r.def == def && r.flipX == flipX && r.flipY == flipY &&
+    if (r.tex && r.id == id && r.version == version && r.flipX == flipX && r.flipY == flipY &&
         r.w * 10 >= w * 6 && r.h * 10 >= h * 6 && r.w * 2 <= w * 3 && r.h * 2 <= h * 3)
       best = &r;
   }
   for (auto it = best ? rasters_.end() : rasters_.begin(); it != rasters_.end(); ++it) {
     Raster& r = it->second;
     // (Mirrored pixels would stand in for the sprite drawn the other way round.)
-    if (r.id != id || r.def != def || !r.tex || r.flipX != flipX || r.flipY != flipY) continue;
+    if (r.id != id || r.version != version || !r.tex || r.flipX != flipX || r.flipY != flipY) continue;
     bool covers = r.w >= w && r.h >= h;
     bool better = !best;
     if (best) {
@@ -202,19 +200,23 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   std::vector<std::pair<int, int>> rows;
   auto* wantRows = static_cast<long>(rw) * rh >= kRowsPixels ? &rows : nullptr;
   // The size the scene's preparation is part way through: finished, not begun again.
-  bool preparing = queue_.TakeJob(Key(id, rw, rh, flipX, flipY, ui), def, j);
+  bool preparing = queue_.TakeJob(Key(id, rw, rh, flipX, flipY, ui), version, j);
   if (preparing) {
     if (j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
   } else {
-    j = RasterJob(Key(id, rw, rh, flipX, flipY, ui), id, def, rw, rh, flipX, flipY, ui);
+    // The triangles, built again if they were given back.
+    j = RasterJob(Key(id, rw, rh, flipX, flipY, ui), id, Sprites::Shape(id), rw, rh, flipX, flipY,
+                  ui);
     if (j.Start(&ctx_) && j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
   }
   j.Free();
-  ctx_.rasterSpent += draw::SecondsSince(t0);
   // A sprite at a size it settled at comes back at that size all through the scene: a block
   // of the board (each number in turn), a lock or a token each play, a panel's look at the
   // size its card settles at each time it opens. Kept while the scene lasts, as if prepared.
-  Raster* made = Store(j, tex, (settled && !atRest) || preparing, opaque, std::move(rows));
+  Raster* made =
+      Store(j, version, tex, (settled && !atRest) || preparing, opaque, std::move(rows));
+  queue_.DoneWithShape(id);
+  ctx_.rasterSpent += draw::SecondsSince(t0);
   if (settled && best) {
     churn.count = frame - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
     churn.lastFrame = frame;

@@ -22,6 +22,11 @@
 // frame did not draw and nothing pinned, and what a cover drew when none is up. The scene's
 // large world sprites (a map's pages) are given back when far off screen and made again when
 // they come near (PrepareQueue::Near).
+//
+// Sprites. A raster stays its sprite's picture while the sprite's version (Sprites::Version) is
+// the one it was made of: a sprite whose triangles were given back once rasterised (large art:
+// PrepareQueue, "Shapes"), and perhaps built again since, keeps its rasters; one added again
+// under its name (the editor, tests) loses them, and none of them stands in for a new size.
 #pragma once
 #include <SDL.h>
 
@@ -40,9 +45,8 @@ class PrepareQueue;
 struct Raster {
   SDL_Texture* tex = nullptr;
   Twins twins;  // the same pixels for other kinds of copy
-  const SpriteDef* def = nullptr;
-  size_t vertexCount = 0;
   SpriteId id = kNoSprite;
+  uint64_t version = 0;  // the sprite's definition it was made of (Sprites::Version)
   int w = 0, h = 0;
   bool flipX = false, flipY = false;
   uint32_t serial = 0;
@@ -80,12 +84,14 @@ class RasterCache {
   // The raster of sprite `id` at w x h pixels; when it is missing and the size has not
   // settled, `fallback` receives the nearest raster of the same sprite to draw scaled.
   Raster* Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui, Raster** fallback);
-  // The raster stored under `key` when it is still of that sprite and size (one whose sprite
-  // changed is dropped), else null.
-  Raster* Find(uint64_t key, SpriteId id, const SpriteDef* def, int w, int h);
-  // Keeps a finished job's texture (null: nothing); the raster kept.
-  Raster* Store(const RasterJob& j, SDL_Texture* tex, bool pinned, SDL_Rect opaque,
-                std::vector<std::pair<int, int>> rows = {});
+  // The raster stored under `key` when it is still of that sprite and size, else null. One whose
+  // sprite was replaced since (a new version) is dropped; one whose sprite's triangles were
+  // only given back and built again is still its picture.
+  Raster* Find(uint64_t key, SpriteId id, int w, int h);
+  // Keeps a finished job's texture (null: nothing), made of version `version` of its sprite
+  // (as it was when the job began); the raster kept.
+  Raster* Store(const RasterJob& j, uint64_t version, SDL_Texture* tex, bool pinned,
+                SDL_Rect opaque, std::vector<std::pair<int, int>> rows = {});
   // A raster this large records its opaque rows.
   static constexpr long kRowsPixels = 256 * 256;
 

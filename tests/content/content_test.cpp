@@ -119,6 +119,34 @@ TEST_F(ContentTest, SpritesAreBuiltWhenFirstAskedFor) {
   EXPECT_TRUE(Sprites::Get(Sprites::Find("coin"))->vertices.empty());
 }
 
+// The window gives a large sprite's triangles back once it is rasterised and has them built
+// again for a new size: every builder makes the same triangles again, those made of other
+// sprites (the editor's locked cell: the cell and the lock) too when those went back first.
+TEST_F(ContentTest, EverySpriteIsBuiltAgainTheSameAfterItsShapeWasGivenBack) {
+  const SpriteId count = static_cast<SpriteId>(Sprites::Count());
+  std::vector<SpriteDef> first;
+  for (SpriteId id = 0; id < count; ++id) first.push_back(*Sprites::Get(id));
+  for (SpriteId id = 0; id < count; ++id) EXPECT_GT(Sprites::ReleaseShape(id), 0u) << first[id].name;
+  // Later sprites first: a sprite built of earlier ones finds them given back.
+  for (SpriteId id = count; id-- > 0;) {
+    const SpriteDef& was = first[static_cast<size_t>(id)];
+    SCOPED_TRACE(was.name);
+    const SpriteDef* now = Sprites::Shape(id);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->width, was.width);
+    EXPECT_EQ(now->height, was.height);
+    ASSERT_EQ(now->vertices.size(), was.vertices.size());
+    EXPECT_EQ(now->indices, was.indices);
+    bool same = true;
+    for (size_t i = 0; i < was.vertices.size(); ++i) {
+      const ShapeVertex &a = now->vertices[i], &b = was.vertices[i];
+      same &= a.x == b.x && a.y == b.y && a.color.r == b.color.r && a.color.g == b.color.g &&
+              a.color.b == b.color.b && a.color.a == b.color.a;
+    }
+    EXPECT_TRUE(same) << "other triangles than the first time";
+  }
+}
+
 TEST_F(ContentTest, SpritesAreWellFormedAndFitTheirBox) {
   constexpr float kSlack = 0.01f;
   for (const SpriteSize& want : ExpectedSprites()) {

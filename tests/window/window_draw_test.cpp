@@ -220,7 +220,8 @@ TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
 
 // The map's pages are rasterised only near the screen: at the bottom of the map the pages far
 // above are not held; dragged up page after page, each page is made again before it comes into
-// sight (no frame drawn while one is missing) and those left far below are given back.
+// sight (no frame drawn while one is missing) and those left far below are given back. A page's
+// triangles are held only while a raster of it waits to be made, and built again for it.
 TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
   h.prefs().SetInt(LevelMap::StarsKey(1), 3);
   OffscreenFrame frame(kW, kH);
@@ -244,7 +245,14 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
     return n;
   };
   EXPECT_LE(held(), 2u) << "pages far above the bottom of the map are held";
+  auto shapesHeld = [&] {
+    size_t n = 0;
+    for (SpriteId p : pages) n += Sprites::HasShape(p) && !frame.draw().Queue().Pending(p);
+    return n;
+  };
+  EXPECT_EQ(shapesHeld(), 0u) << "a page's triangles are held with nothing to make of it";
   const size_t remade = frame.draw().Queue().Remade();
+  const size_t rebuilt = frame.draw().Queue().ShapesRebuilt();
   // Swipes down the screen (the map goes up), a finger's length each, the map gliding between.
   int missing = 0;
   bool waitedFar = false;  // a page made again while still out of sight (short slices then)
@@ -256,6 +264,7 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
       h.Move({kW / 2.0f, top - static_cast<float>(i) * 30});
       Frame(frames);
       missing += frame.draw().Unsettled();
+      EXPECT_EQ(shapesHeld(), 0u) << "swipe " << swipe << ", frame " << i;
       float waiting = frame.draw().Queue().WaitingLargeDistance();
       waitedFar |= waiting > PrepareQueue::kUrgentScreens && waiting <= PrepareQueue::kNearScreens;
     }
@@ -274,6 +283,7 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
   EXPECT_LE(missing, 10) << "frames drawn with a page (or anything) not made yet";
 #endif
   EXPECT_GT(frame.draw().Queue().Remade(), remade) << "no page was made again";
+  EXPECT_GT(frame.draw().Queue().ShapesRebuilt(), rebuilt) << "made again without its triangles";
   EXPECT_TRUE(waitedFar) << "no page was seen waiting to be made again while out of sight";
   EXPECT_GT(frame.draw().Queue().ReleasedBytes(), 0u) << "no page was given back";
   EXPECT_LE(held(), 3u);
