@@ -1,5 +1,6 @@
 // The game's sound clips, synthesised: UI ticks, block pick/drop/pop, the top-number chord,
-// the panel whoosh, the star chime and the rising series of merge notes.
+// the panel whoosh, the star chime and the rising series of merge notes. Each is registered
+// with its builder and synthesised the first time it is asked for.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,8 +43,8 @@ double Envelope(double t, double attack, double tau) {
 }
 
 // A tone whose frequency follows freq(t), added from `start` with an envelope.
-void AddTone(Wave& w, double start, double gain, double attack, double tau,
-             const std::function<double(double)>& freq) {
+template <class Freq>
+void AddTone(Wave& w, double start, double gain, double attack, double tau, const Freq& freq) {
   double phase = 0;
   for (size_t i = static_cast<size_t>(start * kRate); i < w.size(); ++i) {
     double t = TimeOf(i) - start;
@@ -52,12 +53,53 @@ void AddTone(Wave& w, double start, double gain, double attack, double tau,
   }
 }
 
+// A tone of one frequency: AddTone with a constant freq(t), at a fraction of the cost. After
+// the attack the sine turns by complex multiplication and the decay shrinks by a constant
+// ratio, in two interleaved lanes (even and odd samples) that do not wait on each other; both
+// are taken afresh from sin, cos and exp at the start of every block of kAnchor samples, at
+// the phase as AddTone sums it, so that rounding cannot build up: a sample differs from
+// AddTone's by about 1e-13 of the tone's level, far below the last bit of the 16-bit clip.
 void AddSine(Wave& w, double start, double freq, double gain, double attack, double tau) {
-  AddTone(w, start, gain, attack, tau, [freq](double) { return freq; });
+  constexpr size_t kAnchor = 256;
+  const double step = kTwoPi * freq / kRate;
+  const double turnCos = std::cos(2 * step), turnSin = std::sin(2 * step);
+  const double ratio = std::exp(-2.0 / (tau * kRate));
+  auto decayAt = [&](size_t i) { return std::exp(-(TimeOf(i) - start - attack) / tau); };
+  double phase = 0;  // summed as AddTone sums it
+  for (size_t block = static_cast<size_t>(start * kRate); block < w.size(); block += kAnchor) {
+    const size_t end = std::min(w.size(), block + kAnchor);
+    size_t i = block;
+    for (; i < end && TimeOf(i) - start < attack; ++i) {
+      w[i] += gain * Envelope(TimeOf(i) - start, attack, tau) * std::sin(phase);
+      phase += step;
+    }
+    if (i + 1 < end) {
+      const double next = phase + step;
+      double c0 = std::cos(phase), s0 = std::sin(phase), d0 = decayAt(i);
+      double c1 = std::cos(next), s1 = std::sin(next), d1 = decayAt(i + 1);
+      for (; i + 1 < end; i += 2) {
+        w[i] += gain * d0 * s0;
+        w[i + 1] += gain * d1 * s1;
+        const double t0 = c0 * turnCos - s0 * turnSin, t1 = c1 * turnCos - s1 * turnSin;
+        s0 = s0 * turnCos + c0 * turnSin;
+        s1 = s1 * turnCos + c1 * turnSin;
+        c0 = t0;
+        c1 = t1;
+        d0 *= ratio;
+        d1 *= ratio;
+        phase += step;
+        phase += step;
+      }
+    }
+    if (i < end) {
+      w[i] += gain * decayAt(i) * std::sin(phase);
+      phase += step;
+    }
+  }
 }
 
 // Exponential glide from f0 to f1 over `time` seconds, then held.
-std::function<double(double)> Glide(double f0, double f1, double time) {
+auto Glide(double f0, double f1, double time) {
   return [=](double t) { return f0 * std::pow(f1 / f0, std::min(t, time) / time); };
 }
 
@@ -199,8 +241,9 @@ ClipDef Merge(int step) {
   return Finish(name.c_str(), std::move(w), 0.6, 0.03);
 }
 
-void AddOnce(const std::string& name, const std::function<ClipDef()>& build) {
-  if (Clips::Find(name) == kNoClip) Clips::Add(build());
+// Registers `name` unless it is there already; it is synthesised when first asked for.
+void AddOnce(const std::string& name, std::function<ClipDef()> build) {
+  if (Clips::Find(name) == kNoClip) Clips::AddLazy(name, std::move(build));
 }
 
 }  // namespace
