@@ -42,31 +42,21 @@ double Envelope(double t, double attack, double tau) {
   return rise * std::exp(-std::max(0.0, t - attack) / tau);
 }
 
-// A tone whose frequency follows freq(t), added from `start` with an envelope.
-template <class Freq>
-void AddTone(Wave& w, double start, double gain, double attack, double tau, const Freq& freq) {
-  double phase = 0;
-  for (size_t i = static_cast<size_t>(start * kRate); i < w.size(); ++i) {
-    double t = TimeOf(i) - start;
-    w[i] += gain * Envelope(t, attack, tau) * std::sin(phase);
-    phase += kTwoPi * freq(t) / kRate;
-  }
-}
-
-// A tone of one frequency: AddTone with a constant freq(t), at a fraction of the cost. After
-// the attack the sine turns by complex multiplication and the decay shrinks by a constant
-// ratio, in two interleaved lanes (even and odd samples) that do not wait on each other; both
-// are taken afresh from sin, cos and exp at the start of every block of kAnchor samples, at
-// the phase as AddTone sums it, so that rounding cannot build up: a sample differs from
-// AddTone's by about 1e-13 of the tone's level, far below the last bit of the 16-bit clip.
-void AddSine(Wave& w, double start, double freq, double gain, double attack, double tau) {
+// Adds, from sample `from` to the end, a tone that turns by `step` radians a sample from
+// `phase` on, under the envelope of a tone that began at `start`. It gives what summing the
+// phase and calling sin and exp for every sample gives, at a fraction of the cost: after the
+// attack the sine turns by complex multiplication and the decay shrinks by a constant ratio,
+// in two interleaved lanes (even and odd samples) that do not wait on each other; both are
+// taken afresh from sin, cos and exp at the start of every block of kAnchor samples, at the
+// phase as summed sample by sample, so that rounding cannot build up: a sample differs by
+// about 1e-13 of the tone's level, far below the last bit of the 16-bit clip.
+void AddSteady(Wave& w, size_t from, double phase, double step, double start, double gain,
+               double attack, double tau) {
   constexpr size_t kAnchor = 256;
-  const double step = kTwoPi * freq / kRate;
   const double turnCos = std::cos(2 * step), turnSin = std::sin(2 * step);
   const double ratio = std::exp(-2.0 / (tau * kRate));
   auto decayAt = [&](size_t i) { return std::exp(-(TimeOf(i) - start - attack) / tau); };
-  double phase = 0;  // summed as AddTone sums it
-  for (size_t block = static_cast<size_t>(start * kRate); block < w.size(); block += kAnchor) {
+  for (size_t block = from; block < w.size(); block += kAnchor) {
     const size_t end = std::min(w.size(), block + kAnchor);
     size_t i = block;
     for (; i < end && TimeOf(i) - start < attack; ++i) {
@@ -98,9 +88,26 @@ void AddSine(Wave& w, double start, double freq, double gain, double attack, dou
   }
 }
 
-// Exponential glide from f0 to f1 over `time` seconds, then held.
-auto Glide(double f0, double f1, double time) {
-  return [=](double t) { return f0 * std::pow(f1 / f0, std::min(t, time) / time); };
+// A tone of one frequency added from `start` with an envelope.
+void AddSine(Wave& w, double start, double freq, double gain, double attack, double tau) {
+  AddSteady(w, static_cast<size_t>(start * kRate), 0, kTwoPi * freq / kRate, start, gain, attack,
+            tau);
+}
+
+// A tone that glides exponentially from f0 to f1 over `time` seconds and then holds f1,
+// added from `start` with an envelope.
+void AddGlide(Wave& w, double start, double gain, double attack, double tau, double f0,
+              double f1, double time) {
+  auto freq = [=](double t) { return f0 * std::pow(f1 / f0, std::min(t, time) / time); };
+  double phase = 0;
+  size_t i = static_cast<size_t>(start * kRate);
+  for (; i < w.size() && TimeOf(i) - start < time; ++i) {
+    double t = TimeOf(i) - start;
+    w[i] += gain * Envelope(t, attack, tau) * std::sin(phase);
+    phase += kTwoPi * freq(t) / kRate;
+  }
+  // The pitch holds from here on: freq(t) is freq(time) for every later t.
+  if (i < w.size()) AddSteady(w, i, phase, kTwoPi * freq(time) / kRate, start, gain, attack, tau);
 }
 
 // A struck bar: the fundamental with the marimba-like overtones at 4x and 10x that die fast,
@@ -150,15 +157,15 @@ ClipDef Click() {
 
 ClipDef Pick() {
   Wave w = Silence(0.14);
-  AddTone(w, 0, 1.0, 0.002, 0.04, Glide(520, 880, 0.06));
-  AddTone(w, 0, 0.3, 0.002, 0.025, Glide(1040, 1760, 0.06));
+  AddGlide(w, 0, 1.0, 0.002, 0.04, 520, 880, 0.06);
+  AddGlide(w, 0, 0.3, 0.002, 0.025, 1040, 1760, 0.06);
   return Finish("pick", std::move(w), 0.5, 0.02);
 }
 
 ClipDef Drop() {
   Wave w = Silence(0.18);
-  AddTone(w, 0, 1.0, 0.0015, 0.045, Glide(180, 70, 0.08));
-  AddTone(w, 0, 0.25, 0.001, 0.02, Glide(420, 210, 0.05));
+  AddGlide(w, 0, 1.0, 0.0015, 0.045, 180, 70, 0.08);
+  AddGlide(w, 0, 0.25, 0.001, 0.02, 420, 210, 0.05);
   Noise noise(0xd409);
   double lp = 0;
   for (size_t i = 0; i < w.size(); ++i) {
@@ -170,8 +177,8 @@ ClipDef Drop() {
 
 ClipDef Pop() {
   Wave w = Silence(0.11);
-  AddTone(w, 0, 1.0, 0.001, 0.025, Glide(380, 1400, 0.04));
-  AddTone(w, 0, 0.18, 0.001, 0.015, Glide(760, 2800, 0.04));
+  AddGlide(w, 0, 1.0, 0.001, 0.025, 380, 1400, 0.04);
+  AddGlide(w, 0, 0.18, 0.001, 0.015, 760, 2800, 0.04);
   return Finish("pop", std::move(w), 0.5, 0.02);
 }
 
@@ -208,7 +215,7 @@ ClipDef ControlShow() {
     low += f * band;
     w[i] = 0.5 * band * std::sin(kTwoPi / 2 * t);
   }
-  AddTone(w, 0.02, 0.35, 0.004, 0.04, Glide(880, 1320, 0.05));
+  AddGlide(w, 0.02, 0.35, 0.004, 0.04, 880, 1320, 0.05);
   return Finish("control_show", std::move(w), 0.4, 0.02);
 }
 
