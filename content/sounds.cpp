@@ -1,5 +1,6 @@
 // The game's sound clips, synthesised: UI ticks, block pick/drop/pop, the top-number chord,
-// the panel whoosh, the star chime and the rising series of merge notes.
+// the panel whoosh, the star chime and the rising series of merge notes. Each is registered
+// with its builder and synthesised the first time it is asked for.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -41,24 +42,72 @@ double Envelope(double t, double attack, double tau) {
   return rise * std::exp(-std::max(0.0, t - attack) / tau);
 }
 
-// A tone whose frequency follows freq(t), added from `start` with an envelope.
-void AddTone(Wave& w, double start, double gain, double attack, double tau,
-             const std::function<double(double)>& freq) {
+// Adds, from sample `from` to the end, a tone that turns by `step` radians a sample from
+// `phase` on, under the envelope of a tone that began at `start`. It gives what summing the
+// phase and calling sin and exp for every sample gives, at a fraction of the cost: after the
+// attack the sine turns by complex multiplication and the decay shrinks by a constant ratio,
+// in two interleaved lanes (even and odd samples) that do not wait on each other; both are
+// taken afresh from sin, cos and exp at the start of every block of kAnchor samples, at the
+// phase as summed sample by sample, so that rounding cannot build up: a sample differs by
+// about 1e-13 of the tone's level, far below the last bit of the 16-bit clip.
+void AddSteady(Wave& w, size_t from, double phase, double step, double start, double gain,
+               double attack, double tau) {
+  constexpr size_t kAnchor = 256;
+  const double turnCos = std::cos(2 * step), turnSin = std::sin(2 * step);
+  const double ratio = std::exp(-2.0 / (tau * kRate));
+  auto decayAt = [&](size_t i) { return std::exp(-(TimeOf(i) - start - attack) / tau); };
+  for (size_t block = from; block < w.size(); block += kAnchor) {
+    const size_t end = std::min(w.size(), block + kAnchor);
+    size_t i = block;
+    for (; i < end && TimeOf(i) - start < attack; ++i) {
+      w[i] += gain * Envelope(TimeOf(i) - start, attack, tau) * std::sin(phase);
+      phase += step;
+    }
+    if (i + 1 < end) {
+      const double next = phase + step;
+      double c0 = std::cos(phase), s0 = std::sin(phase), d0 = decayAt(i);
+      double c1 = std::cos(next), s1 = std::sin(next), d1 = decayAt(i + 1);
+      for (; i + 1 < end; i += 2) {
+        w[i] += gain * d0 * s0;
+        w[i + 1] += gain * d1 * s1;
+        const double t0 = c0 * turnCos - s0 * turnSin, t1 = c1 * turnCos - s1 * turnSin;
+        s0 = s0 * turnCos + c0 * turnSin;
+        s1 = s1 * turnCos + c1 * turnSin;
+        c0 = t0;
+        c1 = t1;
+        d0 *= ratio;
+        d1 *= ratio;
+        phase += step;
+        phase += step;
+      }
+    }
+    if (i < end) {
+      w[i] += gain * decayAt(i) * std::sin(phase);
+      phase += step;
+    }
+  }
+}
+
+// A tone of one frequency added from `start` with an envelope.
+void AddSine(Wave& w, double start, double freq, double gain, double attack, double tau) {
+  AddSteady(w, static_cast<size_t>(start * kRate), 0, kTwoPi * freq / kRate, start, gain, attack,
+            tau);
+}
+
+// A tone that glides exponentially from f0 to f1 over `time` seconds and then holds f1,
+// added from `start` with an envelope.
+void AddGlide(Wave& w, double start, double gain, double attack, double tau, double f0,
+              double f1, double time) {
+  auto freq = [=](double t) { return f0 * std::pow(f1 / f0, std::min(t, time) / time); };
   double phase = 0;
-  for (size_t i = static_cast<size_t>(start * kRate); i < w.size(); ++i) {
+  size_t i = static_cast<size_t>(start * kRate);
+  for (; i < w.size() && TimeOf(i) - start < time; ++i) {
     double t = TimeOf(i) - start;
     w[i] += gain * Envelope(t, attack, tau) * std::sin(phase);
     phase += kTwoPi * freq(t) / kRate;
   }
-}
-
-void AddSine(Wave& w, double start, double freq, double gain, double attack, double tau) {
-  AddTone(w, start, gain, attack, tau, [freq](double) { return freq; });
-}
-
-// Exponential glide from f0 to f1 over `time` seconds, then held.
-std::function<double(double)> Glide(double f0, double f1, double time) {
-  return [=](double t) { return f0 * std::pow(f1 / f0, std::min(t, time) / time); };
+  // The pitch holds from here on: freq(t) is freq(time) for every later t.
+  if (i < w.size()) AddSteady(w, i, phase, kTwoPi * freq(time) / kRate, start, gain, attack, tau);
 }
 
 // A struck bar: the fundamental with the marimba-like overtones at 4x and 10x that die fast,
@@ -108,15 +157,15 @@ ClipDef Click() {
 
 ClipDef Pick() {
   Wave w = Silence(0.14);
-  AddTone(w, 0, 1.0, 0.002, 0.04, Glide(520, 880, 0.06));
-  AddTone(w, 0, 0.3, 0.002, 0.025, Glide(1040, 1760, 0.06));
+  AddGlide(w, 0, 1.0, 0.002, 0.04, 520, 880, 0.06);
+  AddGlide(w, 0, 0.3, 0.002, 0.025, 1040, 1760, 0.06);
   return Finish("pick", std::move(w), 0.5, 0.02);
 }
 
 ClipDef Drop() {
   Wave w = Silence(0.18);
-  AddTone(w, 0, 1.0, 0.0015, 0.045, Glide(180, 70, 0.08));
-  AddTone(w, 0, 0.25, 0.001, 0.02, Glide(420, 210, 0.05));
+  AddGlide(w, 0, 1.0, 0.0015, 0.045, 180, 70, 0.08);
+  AddGlide(w, 0, 0.25, 0.001, 0.02, 420, 210, 0.05);
   Noise noise(0xd409);
   double lp = 0;
   for (size_t i = 0; i < w.size(); ++i) {
@@ -128,8 +177,8 @@ ClipDef Drop() {
 
 ClipDef Pop() {
   Wave w = Silence(0.11);
-  AddTone(w, 0, 1.0, 0.001, 0.025, Glide(380, 1400, 0.04));
-  AddTone(w, 0, 0.18, 0.001, 0.015, Glide(760, 2800, 0.04));
+  AddGlide(w, 0, 1.0, 0.001, 0.025, 380, 1400, 0.04);
+  AddGlide(w, 0, 0.18, 0.001, 0.015, 760, 2800, 0.04);
   return Finish("pop", std::move(w), 0.5, 0.02);
 }
 
@@ -166,7 +215,7 @@ ClipDef ControlShow() {
     low += f * band;
     w[i] = 0.5 * band * std::sin(kTwoPi / 2 * t);
   }
-  AddTone(w, 0.02, 0.35, 0.004, 0.04, Glide(880, 1320, 0.05));
+  AddGlide(w, 0.02, 0.35, 0.004, 0.04, 880, 1320, 0.05);
   return Finish("control_show", std::move(w), 0.4, 0.02);
 }
 
@@ -199,8 +248,9 @@ ClipDef Merge(int step) {
   return Finish(name.c_str(), std::move(w), 0.6, 0.03);
 }
 
-void AddOnce(const std::string& name, const std::function<ClipDef()>& build) {
-  if (Clips::Find(name) == kNoClip) Clips::Add(build());
+// Registers `name` unless it is there already; it is synthesised when first asked for.
+void AddOnce(const std::string& name, std::function<ClipDef()> build) {
+  if (Clips::Find(name) == kNoClip) Clips::AddLazy(name, std::move(build));
 }
 
 }  // namespace

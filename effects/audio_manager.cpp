@@ -11,6 +11,10 @@ void AudioManager::Awake() {
   clockStart = Time::time();
   PrefStore* prefs = PrefStore::Current();
   Mute(prefs && prefs->GetInt(DataUtils::Mute, 0) == 1);
+  // Every scene has buttons and panels: their sounds are made with the scene, not by the
+  // frame of the first click.
+  Clips::Prepare(clipButtonClick);
+  Clips::Prepare(clipControlShow);
 }
 
 // The clock is the engine's own (a sum of frame durations in double precision): adding
@@ -57,3 +61,10 @@ void AudioManager::Mute(bool value) {
 }
 
 bool AudioManager::IsMute() const { return soundPlayer && soundPlayer->mute; }
+
+void AudioManager::PreparePlayClips() {
+  for (ClipId clip : {clipBlockPick, clipBlockDrop, clipBlockBlop, clipBlockReachMaxPower,
+                      clipStarEarned})
+    Clips::Prepare(clip);
+  for (ClipId clip : clipMerges) Clips::Prepare(clip);
+}

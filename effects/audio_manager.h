@@ -33,6 +33,11 @@ class AudioManager : public Component,
   void PlayStarEarned();
   void Mute(bool value);
   bool IsMute() const;
+  // Synthesises now every clip of play (pick, drop, pop, top, star, the merge series), so
+  // that no frame of play pays for a sound's first time: the game scene asks while its
+  // loading window is up. The menu and the map never do, and so never hold them. (The
+  // click and the panels' sound, which every scene plays, are made when a manager wakes.)
+  void PreparePlayClips();
 
   // The merge series state: seconds since the manager started (or the series last
   // restarted) at the last merge and now, on the engine's clock; the last index.

@@ -1,6 +1,7 @@
 #include "scenes/game_scene.h"
 
 #include "board/board_manager.h"
+#include "effects/audio_manager.h"
 #include "effects/fx_manager.h"
 #include "game/drag_hint.h"
 #include "game/game_keys.h"
@@ -27,7 +28,9 @@ GameManager* BuildGameScene() {
   Camera& cam = Camera::Main();
   cam.position = {0, 0, -10};
   cam.orthographicSize = 4.5f;
-  BuildAudioManager();
+  // The sounds of play are synthesised here, under the loading window, not by the frame
+  // that first plays them.
+  BuildAudioManager()->PreparePlayClips();
   BuildSharedPanels();
   Node* world = Node::Create("World");
   BoardManager* board = BuildBoard(world);

@@ -5,9 +5,9 @@
 #include "platform/ui.h"
 
 void RecordingAudioOut::Play(ClipId clip, float /*volume*/) {
-  const ClipDef* def = Clips::Get(clip);
+  // Only the name is recorded: a clip not yet synthesised stays so.
   const Engine& e = Engine::Get();
-  played.push_back({clip, def ? def->name : std::string(), e.frameCount, e.time});
+  played.push_back({clip, Clips::Name(clip), e.frameCount, e.time});
 }
 
 std::vector<std::string> RecordingAudioOut::Names() const {

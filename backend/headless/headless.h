@@ -14,6 +14,7 @@
 #include "platform/resources.h"
 #include "platform/system.h"
 
+// Records the clips played by name; it never asks for their samples, so it synthesises none.
 class RecordingAudioOut : public AudioOut {
  public:
   void Play(ClipId clip, float volume) override;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,56 @@ TEST_F(ContentTest, MergeNotesRiseStepByStep) {
     EXPECT_GT(f, 200) << "merge_" << k;
     EXPECT_GT(f, previous * 1.03) << "merge_" << k << " does not rise";
     previous = f;
+  }
+}
+
+uint64_t Fnv1a(const std::vector<int16_t>& samples) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int16_t v : samples) {
+    const unsigned u = static_cast<uint16_t>(v);
+    for (unsigned byte : {u & 0xffu, u >> 8}) h = (h ^ byte) * 0x100000001b3ull;
+  }
+  return h;
+}
+
+// Clips are registered without their samples and each is synthesised alone when asked for,
+// exactly as it was when every clip was built at start (the hashes of those builds, FNV-1a
+// over the samples low byte first): a change to the synthesis that changes a sample shows.
+TEST_F(ContentTest, ClipsAreSynthesisedWhenAskedForAndAsBuiltAtStartBefore) {
+  struct Expected {
+    const char* name;
+    size_t count;
+    uint64_t hash;
+  };
+  const Expected expected[] = {
+      {"click", 2205, 0xe86b15a3b1db8b10ull},
+      {"pick", 6174, 0x87f807dd05ca5cfcull},
+      {"drop", 7938, 0x9c8d455b8ebc2a05ull},
+      {"pop", 4851, 0xe8de71efd1f477c5ull},
+      {"top", 17640, 0xc54da4e96cf4da2full},
+      {"control_show", 8820, 0xb7b8c00c2c551818ull},
+      {"star", 16758, 0x2c612a27de1faab8ull},
+      {"merge_0", 14112, 0x8bee404a8c610975ull},
+      {"merge_1", 14112, 0x3a49cbf36010cd68ull},
+      {"merge_2", 14112, 0x3b77d9199af73df5ull},
+      {"merge_3", 14112, 0x5bbfac2ae9014f27ull},
+      {"merge_4", 14112, 0x6c25ebcded79fd93ull},
+      {"merge_5", 14112, 0x42c591a161a3887aull},
+      {"merge_6", 14112, 0xccbe6b4b5e631dbaull},
+  };
+  ASSERT_EQ(std::size(expected), ExpectedClips().size());
+  for (const std::string& name : ExpectedClips())
+    EXPECT_FALSE(Clips::Built(Clips::Find(name))) << name;
+  for (size_t k = 0; k < std::size(expected); ++k) {
+    const Expected& e = expected[k];
+    SCOPED_TRACE(e.name);
+    const ClipDef* c = Clips::Get(Clips::Find(e.name));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->samples.size(), e.count);
+    EXPECT_EQ(Fnv1a(c->samples), e.hash);
+    if (k + 1 < std::size(expected)) {
+      EXPECT_FALSE(Clips::Built(Clips::Find(expected[k + 1].name)));
+    }
   }
 }
 

@@ -211,6 +211,35 @@ TEST_F(ClipMixerTest, AReplacedClipStopsTheOldVoicesAndPlaysTheNewSamples) {
   EXPECT_EQ(heard.size() - std::count(heard.begin(), heard.end(), 0), 50u);
 }
 
+// A clip synthesised when first asked for: its first play builds it, once, and the voices
+// already playing go on; an output whose device never opened neither plays nor builds it.
+TEST_F(ClipMixerTest, ALazyClipIsBuiltByItsFirstPlayAndCutsNothingOff) {
+  ClipId playing = AddClip("mixer_test_playing", 44100, Samples(4000, 7));
+  int builds = 0;
+  ClipId lazy = Clips::AddLazy("mixer_test_lazy", [&builds] {
+    ++builds;
+    ClipDef def;
+    def.samples.assign(60, 321);
+    return def;
+  });
+  MixerAudioOut closed;
+  AudioOut::SetCurrent(&closed);
+  closed.Play(lazy, 1);
+  EXPECT_EQ(builds, 0);
+
+  ClipMixer m(44100, 2);
+  ASSERT_TRUE(m.Play(playing, 1));
+  ASSERT_TRUE(m.Play(lazy, 1));
+  ASSERT_TRUE(m.Play(lazy, 1));
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(m.voices().Playing(), 3);
+  EXPECT_EQ(m.voices().VoiceSamples(0), Clips::Get(playing)->samples.data());
+  EXPECT_EQ(m.voices().VoiceSamples(1), Clips::Get(lazy)->samples.data());
+  Samples heard = MixToEnd(m);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), 7 + 2 * 321), 60);
+  AudioOut::SetCurrent(nullptr);
+}
+
 TEST_F(ClipMixerTest, NothingPlaysForAnEmptyOrMissingClip) {
   ClipId empty = AddClip("mixer_test_empty", 44100, {});
   ClipId noRate = AddClip("mixer_test_no_rate", 0, Samples(10, 1));
