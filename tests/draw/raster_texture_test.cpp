@@ -215,7 +215,9 @@ TEST_F(RasterTexture, AJobGivenUpHalfWayLeavesNoTextureBehind) {
     const long page540 = 540L * 960 * 4;
     if (c.end == End::NewScene || c.end == End::QueueCleared) {
       queue->Prepare({Sprite(Sprites::Find("map_page_0"), 270, 480, 540, 960)}, camera, kW, kH, nullptr);
-      queue->Step(0.0005);  // a band or so of the page
+      // A band or so of the page (a slow build may spend the first slices building the
+      // page's triangles again, given back by the case before).
+      for (int i = 0; i < 100 && memory.Live() - before < page540; ++i) queue->Step(0.0005);
       ASSERT_TRUE(queue->Preparing());
       ASSERT_GE(memory.Live() - before, page540);
       if (c.end == End::NewScene)
