@@ -288,16 +288,17 @@ void PrepareQueue::Queue(const std::vector<DrawCmd>& list, const Camera& camera,
     if (!ItemFor(d, p, key)) continue;
     const int at = i >= uncovered ? 2 : 1;
     if (!p.text && !p.ui && RasterCache::Striped(p.id, p.w, p.h, p.ui)) {
-      // A large sprite's strips that lie in the output.
+      // A large sprite's strips: those in the output as drawn there, the rest of those near
+      // it (the others are not queued) as covered: waited for before a cover goes, but not
+      // holding the picture.
       for (int s = 0, n = RasterCache::StripCount(p.h, outH); s < n; ++s) {
         const SDL_FRect r = Place(d, p, s);
-        if (r.x >= static_cast<float>(outW) || r.x + r.w <= 0 ||
-            r.y >= static_cast<float>(outH) || r.y + r.h <= 0)
-          continue;
+        const bool out = r.x >= static_cast<float>(outW) || r.x + r.w <= 0 ||
+                         r.y >= static_cast<float>(outH) || r.y + r.h <= 0;
         Item q = p;
         q.strip = s;
         int& rank = onScreen[Key(q)];
-        rank = std::max(rank, at);
+        rank = std::max(rank, out ? 1 : at);
       }
       continue;
     }

@@ -25,9 +25,10 @@
 // as one of them comes within kNearScreens (Near, each frame, with the camera as it is then).
 // Such a sprite is held as strips of rows (RasterCache::Striped), and each strip is near or far
 // on its own, by where its rows lie: at rest only the strips within kNearScreens are held.
-// What the shown frame waits for (HoldFrame, ShownReady) is the strips in the output. Once the
-// camera has stood still kRestFrames frames, the strips further than kNearScreens go too: the
-// margin up to kFarScreens only keeps a moving picture from making a strip again and again.
+// The shown frame holds (HoldFrame) for the strips in the output, and a cover waits (ShownReady)
+// for all those near it. Once the camera has stood still kRestFrames frames, the strips further
+// than kNearScreens go too: the margin up to kFarScreens only keeps a moving picture from making
+// a strip again and again.
 //
 // Shapes. A sprite's triangles are needed only while a raster of it is being made. Once a raster
 // job of a sprite finishes (or a preparation finds nothing to make of a sprite it shows) and no

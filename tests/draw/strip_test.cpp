@@ -152,8 +152,11 @@ TEST_F(Strips, OnlyTheStripsNearTheOutputAreHeld) {
   const int nearFrom = kH / 2 / rows - 1;
   const std::vector<DrawCmd> list{page};
   queue->Prepare(list, camera, kW, kH, &list);
-  EXPECT_EQ(queue->VisibleEnd(), static_cast<size_t>(kH / rows)) << "the strips in sight first";
-  EXPECT_EQ(queue->ShownEnd(), static_cast<size_t>(kH / rows));
+  // The strips in sight first, and the frame holds for them alone; the rest of those near are
+  // waited for as under a cover.
+  EXPECT_EQ(queue->VisibleEnd(), static_cast<size_t>(kH / rows));
+  for (size_t i = 0; i < queue->VisibleEnd(); ++i) EXPECT_GE(queue->Items()[i].strip, kH / rows);
+  EXPECT_EQ(queue->ShownEnd(), static_cast<size_t>(count - nearFrom));
   for (const auto& item : queue->Items()) EXPECT_GE(item.strip, nearFrom);
   while (queue->Step(1.0)) {
   }
