@@ -415,6 +415,19 @@ void ReportFrames() {
                   "", q.ShapesGivenBack(), static_cast<double>(q.ShapeBytesGivenBack()) / 1024,
                   q.ShapesRebuilt(), q.ShapeRebuildSeconds() * 1e3,
                   static_cast<double>(Sprites::ShapeBytes()) / 1024);
+    // The map's pages are held as strips near the screen: those held at the end, and over the
+    // moment the strips made again and the bytes given back.
+    size_t strips = 0, stripBytes = 0;
+    for (const auto& [key, raster] : r.frame->draw().Rasters().All())
+      if (raster.strip >= 0) {
+        ++strips;
+        stripBytes += static_cast<size_t>(raster.w) * static_cast<size_t>(raster.rows) * 4;
+      }
+    if (strips > 0 || q.Remade() > 0)
+      std::printf("  %-50s page strips held at the end %zu (%.1f MiB); made again %zu, "
+                  "given back %.1f MiB\n",
+                  "", strips, static_cast<double>(stripBytes) / (1 << 20), q.Remade(),
+                  static_cast<double>(q.ReleasedBytes()) / (1 << 20));
   }
   std::fflush(stdout);
 }

@@ -49,8 +49,10 @@ size_t FirstUncovered(const std::vector<DrawCmd>& list, int outW, int outH) {
   return 0;
 }
 
-bool PrepareQueue::QueueSettled(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui) {
+bool PrepareQueue::QueueSettled(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui,
+                                int strip) {
   uint64_t key = RasterCache::Key(id, w, h, flipX, flipY, ui);
+  if (strip >= 0) key = RasterCache::StripKey(key, strip);
   if (job_.active && job_.key == key) return false;
   for (size_t i = next_; i < items_.size(); ++i)
     if (!items_[i].text && Key(items_[i]) == key) return false;
@@ -61,6 +63,7 @@ bool PrepareQueue::QueueSettled(SpriteId id, int w, int h, bool flipX, bool flip
   p.flipX = flipX;
   p.flipY = flipY;
   p.ui = ui;
+  p.strip = strip;
   // Next in line (after a job under way); ahead of what the scene shows only later.
   size_t at = std::min(next_ + (job_.active ? 1 : 0), items_.size());
   items_.insert(items_.begin() + static_cast<long>(at), std::move(p));
@@ -132,6 +135,8 @@ bool PrepareQueue::ItemFor(const DrawCmd& d, Item& p, uint64_t& key) const {
 }
 
 uint64_t PrepareQueue::Key(const Item& p) {
+  if (!p.text && p.strip >= 0)
+    return RasterCache::StripKey(RasterCache::Key(p.id, p.w, p.h, p.flipX, p.flipY, p.ui), p.strip);
   if (!p.text) return RasterCache::Key(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
   return Mix(Mix(Mix(HashBytes(p.str.data(), p.str.size()), static_cast<uint64_t>(p.px)),
                  static_cast<uint64_t>(std::lround(p.maxW))),
@@ -187,22 +192,22 @@ void PrepareQueue::Queue(const std::vector<DrawCmd>& list, const Camera& camera,
   large_.clear();
   preparedAt_ = camera.position;
   preparedPpu_ = camera.PixelsPerUnit();
-  std::unordered_map<uint64_t, size_t> largeAt;
+  std::unordered_map<uint64_t, size_t> largeAt;  // by strip key
   for (const DrawCmd& d : list) {
     Item p;
     uint64_t key = 0;
     if (d.kind != DrawCmd::Sprite || d.ui || !ItemFor(d, p, key) || p.text ||
-        static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 4 < kLargeBytes)
+        !RasterCache::Striped(p.id, p.w, p.h, p.ui))
       continue;
-    const SpriteDef* def = Sprites::Get(p.id);
-    if (def->border > 0 || !def->family.empty()) continue;
-    auto [it, fresh] = largeAt.try_emplace(key, large_.size());
-    if (fresh) large_.push_back({key, p, {}, false});
-    float w = std::fabs(d.dst.w), h = std::fabs(d.dst.h);
-    large_[it->second].at.push_back({d.dst.cx - w / 2, static_cast<float>(outH) - (d.dst.cy + h / 2),
-                                     w, h});
+    for (int s = 0, n = RasterCache::StripCount(p.h, outH); s < n; ++s) {
+      Item q = p;
+      q.strip = s;
+      auto [it, fresh] = largeAt.try_emplace(Key(q), large_.size());
+      if (fresh) large_.push_back({Key(q), q, {}, false});
+      large_[it->second].at.push_back(Place(d, q, s));
+    }
   }
-  for (Large& l : large_) l.released = Distance(l, 0, 0) > kNearScreens;
+  for (Large& l : large_) l.released = (l.distance = Distance(l, 0, 0)) > kNearScreens;
   std::unordered_map<uint64_t, bool> seen;
   size_t texts = 0;
   for (const DrawCmd& d : list) {
@@ -223,8 +228,21 @@ void PrepareQueue::Queue(const std::vector<DrawCmd>& list, const Camera& camera,
     if (d.loopSizes) QueueLoop(d, *def);
     rasters_->NoteRestSize(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
     if (!seen.emplace(key, true).second) continue;
-    if (auto far = largeAt.find(key); far != largeAt.end() && large_[far->second].released)
+    if (!p.ui && RasterCache::Striped(p.id, p.w, p.h, p.ui)) {
+      // Its strips near the output, each on its own.
+      for (int s = 0, n = RasterCache::StripCount(p.h, outH); s < n; ++s) {
+        Item q = p;
+        q.strip = s;
+        const uint64_t k = Key(q);
+        if (auto far = largeAt.find(k); far != largeAt.end() && large_[far->second].released)
+          continue;
+        if (Raster* r = rasters_->Find(k, q.id, q.w, q.h))
+          r->pinned = true;
+        else
+          items_.push_back(std::move(q));
+      }
       continue;
+    }
     if (!def->family.empty() && !d.ui && !d.fixedSprite) {
       // The rest of its family at the same size (in the world, where one object shows any of
       // them: the board's blocks).
@@ -266,10 +284,26 @@ void PrepareQueue::Queue(const std::vector<DrawCmd>& list, const Camera& camera,
   for (size_t i = 0; i < shown->size(); ++i) {
     Item p;
     uint64_t key = 0;
-    if (ItemFor((*shown)[i], p, key)) {
-      int& rank = onScreen[key];
-      rank = std::max(rank, i >= uncovered ? 2 : 1);
+    const DrawCmd& d = (*shown)[i];
+    if (!ItemFor(d, p, key)) continue;
+    const int at = i >= uncovered ? 2 : 1;
+    if (!p.text && !p.ui && RasterCache::Striped(p.id, p.w, p.h, p.ui)) {
+      // A large sprite's strips: those in the output as drawn there, the rest of those near
+      // it (the others are not queued) as covered: waited for before a cover goes, but not
+      // holding the picture.
+      for (int s = 0, n = RasterCache::StripCount(p.h, outH); s < n; ++s) {
+        const SDL_FRect r = Place(d, p, s);
+        const bool out = r.x >= static_cast<float>(outW) || r.x + r.w <= 0 ||
+                         r.y >= static_cast<float>(outH) || r.y + r.h <= 0;
+        Item q = p;
+        q.strip = s;
+        int& rank = onScreen[Key(q)];
+        rank = std::max(rank, out ? 1 : at);
+      }
+      continue;
     }
+    int& rank = onScreen[key];
+    rank = std::max(rank, at);
   }
   std::vector<std::pair<int, size_t>> order;  // (rank, index), sorted by rank first
   order.reserve(items_.size());
@@ -318,7 +352,7 @@ void PrepareQueue::Run(Uint64 deadline) {
     }
     if (!job_.active) {
       const SpriteDef* def = Sprites::Get(p.id);
-      uint64_t key = RasterCache::Key(p.id, p.w, p.h, p.flipX, p.flipY, p.ui);
+      const uint64_t key = Key(p);
       if (!def) {
         ++next_;
         continue;
@@ -348,6 +382,11 @@ void PrepareQueue::Run(Uint64 deadline) {
         if (deadline && SDL_GetPerformanceCounter() >= deadline) return;
       }
       job_ = RasterJob(key, p.id, Sprites::Shape(p.id), p.w, p.h, p.flipX, p.flipY, p.ui);
+      if (p.strip >= 0) {
+        int row0 = 0, row1 = 0;
+        RasterCache::StripSpan(p.strip, p.h, ctx_.outH, row0, row1);
+        job_.SetRows(p.strip, row0, row1);
+      }
       jobVersion_ = Sprites::Version(p.id);
       job_.active = job_.Start(&ctx_);
       if (!job_.active) {
@@ -362,7 +401,7 @@ void PrepareQueue::Run(Uint64 deadline) {
     std::vector<std::pair<int, int>> rows;
     SDL_Texture* tex = job_.Finish(
         ctx_, &opaque,
-        static_cast<long>(job_.w) * job_.h >= RasterCache::kRowsPixels ? &rows : nullptr);
+        static_cast<long>(job_.w) * job_.Rows() >= RasterCache::kRowsPixels ? &rows : nullptr);
     job_.Free();
     job_.active = false;
     rasters_->Store(job_, jobVersion_, tex, true, opaque, std::move(rows));
@@ -387,6 +426,17 @@ bool PrepareQueue::Step(double seconds) {
   return Preparing();
 }
 
+SDL_FRect PrepareQueue::Place(const DrawCmd& d, const Item& p, int strip) const {
+  const float w = std::fabs(d.dst.w), h = std::fabs(d.dst.h);
+  SDL_FRect r{d.dst.cx - w / 2, static_cast<float>(ctx_.outH) - (d.dst.cy + h / 2), w, h};
+  if (strip < 0) return r;
+  int row0 = 0, row1 = 0;
+  RasterCache::StripSpan(strip, p.h, ctx_.outH, row0, row1);
+  r.y += static_cast<float>(p.flipY ? p.h - row1 : row0);
+  r.h = static_cast<float>(row1 - row0);
+  return r;
+}
+
 float PrepareQueue::Distance(const Large& l, float dx, float dy) const {
   const float w = static_cast<float>(ctx_.outW), h = static_cast<float>(ctx_.outH);
   float nearest = 1e9f;
@@ -400,25 +450,35 @@ float PrepareQueue::Distance(const Large& l, float dx, float dy) const {
   return nearest;
 }
 
+void PrepareQueue::Still() {
+  if (nearSeen_ && stillFrames_ < kRestFrames) Near(nearCamera_);
+}
+
 void PrepareQueue::Near(const Camera& camera) {
+  nearCamera_ = camera;
+  nearSeen_ = true;
   waitingLarge_ = 1e9f;
   // (A new scale, or a new size of output, comes with a new preparation.)
   if (large_.empty() || camera.PixelsPerUnit() != preparedPpu_) return;
   const float dx = (camera.position.x - preparedAt_.x) * preparedPpu_;
   const float dy = (camera.position.y - preparedAt_.y) * preparedPpu_;
+  const bool still = camera.position.x == nearAt_.x && camera.position.y == nearAt_.y;
+  stillFrames_ = still ? std::min(stillFrames_ + 1, kRestFrames) : 0;
+  nearAt_ = camera.position;
+  const float farOff = stillFrames_ >= kRestFrames ? kNearScreens : kFarScreens;
   for (Large& l : large_) {
-    float far = Distance(l, dx, dy);
+    const float far = l.distance = Distance(l, dx, dy);
     const Item& p = l.item;
     if (l.released && far <= kNearScreens) {
       l.released = false;
       if (rasters_->Find(l.key, p.id, p.w, p.h)) continue;
-      if (QueueSettled(p.id, p.w, p.h, p.flipX, p.flipY, p.ui)) ++remade_;
+      if (QueueSettled(p.id, p.w, p.h, p.flipX, p.flipY, p.ui, p.strip)) ++remade_;
       waitingLarge_ = std::min(waitingLarge_, far);
-    } else if (!l.released && far > kFarScreens) {
+    } else if (!l.released && far > farOff) {
       Raster* r = rasters_->Find(l.key, p.id, p.w, p.h);
       if (!r) continue;  // not made yet: it is, and goes once it is
       if (r->lastUsed == ctx_.frame) continue;
-      releasedBytes_ += static_cast<size_t>(r->w) * static_cast<size_t>(r->h) * 4;
+      releasedBytes_ += static_cast<size_t>(r->w) * static_cast<size_t>(r->rows) * 4;
       rasters_->Release(l.key);
       l.released = true;
     } else if (!l.released && remade_ > 0 &&
@@ -426,6 +486,12 @@ void PrepareQueue::Near(const Camera& camera) {
       waitingLarge_ = std::min(waitingLarge_, far);  // made again, not finished yet
     }
   }
+}
+
+float PrepareQueue::LargeDistance(uint64_t key) const {
+  for (const Large& l : large_)
+    if (l.key == key) return l.distance;
+  return 1e9f;
 }
 
 bool PrepareQueue::Pending(SpriteId id) const {

@@ -23,6 +23,12 @@
 // rasterised only while one of its places lies within kNearScreens screens of the output; one
 // whose places are all further than kFarScreens is given back, and queued again, next in line,
 // as one of them comes within kNearScreens (Near, each frame, with the camera as it is then).
+// Such a sprite is held as strips of rows (RasterCache::Striped), and each strip is near or far
+// on its own, by where its rows lie: at rest only the strips within kNearScreens are held.
+// The shown frame holds (HoldFrame) for the strips in the output, and a cover waits (ShownReady)
+// for all those near it. Once the camera has stood still kRestFrames frames, the strips further
+// than kNearScreens go too: the margin up to kFarScreens only keeps a moving picture from making
+// a strip again and again.
 //
 // Shapes. A sprite's triangles are needed only while a raster of it is being made. Once a raster
 // job of a sprite finishes (or a preparation finds nothing to make of a sprite it shows) and no
@@ -86,7 +92,8 @@ class PrepareQueue {
 
   // Sprite `id` at w x h next in line (after a job under way); false when it is queued or
   // under way already.
-  bool QueueSettled(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
+  // `strip` >= 0: that strip of a large sprite (RasterCache::Striped).
+  bool QueueSettled(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui, int strip = -1);
   // Queues (pinned, as the scene's preparation) the sizes a looping sprite steps through, once
   // each loop.
   void QueueLoop(const DrawCmd& d, const SpriteDef& def);
@@ -109,8 +116,11 @@ class PrepareQueue {
   // Gives back the rasters of large world sprites now far off and queues those come near
   // (see above); the camera as it is this frame.
   void Near(const Camera& camera);
+  // A frame that draws nothing (the camera as Near last saw it): it counts towards the rest.
+  void Still();
   static constexpr size_t kLargeBytes = 1024 * 1024;
   static constexpr float kNearScreens = 0.5f, kFarScreens = 1.0f;
+  static constexpr int kRestFrames = 30;
   // How far (in screens) the nearest large sprite waiting to be made again lies from the output
   // (as Near last saw it; a large number when none waits). While the picture moves and that is
   // further than kUrgentScreens, the work takes short slices (kMovingSeconds): the page comes
@@ -118,6 +128,9 @@ class PrepareQueue {
   float WaitingLargeDistance() const { return waitingLarge_; }
   static constexpr float kUrgentScreens = 0.2f;
   static constexpr double kMovingSeconds = 0.0015;
+  // How far (in screens) the strip of a large sprite under raster key `key` lay from the output
+  // as Near last saw it (a large number when the scene has no such strip).
+  float LargeDistance(uint64_t key) const;
   // Bytes of large sprites' rasters given back so far, and the rasters of them queued again.
   size_t ReleasedBytes() const { return releasedBytes_; }
   size_t Remade() const { return remade_; }
@@ -131,6 +144,7 @@ class PrepareQueue {
     SpriteId id = kNoSprite;
     int w = 0, h = 0;
     bool flipX = false, flipY = false, ui = false, fit = false, wrap = false;
+    int strip = -1;  // a strip of a large sprite (-1: the whole sprite)
     std::string str;
     int px = 0;
     float maxW = 0, maxH = 0;
@@ -167,13 +181,16 @@ class PrepareQueue {
   int holdLeft_ = 0;       // frames HoldFrame may still keep the last picture up
   RasterJob job_;
   uint64_t jobVersion_ = 0;  // the version of job_'s sprite it is made of
-  // The scene's large world sprites, each with its places (output pixels, y down, the camera
+  // The places of sprite `d` draws in output pixels (y down), strip `strip` of it when >= 0.
+  SDL_FRect Place(const DrawCmd& d, const Item& p, int strip) const;
+  // The scene's large world sprites' strips, each with its places (output pixels, y down, the camera
   // where it was at the preparation) and whether its raster is given back (or was never made).
   struct Large {
     uint64_t key = 0;
     Item item;
     std::vector<SDL_FRect> at;
     bool released = false;
+    float distance = 0;  // as Near last saw it
   };
   // How far (in screens) the nearest place of `l` lies from the output, the camera moved by
   // (dx, dy) output pixels since the preparation.
@@ -186,4 +203,8 @@ class PrepareQueue {
   double shapeRebuildSeconds_ = 0;
   double rebuildWorst_ = 0.001;  // the longest rebuild of a shape yet (at first a guess)
   float waitingLarge_ = 1e9f;
+  Camera nearCamera_;    // the camera as Near last saw it
+  bool nearSeen_ = false;
+  Vec3 nearAt_;
+  int stillFrames_ = 0;  // frames running it has not moved
 };

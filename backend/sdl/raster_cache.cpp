@@ -25,6 +25,33 @@ uint64_t RasterCache::Key(SpriteId id, int w, int h, bool flipX, bool flipY, boo
       (flipX ? 1u : 0u) | (flipY ? 2u : 0u) | (ui ? 4u : 0u));
 }
 
+uint64_t RasterCache::StripKey(uint64_t key, int strip) {
+  return Mix(key ^ 0x5157a1b2c3d4e5f6ull, static_cast<uint64_t>(strip) + 1);
+}
+
+bool RasterCache::Striped(SpriteId id, int w, int h, bool ui) {
+  if (ui || static_cast<size_t>(w) * static_cast<size_t>(h) * 4 < PrepareQueue::kLargeBytes)
+    return false;
+  const SpriteDef* def = Sprites::Get(id);
+  return def && def->border <= 0 && Sprites::Family(id).empty();
+}
+
+int RasterCache::StripRows(int outH) {
+  const int band = RasterJob::kBandRows;
+  return std::max(band, (outH / 4 + band / 2) / band * band);
+}
+
+void RasterCache::StripSpan(int strip, int h, int outH, int& row0, int& row1) {
+  const int rows = StripRows(outH);
+  row0 = std::min(h, strip * rows);
+  row1 = std::min(h, row0 + rows);
+}
+
+int RasterCache::StripCount(int h, int outH) {
+  const int rows = StripRows(outH);
+  return (h + rows - 1) / rows;
+}
+
 void RasterCache::Destroy(Raster& r) {
   if (r.tex) SDL_DestroyTexture(r.tex);
   r.twins.Destroy();
@@ -46,6 +73,9 @@ Raster* RasterCache::Store(const RasterJob& j, uint64_t version, SDL_Texture* te
   r.h = j.h;
   r.flipX = j.flipX;
   r.flipY = j.flipY;
+  r.strip = j.strip;
+  r.y = j.FirstRow();
+  r.rows = j.Rows();
   r.tex = tex;
   r.opaque = opaque;
   r.opaqueRows = std::move(rows);
@@ -123,14 +153,17 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   Raster* best = nullptr;
   if (auto it = rasters_.find(churn.lastBest); it != rasters_.end()) {
     Raster& r = it->second;
-    if (r.tex && r.id == id && r.version == version && r.flipX == flipX && r.flipY == flipY &&
+    if (r.tex && r.strip < 0 && r.id == id && r.version == version && r.flipX == flipX &&
+        r.flipY == flipY &&
         r.w * 10 >= w * 6 && r.h * 10 >= h * 6 && r.w * 2 <= w * 3 && r.h * 2 <= h * 3)
       best = &r;
   }
   for (auto it = best ? rasters_.end() : rasters_.begin(); it != rasters_.end(); ++it) {
     Raster& r = it->second;
     // (Mirrored pixels would stand in for the sprite drawn the other way round.)
-    if (r.id != id || r.version != version || !r.tex || r.flipX != flipX || r.flipY != flipY) continue;
+    if (r.id != id || r.version != version || !r.tex || r.flipX != flipX || r.flipY != flipY ||
+        r.strip >= 0)
+      continue;
     bool covers = r.w >= w && r.h >= h;
     bool better = !best;
     if (best) {
@@ -229,6 +262,40 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
   return made;
 }
 
+Raster* RasterCache::GetStrip(SpriteId id, int w, int h, bool flipX, bool flipY, int strip) {
+  const uint64_t version = Sprites::Version(id);
+  const uint64_t key = StripKey(Key(id, w, h, flipX, flipY, false), strip);
+  if (Raster* r = Find(key, id, w, h)) {
+    Use(*r);
+    return r;
+  }
+  if (ctx_.defer) {
+    queue_.QueueSettled(id, w, h, flipX, flipY, false, strip);
+    ctx_.unsettled = true;
+    return nullptr;
+  }
+  Uint64 t0 = SDL_GetPerformanceCounter();
+  RasterJob j;
+  SDL_Texture* tex = nullptr;
+  SDL_Rect opaque{0, 0, 0, 0};
+  std::vector<std::pair<int, int>> rows;
+  bool preparing = queue_.TakeJob(key, version, j);
+  if (!preparing) {
+    j = RasterJob(key, id, Sprites::Shape(id), w, h, flipX, flipY, false);
+    int row0 = 0, row1 = 0;
+    StripSpan(strip, h, ctx_.outH, row0, row1);
+    j.SetRows(strip, row0, row1);
+  }
+  if ((preparing || j.Start(&ctx_)) && j.Step(0))
+    tex = j.Finish(ctx_, &opaque, static_cast<long>(w) * j.Rows() >= kRowsPixels ? &rows : nullptr);
+  j.Free();
+  Raster* made = Store(j, version, tex, preparing, opaque, std::move(rows));
+  queue_.DoneWithShape(id);
+  ctx_.rasterSpent += draw::SecondsSince(t0);
+  if (made) Use(*made);
+  return made;
+}
+
 void RasterCache::Evict() {
   // Twins go soon after their last use: a pop or a fade is over in a second.
   for (auto& [k, r] : rasters_) r.twins.DropUnused(ctx_.frame, kTwinKeepFrames);
@@ -268,7 +335,7 @@ size_t RasterCache::Count(SpriteId id) const {
 }
 
 size_t RasterCache::RasterBytes(const Raster& r) {
-  return static_cast<size_t>(r.w) * static_cast<size_t>(r.h) * 4 *
+  return static_cast<size_t>(r.w) * static_cast<size_t>(r.strip >= 0 ? r.rows : r.h) * 4 *
          (1 + static_cast<size_t>(r.twins.Count()));
 }
 

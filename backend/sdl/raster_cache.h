@@ -23,6 +23,12 @@
 // large world sprites (a map's pages) are given back when far off screen and made again when
 // they come near (PrepareQueue::Near).
 //
+// Strips. A large world sprite (Striped: a map's page, the size of the output) is held as
+// strips of StripRows rows, each its own raster (StripKey), made, kept and given back on its
+// own: at rest only the strips near the screen are held. A strip's pixels are those rows of the
+// whole raster (RasterJob::SetRows), and drawing the sprite copies the strips that lie in the
+// output where the whole copy would have put those rows.
+//
 // Sprites. A raster stays its sprite's picture while the sprite's version (Sprites::Version) is
 // the one it was made of: a sprite whose triangles were given back once rasterised (large art:
 // PrepareQueue, "Shapes"), and perhaps built again since, keeps its rasters; one added again
@@ -56,6 +62,10 @@ struct Raster {
   SDL_Rect opaque{0, 0, 0, 0};  // texture pixels that are all fully opaque
   // For a large raster, the bands of its rows fully opaque from edge to edge.
   std::vector<std::pair<int, int>> opaqueRows;
+  // A strip of a large sprite (strip >= 0): its rows (w x rows, the texture's size) begin at
+  // row y of the sprite as drawn; w and h are the whole sprite's.
+  int strip = -1;
+  int y = 0, rows = 0;
 };
 
 // The size a nine-slice sprite is rasterised at for a w x h box: its corners at the canvas scale
@@ -80,6 +90,21 @@ class RasterCache {
   RasterCache& operator=(const RasterCache&) = delete;
 
   static uint64_t Key(SpriteId id, int w, int h, bool flipX, bool flipY, bool ui);
+  // The key of strip `strip` of the raster under `key`.
+  static uint64_t StripKey(uint64_t key, int strip);
+  // Whether sprite `id` drawn at w x h is held as strips: a large sprite of the world, no
+  // nine-slice and of no family (the board's blocks change size as they move).
+  static bool Striped(SpriteId id, int w, int h, bool ui);
+  // The rows of a strip for an output outH pixels high: a quarter of it, in whole bands of
+  // rasterising (RasterJob::kBandRows).
+  static int StripRows(int outH);
+  // Strip `strip` of a sprite h rows high: rows [row0, row1) as drawn unmirrored; the number of
+  // strips.
+  static void StripSpan(int strip, int h, int outH, int& row0, int& row1);
+  static int StripCount(int h, int outH);
+  // The raster of strip `strip` of sprite `id` at w x h (Striped), made now when missing, or,
+  // in the window's frames, queued and left out (null) a frame or more.
+  Raster* GetStrip(SpriteId id, int w, int h, bool flipX, bool flipY, int strip);
 
   // The raster of sprite `id` at w x h pixels; when it is missing and the size has not
   // settled, `fallback` receives the nearest raster of the same sprite to draw scaled.

@@ -169,6 +169,10 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
   }
   bool flipX = d.dst.w < 0, flipY = d.dst.h < 0;
   if (d.loopSizes) queue_.QueueLoop(d, *def);
+  if (RasterCache::Striped(d.sprite, w, h, d.ui)) {
+    ResolveStrips(d, w, h, flipX, flipY, fill);
+    return;
+  }
   Raster* fb = nullptr;
   Raster* r = rasters_.Get(d.sprite, w, h, flipX, flipY, d.ui, &fb);
   float left = d.dst.cx - aw / 2, top = static_cast<float>(ctx_.outH) - (d.dst.cy + ah / 2);
@@ -191,6 +195,28 @@ void SdlDraw::ResolveSprite(const DrawCmd& d, float uiScale) {
                       : fb->w;
     AddCopy(fb->tex, fb->twins, fb->serial, {0, 0, fw, fb->h},
             {left, top, aw * fill, ah}, c, nullptr, nullptr);
+  }
+}
+
+void SdlDraw::ResolveStrips(const DrawCmd& d, int w, int h, bool flipX, bool flipY, float fill) {
+  // Where the whole copy would go (whole pixels, one to one), each strip at its rows of it.
+  const float x = std::round(d.dst.cx - static_cast<float>(w) / 2);
+  const float y = std::round(static_cast<float>(ctx_.outH) - d.dst.cy - static_cast<float>(h) / 2);
+  const int fw =
+      fill < 1 ? std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * fill))) : w;
+  const float ow = static_cast<float>(ctx_.outW), oh = static_cast<float>(ctx_.outH);
+  if (x >= ow || x + static_cast<float>(fw) <= 0) return;
+  const SDL_Color c = ToSdlColor(d.color);
+  for (int s = 0, n = RasterCache::StripCount(h, ctx_.outH); s < n; ++s) {
+    int row0 = 0, row1 = 0;
+    RasterCache::StripSpan(s, h, ctx_.outH, row0, row1);
+    const float top = y + static_cast<float>(flipY ? h - row1 : row0);
+    if (top >= oh || top + static_cast<float>(row1 - row0) <= 0) continue;
+    Raster* r = rasters_.GetStrip(d.sprite, w, h, flipX, flipY, s);
+    if (!r) continue;
+    AddCopy(r->tex, r->twins, r->serial, {0, 0, fw, r->rows},
+            {x, top, static_cast<float>(fw), static_cast<float>(r->rows)}, c, &r->opaque,
+            fw == r->w ? &r->opaqueRows : nullptr);
   }
 }
 
@@ -529,7 +555,7 @@ void SdlDraw::Render(const std::vector<DrawCmd>& list, const Camera& camera, int
   haveCamera_ = true;
   if (moving && queue_.WaitingLargeDistance() > PrepareQueue::kUrgentScreens)
     slice = std::min(slice, PrepareQueue::kMovingSeconds);
-  if (Preparing() && slice > PrepareQueue::kMinPrepareSlice) PrepareStep(slice);
+  if (Preparing() && slice > PrepareQueue::kMinPrepareSlice) queue_.Step(slice);
   // What a cover drew goes once it has gone (a loading window's: a megabyte or more; its texts
   // stay, as texts do).
   if (rasters_.ReleaseCovered() > 0) GiveBackFreedMemory();

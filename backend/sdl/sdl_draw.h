@@ -105,7 +105,10 @@ class SdlDraw {
   static double HoldSeconds(double spent) { return PrepareQueue::HoldSeconds(spent); }
   // Does up to `seconds` of the queued preparation (for frames that draw nothing); true while
   // some is left.
-  bool PrepareStep(double seconds) { return queue_.Step(seconds); }
+  bool PrepareStep(double seconds) {
+    queue_.Still();  // a frame that draws nothing: the camera has not moved
+    return queue_.Step(seconds);
+  }
   // The preparation a frame that draws nothing takes on, in seconds; a frame that draws takes
   // what its drawing leaves of 5 ms, up to 3.5 ms.
   static constexpr double kStillPrepareSeconds = PrepareQueue::kStillPrepareSeconds;
@@ -149,6 +152,8 @@ class SdlDraw {
  private:
   void Resolve(const DrawCmd& d, float uiScale);
   void ResolveSprite(const DrawCmd& d, float uiScale);
+  // A large sprite held as strips (RasterCache::Striped): the strips that lie in the output.
+  void ResolveStrips(const DrawCmd& d, int w, int h, bool flipX, bool flipY, float fill);
   void ResolveNineSlice(const DrawCmd& d, const SpriteDef& def, float uiScale, float fill, int w,
                         int h);
   void ResolveText(const DrawCmd& d);

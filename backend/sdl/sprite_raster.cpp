@@ -425,6 +425,12 @@ RasterJob& RasterJob::operator=(RasterJob&& o) noexcept {
   flipX = o.flipX;
   flipY = o.flipY;
   ui = o.ui;
+  strip = o.strip;
+  row0_ = o.row0_;
+  row1_ = o.row1_;
+  edges_ = o.edges_;
+  above_ = std::exchange(o.above_, nullptr);
+  below_ = std::exchange(o.below_, nullptr);
   ss_ = o.ss_;
   nextRow_ = o.nextRow_;
   bandSeconds_ = o.bandSeconds_;
@@ -438,8 +444,19 @@ RasterJob& RasterJob::operator=(RasterJob&& o) noexcept {
   return *this;
 }
 
+void RasterJob::SetRows(int strip_, int row0, int row1) {
+  strip = strip_;
+  row0_ = row0;
+  row1_ = row1;
+}
+
 bool RasterJob::Start(DrawContext* ctx) {
   Free();
+  if (row1_ < 0 || row1_ > h) row1_ = h;
+  row0_ = std::clamp(row0_ / kBandRows * kBandRows, 0, std::max(0, row1_ - 1));
+  nextRow_ = row0_;
+  edges_ = 0;
+  const int rows = Rows();
   ss_ = kSupersample;
   // A sprite the size of a page (a map's background) takes 2x2 samples: its edges are few for
   // its area, and at 3x3 it costs a third of a second.
@@ -448,13 +465,13 @@ bool RasterJob::Start(DrawContext* ctx) {
   // With the software renderer, straight in the texture's own pixels (NewPixelTexture): they
   // stay locked, and so out of SDL's hands, until Finish. Every pixel is written by the bands
   // before anything reads it.
-  if (ctx && (tex_ = ctx->NewPixelTexture(w, h)) != nullptr &&
+  if (ctx && (tex_ = ctx->NewPixelTexture(w, rows)) != nullptr &&
       SDL_LockTextureToSurface(tex_, nullptr, &small_) != 0) {
     SDL_DestroyTexture(tex_);
     tex_ = nullptr;
     small_ = nullptr;
   }
-  if (!tex_) small_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!tex_) small_ = SDL_CreateRGBSurfaceWithFormat(0, w, rows, 32, SDL_PIXELFORMAT_ARGB8888);
   band_ =
       SDL_CreateRGBSurfaceWithFormat(0, w * ss_, kBandRows * ss_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!small_ || !band_) return false;
@@ -477,38 +494,70 @@ bool RasterJob::Start(DrawContext* ctx) {
   return true;
 }
 
+void RasterJob::Band(int row, int rows, SDL_Surface* dst, int at) {
+  // Plain stores: SDL_FillRect's bypass the cache, and the fill reads the band straight back.
+  std::memset(band_->pixels, 0, static_cast<size_t>(band_->pitch) * band_->h);
+  float dy = static_cast<float>(row * ss_);
+  float bandH = static_cast<float>(rows * ss_);
+  for (size_t t = 0; t + 2 < idx_.size(); t += 3) {
+    const auto& [highest, lowest] = rows_[t / 3];
+    if (lowest - dy < 0 || highest - dy > bandH) continue;  // not in this band
+    FillTriangle(band_, verts_[static_cast<size_t>(idx_[t])],
+                 verts_[static_cast<size_t>(idx_[t + 1])],
+                 verts_[static_cast<size_t>(idx_[t + 2])], dy);
+  }
+  DownsampleRows(band_, dst, ss_, at, rows);
+}
+
+bool RasterJob::AnyClear(SDL_Surface* s, int y0, int y1) {
+  for (int y = std::max(0, y0); y < std::min(s->h, y1); ++y) {
+    const uint32_t* p = draw::PixelRow(s, y);
+    for (int x = 0; x < s->w; ++x)
+      if ((p[x] >> 24) == 0) return true;
+  }
+  return false;
+}
+
 bool RasterJob::Step(Uint64 deadline) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   // What Finish takes (spreading edge colours, making the texture), by the pixel.
-  const double finish = kFinishSecondsPerPixel * static_cast<double>(w) * h;
+  const double finish = kFinishSecondsPerPixel * static_cast<double>(w) * Rows();
   bool banded = false;
-  while (nextRow_ < h) {
+  for (;;) {
+    if (nextRow_ >= row1_) {
+      // A strip's edges: the band beyond one is made only when the strip's two rows there hold a
+      // clear pixel (edge colours spread into it from the rows beyond).
+      if (edges_ == 0 && (row0_ == 0 || !AnyClear(small_, 0, 2))) edges_ = 1;
+      if (edges_ == 1 && (row1_ >= h || !AnyClear(small_, Rows() - 2, Rows()))) edges_ = 2;
+      if (edges_ >= 2) break;
+    }
     Uint64 t0 = SDL_GetPerformanceCounter();
     if (deadline && t0 + static_cast<Uint64>((bandSeconds_ - kBandSlack) * freq) > deadline) {
       // Waits; a band once slowed down (the process was preempted) is not expected for ever.
       bandSeconds_ /= 2;
       break;
     }
-    int rows = std::min(kBandRows, h - nextRow_);
     banded = true;
-    // Plain stores: SDL_FillRect's bypass the cache, and the fill reads the band straight back.
-    std::memset(band_->pixels, 0, static_cast<size_t>(band_->pitch) * band_->h);
-    float dy = static_cast<float>(nextRow_ * ss_);
-    float bandH = static_cast<float>(rows * ss_);
-    for (size_t t = 0; t + 2 < idx_.size(); t += 3) {
-      const auto& [highest, lowest] = rows_[t / 3];
-      if (lowest - dy < 0 || highest - dy > bandH) continue;  // not in this band
-      FillTriangle(band_, verts_[static_cast<size_t>(idx_[t])],
-                   verts_[static_cast<size_t>(idx_[t + 1])],
-                   verts_[static_cast<size_t>(idx_[t + 2])], dy);
+    if (nextRow_ < row1_) {
+      int rows = std::min(kBandRows, row1_ - nextRow_);
+      Band(nextRow_, rows, small_, nextRow_ - row0_);
+      nextRow_ += rows;
+    } else {
+      // The band beyond the edge (above: the one ending at row0_, a whole band; below: the one
+      // starting at row1_, as the whole raster's bands run).
+      const bool up = edges_ == 0;
+      const int row = up ? row0_ - kBandRows : row1_;
+      const int rows = up ? kBandRows : std::min(kBandRows, h - row1_);
+      SDL_Surface*& edge = up ? above_ : below_;
+      edge = SDL_CreateRGBSurfaceWithFormat(0, w, rows, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (edge) Band(row, rows, edge, 0);
+      ++edges_;
     }
-    DownsampleRows(band_, small_, ss_, nextRow_, rows);
-    nextRow_ += rows;
     Uint64 t1 = SDL_GetPerformanceCounter();
     bandSeconds_ = static_cast<double>(t1 - t0) / freq;
     if (deadline && t1 >= deadline) break;
   }
-  if (nextRow_ < h) return false;
+  if (nextRow_ < row1_ || edges_ < 2) return false;
   if (!deadline) return true;
   // The finish of a large sprite waits for a slice with room for it, or at least a whole slice
   // of its own (the largest take longer than any slice).
@@ -520,18 +569,39 @@ bool RasterJob::Step(Uint64 deadline) {
 SDL_Texture* RasterJob::Finish(DrawContext& ctx, SDL_Rect* opaque,
                               std::vector<std::pair<int, int>>* rows) {
   SDL_Surface* piece = small_;
-  Bleed(piece);
+  const int n = Rows();
+  SDL_Surface* spread = nullptr;
+  if (above_ || below_) {
+    // A strip with clear pixels at an edge: spread with the two rows beyond it, as the whole
+    // raster spreads them, and only its own rows kept.
+    const int up = above_ ? 2 : 0, down = below_ ? std::min(2, below_->h) : 0;
+    spread = SDL_CreateRGBSurfaceWithFormat(0, w, up + n + down, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (spread) {
+      const size_t bytes = static_cast<size_t>(w) * 4;
+      for (int y = 0; y < up; ++y)
+        std::memcpy(draw::PixelRow(spread, y), draw::PixelRow(above_, above_->h - up + y), bytes);
+      for (int y = 0; y < n; ++y)
+        std::memcpy(draw::PixelRow(spread, up + y), draw::PixelRow(piece, y), bytes);
+      for (int y = 0; y < down; ++y)
+        std::memcpy(draw::PixelRow(spread, up + n + y), draw::PixelRow(below_, y), bytes);
+      Bleed(spread);
+      for (int y = 0; y < n; ++y)
+        std::memcpy(draw::PixelRow(piece, y), draw::PixelRow(spread, up + y), bytes);
+      SDL_FreeSurface(spread);
+    }
+  }
+  if (!spread) Bleed(piece);
   auto* px = static_cast<uint8_t*>(piece->pixels);
   if (flipX)
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < n; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(px + static_cast<size_t>(y) * piece->pitch);
       std::reverse(row, row + w);
     }
   if (flipY)
-    for (int y = 0; y < h / 2; ++y)
+    for (int y = 0; y < n / 2; ++y)
       std::swap_ranges(px + static_cast<size_t>(y) * piece->pitch,
                        px + static_cast<size_t>(y) * piece->pitch + static_cast<size_t>(w) * 4,
-                       px + static_cast<size_t>(h - 1 - y) * piece->pitch);
+                       px + static_cast<size_t>(n - 1 - y) * piece->pitch);
   if (opaque) *opaque = OpaqueInterior(piece);
   if (rows) *rows = OpaqueRows(piece);
   if (!tex_) return ctx.MakeTexture(piece);
@@ -545,6 +615,9 @@ SDL_Texture* RasterJob::Finish(DrawContext& ctx, SDL_Rect* opaque,
 
 void RasterJob::Free() {
   if (band_) SDL_FreeSurface(band_);
+  if (above_) SDL_FreeSurface(above_);
+  if (below_) SDL_FreeSurface(below_);
+  above_ = below_ = nullptr;
   if (tex_) {
     SDL_UnlockTexture(tex_);  // frees `small_`, the surface over its pixels
     SDL_DestroyTexture(tex_);

@@ -8,6 +8,12 @@
 // drawn from, so that a sprite the size of the window (a map's page) is never held twice while
 // it is finished; with any other renderer it is made in a surface in memory and handed over
 // to a texture at the end (a GPU texture's pixels live on the GPU).
+//
+// Strips. A job may make only a range of the sprite's rows (a strip of a map's page, SetRows):
+// its bands are the whole raster's bands (the same rows, worked out in the whole sprite's
+// coordinates), so its pixels are those rows of the whole raster to the byte. Spreading edge
+// colours reads two rows either side: when the strip's two rows at an edge hold a clear pixel,
+// the two rows beyond that edge are made too (the band holding them) and spread with it.
 #pragma once
 #include <SDL.h>
 
@@ -56,6 +62,13 @@ struct RasterJob {
   RasterJob& operator=(const RasterJob&) = delete;
   ~RasterJob() { Free(); }
 
+  // Before Start: the job makes only rows [row0, row1) of the sprite as drawn unmirrored
+  // (row0 a multiple of kBandRows), the raster of strip `strip` of it.
+  void SetRows(int strip, int row0, int row1);
+  // The rows made: as drawn unmirrored, and where they lie in the raster once mirrored.
+  int Rows() const { return row1_ - row0_; }
+  int FirstRow() const { return flipY ? h - row1_ : row0_; }
+
   // Sets up the pixels, the band and the scaled shape; false when they cannot be made. With
   // the context of SDL's software renderer (DrawContext::software) the pixels are those of the
   // texture Finish hands over; otherwise (or when that texture cannot be made) they are a
@@ -83,10 +96,21 @@ struct RasterJob {
   const SpriteDef* def = nullptr;
   int w = 0, h = 0;
   bool flipX = false, flipY = false, ui = false;
+  int strip = -1;  // the strip made (-1: the whole sprite)
 
  private:
+  // Rasterises rows [row, row + rows) of the sprite (one band) into rows from `at` of `dst`.
+  void Band(int row, int rows, SDL_Surface* dst, int at);
+  // Whether rows [y0, y1) of `s` hold a fully clear pixel.
+  static bool AnyClear(SDL_Surface* s, int y0, int y1);
+
   int ss_ = 1;
+  int row0_ = 0, row1_ = -1;  // the rows made (row1_ < 0: to the sprite's height)
   int nextRow_ = 0;
+  int edges_ = 0;  // the rows beyond a strip's edges considered so far (0: none, 1: above, 2: both)
+  // The bands beyond a strip's edges, made when its edge rows hold clear pixels.
+  SDL_Surface* above_ = nullptr;
+  SDL_Surface* below_ = nullptr;
   double bandSeconds_ = 0;  // what the last band took: a band that would end past a deadline waits
   // The sprite at its size: a surface of its own, or the locked pixels of `tex_` (the texture
   // owns that surface and frees it when unlocked).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -173,9 +174,9 @@ TEST_F(WindowDraw, ChangedRectanglesLeaveTheWholePicture) {
   EXPECT_GT(partialFrames, 100);  // the play was mostly drawn a rectangle at a time
 }
 
-// The map dragged by a finger and gliding on: its opaque pages cover most of what each frame
-// draws again, which is then not cleared first nor drawn under them; the picture is still the one
-// drawn whole.
+// The map dragged by a finger and gliding on: its opaque pages (strips of them) cover most of
+// what each frame draws again, which is then not cleared first nor drawn under them; the picture
+// is still the one drawn whole, where two pages meet too.
 TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
   OffscreenFrame frame(kW, kH);
   ASSERT_TRUE(frame.ok());
@@ -193,7 +194,7 @@ TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
   const float cameraY = h.engine().camera.position.y;
   uint64_t covered = 0;  // by the frames as the window draws them (not the whole redraws)
   long drawn = 0;
-  int compared = 0;
+  int compared = 0, acrossPages = 0;
   for (int i = 0; i < 150; ++i) {
     // Down the screen from near its top: the map goes up.
     if (i == 0) h.Press({kW / 2.0f, kH * 0.85f});
@@ -210,7 +211,16 @@ TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
     if (frame.draw().RasterCount() != rasters) continue;
     ASSERT_EQ(bad, 0) << "frame " << i;
     ++compared;
+    // The pages whose strips this frame drew.
+    uint64_t last = 0;
+    for (const auto& [key, r] : frame.draw().Rasters().All()) last = std::max(last, r.lastUsed);
+    std::vector<SpriteId> drawnPages;
+    for (const auto& [key, r] : frame.draw().Rasters().All())
+      if (r.strip >= 0 && r.lastUsed == last) drawnPages.push_back(r.id);
+    std::sort(drawnPages.begin(), drawnPages.end());
+    acrossPages += std::unique(drawnPages.begin(), drawnPages.end()) - drawnPages.begin() > 1;
   }
+  EXPECT_GT(acrossPages, 0) << "no frame compared showed two pages meeting";
   EXPECT_GT(h.engine().camera.position.y, cameraY + 1) << "the map did not move";
   EXPECT_GT(compared, 15);
   // Most of what the drag draws again lies on pages.
@@ -218,10 +228,12 @@ TEST_F(WindowDraw, DraggingTheMapDrawsOverItsPagesAsTheWholePicture) {
       << "the pages covered little of " << drawn << " pixels drawn";
 }
 
-// The map's pages are rasterised only near the screen: at the bottom of the map the pages far
-// above are not held; dragged up page after page, each page is made again before it comes into
-// sight (no frame drawn while one is missing) and those left far below are given back. A page's
-// triangles are held only while a raster of it waits to be made, and built again for it.
+// The map's pages are held as strips of rows, each only near the screen: at the bottom of the
+// map the strips more than half a screen above are not held; dragged up page after page, each
+// strip is made again before it comes into sight (no frame drawn while one is missing), those left
+// far below are given back, and once the map stands still only the strips within half a screen
+// stay. A page's triangles are held only while a strip of it waits to be made, and built again
+// for it.
 TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
   h.prefs().SetInt(LevelMap::StarsKey(1), 3);
   OffscreenFrame frame(kW, kH);
@@ -239,12 +251,24 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
   for (int i = 0; i < 30; ++i) Frame(frames);
   const SpriteId pages[] = {Sprites::Find("map_page_0"), Sprites::Find("map_page_1"),
                             Sprites::Find("map_page_2"), Sprites::Find("map_page_3")};
-  auto held = [&] {
+  // The page rasters held further than `screens` from the output (a whole page's at any
+  // distance), and the bytes of them all.
+  auto heldPast = [&](float screens) {
     size_t n = 0;
-    for (SpriteId p : pages) n += frame.draw().CachedSpriteCount(p);
+    for (const auto& [key, r] : frame.draw().Rasters().All())
+      if (std::find(std::begin(pages), std::end(pages), r.id) != std::end(pages))
+        n += r.strip < 0 || frame.draw().Queue().LargeDistance(key) > screens;
     return n;
   };
-  EXPECT_LE(held(), 2u) << "pages far above the bottom of the map are held";
+  auto heldBytes = [&] {
+    size_t n = 0;
+    for (const auto& [key, r] : frame.draw().Rasters().All())
+      if (std::find(std::begin(pages), std::end(pages), r.id) != std::end(pages))
+        n += static_cast<size_t>(r.w) * static_cast<size_t>(r.rows) * 4;
+    return n;
+  };
+  EXPECT_EQ(heldPast(PrepareQueue::kNearScreens), 0u) << "strips far above the bottom are held";
+  EXPECT_GT(heldBytes(), 0u);
   auto shapesHeld = [&] {
     size_t n = 0;
     for (SpriteId p : pages) n += Sprites::HasShape(p) && !frame.draw().Queue().Pending(p);
@@ -265,6 +289,7 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
       Frame(frames);
       missing += frame.draw().Unsettled();
       EXPECT_EQ(shapesHeld(), 0u) << "swipe " << swipe << ", frame " << i;
+      EXPECT_EQ(heldPast(PrepareQueue::kFarScreens), 0u) << "swipe " << swipe << ", frame " << i;
       float waiting = frame.draw().Queue().WaitingLargeDistance();
       waitedFar |= waiting > PrepareQueue::kUrgentScreens && waiting <= PrepareQueue::kNearScreens;
     }
@@ -286,7 +311,15 @@ TEST_F(WindowDraw, MapPagesAreHeldOnlyNearTheScreen) {
   EXPECT_GT(frame.draw().Queue().ShapesRebuilt(), rebuilt) << "made again without its triangles";
   EXPECT_TRUE(waitedFar) << "no page was seen waiting to be made again while out of sight";
   EXPECT_GT(frame.draw().Queue().ReleasedBytes(), 0u) << "no page was given back";
-  EXPECT_LE(held(), 3u);
+  // At rest: what lies within half a screen either side, two screens and two strips at most.
+  for (int i = 0, still = 0; i < 600 && still <= PrepareQueue::kRestFrames; ++i) {
+    const float y = h.engine().camera.position.y;
+    Frame(frames);
+    still = h.engine().camera.position.y == y ? still + 1 : 0;
+  }
+  EXPECT_EQ(heldPast(PrepareQueue::kNearScreens), 0u) << "strips past the near margin at rest";
+  EXPECT_LE(heldBytes(),
+            static_cast<size_t>(kW + 1) * (2 * kH + 2 * RasterCache::StripRows(kH)) * 4);
 }
 
 // The hex outlines of the editor and the development scenes, drawn from layers once they have
