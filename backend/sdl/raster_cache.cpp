@@ -226,30 +226,11 @@ Raster* RasterCache::Get(SpriteId id, int w, int h, bool flipX, bool flipY, bool
     ctx_.unsettled = true;
     return nullptr;
   }
-  Uint64 t0 = SDL_GetPerformanceCounter();
-  RasterJob j;
-  SDL_Texture* tex = nullptr;
-  SDL_Rect opaque{0, 0, 0, 0};
-  std::vector<std::pair<int, int>> rows;
-  auto* wantRows = static_cast<long>(rw) * rh >= kRowsPixels ? &rows : nullptr;
-  // The size the scene's preparation is part way through: finished, not begun again.
-  bool preparing = queue_.TakeJob(Key(id, rw, rh, flipX, flipY, ui), version, j);
-  if (preparing) {
-    if (j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
-  } else {
-    // The triangles, built again if they were given back.
-    j = RasterJob(Key(id, rw, rh, flipX, flipY, ui), id, Sprites::Shape(id), rw, rh, flipX, flipY,
-                  ui);
-    if (j.Start(&ctx_) && j.Step(0)) tex = j.Finish(ctx_, &opaque, wantRows);
-  }
-  j.Free();
   // A sprite at a size it settled at comes back at that size all through the scene: a block
   // of the board (each number in turn), a lock or a token each play, a panel's look at the
   // size its card settles at each time it opens. Kept while the scene lasts, as if prepared.
-  Raster* made =
-      Store(j, version, tex, (settled && !atRest) || preparing, opaque, std::move(rows));
-  queue_.DoneWithShape(id);
-  ctx_.rasterSpent += draw::SecondsSince(t0);
+  Raster* made = MakeNow(Key(id, rw, rh, flipX, flipY, ui), id, version, rw, rh, flipX, flipY,
+                         ui, -1, settled && !atRest);
   if (settled && best) {
     churn.count = frame - churn.lastFrame < kChurnFrames ? churn.count + 1 : 1;
     churn.lastFrame = frame;
@@ -274,25 +255,37 @@ Raster* RasterCache::GetStrip(SpriteId id, int w, int h, bool flipX, bool flipY,
     ctx_.unsettled = true;
     return nullptr;
   }
+  Raster* made = MakeNow(key, id, version, w, h, flipX, flipY, false, strip, false);
+  if (made) Use(*made);
+  return made;
+}
+
+Raster* RasterCache::MakeNow(uint64_t key, SpriteId id, uint64_t version, int w, int h,
+                             bool flipX, bool flipY, bool ui, int strip, bool pin) {
   Uint64 t0 = SDL_GetPerformanceCounter();
   RasterJob j;
   SDL_Texture* tex = nullptr;
   SDL_Rect opaque{0, 0, 0, 0};
   std::vector<std::pair<int, int>> rows;
+  // The raster the scene's preparation is part way through: finished, not begun again.
   bool preparing = queue_.TakeJob(key, version, j);
   if (!preparing) {
-    j = RasterJob(key, id, Sprites::Shape(id), w, h, flipX, flipY, false);
-    int row0 = 0, row1 = 0;
-    StripSpan(strip, h, ctx_.outH, row0, row1);
-    j.SetRows(strip, row0, row1);
+    // The triangles, built again if they were given back.
+    j = RasterJob(key, id, Sprites::Shape(id), w, h, flipX, flipY, ui);
+    if (strip >= 0) {
+      int row0 = 0, row1 = 0;
+      StripSpan(strip, h, ctx_.outH, row0, row1);
+      j.SetRows(strip, row0, row1);
+    }
   }
-  if ((preparing || j.Start(&ctx_)) && j.Step(0))
-    tex = j.Finish(ctx_, &opaque, static_cast<long>(w) * j.Rows() >= kRowsPixels ? &rows : nullptr);
+  if ((preparing || j.Start(&ctx_)) && j.Step(0)) {
+    const bool large = static_cast<long>(w) * j.Rows() >= kRowsPixels;
+    tex = j.Finish(ctx_, &opaque, large ? &rows : nullptr);
+  }
   j.Free();
-  Raster* made = Store(j, version, tex, preparing, opaque, std::move(rows));
+  Raster* made = Store(j, version, tex, pin || preparing, opaque, std::move(rows));
   queue_.DoneWithShape(id);
   ctx_.rasterSpent += draw::SecondsSince(t0);
-  if (made) Use(*made);
   return made;
 }
 

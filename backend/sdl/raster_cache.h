@@ -148,6 +148,11 @@ class RasterCache {
   const std::unordered_map<uint64_t, Raster>& All() const { return rasters_; }
 
  private:
+  // Makes the raster under `key` now (strip `strip` of the sprite when >= 0), finishing the
+  // preparation's job of it when that is part way through, and keeps it: pinned when `pin` or
+  // when the preparation was making it.
+  Raster* MakeNow(uint64_t key, SpriteId id, uint64_t version, int w, int h, bool flipX,
+                  bool flipY, bool ui, int strip, bool pin);
   void Destroy(Raster& r);
   static size_t RasterBytes(const Raster& r);
   // Gives back every raster `gone` says so of; the bytes of pixels given back.

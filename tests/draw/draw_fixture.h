@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "backend/sdl/draw_context.h"
 #include "backend/sdl/prepare_queue.h"
@@ -78,6 +80,23 @@ class DrawParts : public ::testing::Test {
     ++ctx->frame;
     ctx->rasterSpent = 0;
     ctx->unsettled = false;
+  }
+  // A texture's pixels, row by row (empty when it cannot be read).
+  static std::vector<uint32_t> Pixels(SDL_Texture* tex) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> out;
+    void* px = nullptr;
+    int pitch = 0;
+    if (SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0 ||
+        SDL_LockTexture(tex, nullptr, &px, &pitch) != 0)
+      return out;
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(px) +
+                                                          static_cast<size_t>(y) * pitch);
+      out.insert(out.end(), row, row + w);
+    }
+    SDL_UnlockTexture(tex);
+    return out;
   }
   static DrawCmd Sprite(SpriteId id, float cx, float cy, float w, float h) {
     DrawCmd d;

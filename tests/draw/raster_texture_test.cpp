@@ -104,24 +104,6 @@ class RasterTexture : public DrawParts {
   RasterTexture() { LoadContent(); }
 
   static const SpriteDef* Def(const char* name) { return Sprites::Get(Sprites::Find(name)); }
-
-  // A texture's pixels, row by row.
-  static std::vector<uint32_t> Pixels(SDL_Texture* tex) {
-    int w = 0, h = 0;
-    std::vector<uint32_t> out;
-    void* px = nullptr;
-    int pitch = 0;
-    if (SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0 ||
-        SDL_LockTexture(tex, nullptr, &px, &pitch) != 0)
-      return out;
-    for (int y = 0; y < h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(px) +
-                                                          static_cast<size_t>(y) * pitch);
-      out.insert(out.end(), row, row + w);
-    }
-    SDL_UnlockTexture(tex);
-    return out;
-  }
 };
 
 struct Made {
